@@ -1,0 +1,196 @@
+#include "store/access.h"
+
+#include "platform/messages.h"
+#include "platform/programend.h"
+#include "platform/settings.h"
+#include "resources/strings.h"
+#include "store/shared.h"
+#include "store/state.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+StoreUi defaultUi;
+StoreUi* installedUi = nullptr;
+
+const QString CR = QStringLiteral("\r");
+
+void saveNormalShutDown() { SaveSetting(App().AppName, reg::Startup, reg::LastShutDown, reg::Normal); }
+
+// The end of a repair that could not be done: the next start opens no file.
+[[noreturn]] void repairFailed() {
+    StoreUi::instance().hideWorkingMsg();
+    StoreUi::instance().setBusyPointer(false);
+    ShowMsg(LoadResString(8011), platform::vbCritical);
+    if (!GetSetting(App().AppName, reg::Startup, reg::Database).isEmpty())
+        DeleteSetting(App().AppName, reg::Startup, reg::Database);
+    saveNormalShutDown();
+    EndProgram();
+}
+
+} // namespace
+
+void StoreUi::setBusyPointer(bool) {}
+void StoreUi::showWorkingMsg(const QString&) {}
+void StoreUi::hideWorkingMsg() {}
+void StoreUi::unloadWindowsExceptMain() {}
+void StoreUi::disableFileMenus() {}
+void StoreUi::processEvents() { QCoreApplication::processEvents(); }
+
+StoreUi& StoreUi::instance() { return installedUi ? *installedUi : defaultUi; }
+void StoreUi::install(StoreUi* ui) { installedUi = ui; }
+
+dao::Recordset GetRecordSet(const QString& name, int type) {
+    try {
+        return App().TimerDB.OpenRecordset(name, type);
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
+    }
+}
+
+dao::QueryDef GetQueryDef(const QString& name) {
+    try {
+        return App().TimerDB.QueryDefs(name);
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
+    }
+}
+
+void ExecuteQuery(dao::QueryDef& query) {
+    try {
+        query.Execute();
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
+    }
+}
+
+void HandleDamagedFile() {
+    auto& ui = StoreUi::instance();
+    ui.setBusyPointer(false);
+    const int answer = ShowMsg(LoadResString(8002), platform::vbOKCancel | platform::vbCritical);
+    if (answer != platform::vbOK) {
+        ShowMsg(LoadResString(8003));
+        EndProgram();
+    }
+    ui.setBusyPointer(true);
+    // From here on nothing may stop the repair.
+    try {
+        App().TimerDB.closeAllObjects();
+    } catch (...) {
+    }
+    ui.unloadWindowsExceptMain();
+    RepairTimerFile(true);
+    EndProgram();
+}
+
+bool RepairTimerFile(bool shutDownAfter) {
+    auto& ui = StoreUi::instance();
+    auto& app = App();
+    ui.showWorkingMsg(LoadResString(8005) + app.TimerFilePath + QStringLiteral("..."));
+    ui.setBusyPointer(true);
+    ui.processEvents();
+
+    try {
+        app.TimerDB.Close();
+    } catch (...) {
+    }
+    auto& workspace = dao::DBEngine::Workspaces(0);
+    while (workspace.transactionDepth() > 0) {
+        try {
+            workspace.Rollback();
+        } catch (...) {
+            break;
+        }
+    }
+
+    try {
+        dao::DBEngine::RepairDatabase(app.TimerFilePath);
+    } catch (const dao::DbError&) {
+        repairFailed();
+    }
+
+    const QString tempPath = app.TimerFilePath.left(app.TimerFilePath.size() - 3) + LoadResString(3562);
+    if (FileExists(tempPath) && !QFile::remove(tempPath))
+        repairFailed();
+
+    try {
+        dao::DBEngine::CompactDatabase(app.TimerFilePath, tempPath);
+    } catch (const dao::DbError& e) {
+        if (e.number() != dao::errDiskFull)
+            repairFailed();
+        ui.hideWorkingMsg();
+        ui.setBusyPointer(false);
+        ShowMsg(LoadResString(8006) + CR + LoadResString(8007));
+        if (!shutDownAfter)
+            return false;
+        ShowMsg(LoadResString(8008));
+        EndProgram();
+    }
+
+    // The compacted copy takes the file's place in one step, so that a failure keeps the original.
+    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(app.TimerFilePath).constData()) != 0) {
+        QFile::remove(tempPath);
+        repairFailed();
+    }
+
+    try {
+        app.TimerDB = workspace.OpenDatabase(app.TimerFilePath, true);
+    } catch (const dao::DbError&) {
+        repairFailed();
+    }
+    ui.hideWorkingMsg();
+    if (!app.TimerFileOpen)
+        ui.disableFileMenus();
+    ui.setBusyPointer(false);
+
+    if (shutDownAfter) {
+        ShowMsg(LoadResString(8009));
+        saveNormalShutDown();
+        EndProgram();
+    }
+    ShowMsg(LoadResString(8010));
+    return true;
+}
+
+bool CPrefs::SaveStrSetting(const QString& section, const QString& key, const QString& value) {
+    dao::Recordset rs = GetRecordSet(section, dao::dbOpenTable);
+    try {
+        if (rs.RecordCount() > 0) {
+            rs.MoveFirst();
+            rs.Edit();
+        } else {
+            rs.AddNew();
+        }
+        rs.setValue(key, value);
+        rs.Update();
+        rs.Close();
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
+    }
+    return true;
+}
+
+QString CPrefs::GetStrSetting(const QString& section, const QString& key, const QString& defaultValue) {
+    dao::Recordset rs = GetRecordSet(section, dao::dbOpenTable);
+    QString result = defaultValue;
+    try {
+        if (rs.RecordCount() > 0) {
+            rs.MoveFirst();
+            const QString stored = NullToStr(rs.value(key));
+            if (!stored.isEmpty())
+                result = stored;
+        }
+        rs.Close();
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
+    }
+    return result;
+}
+
+bool CPrefs::DeleteStrSetting(const QString& section, const QString& key) {
+    return SaveStrSetting(section, key, QString(QLatin1String("")));
+}

@@ -1,0 +1,503 @@
+// Open files, the workspace and its transactions, and the schema as the file describes it.
+
+#include "store/engine/detail.h"
+
+#include "platform/oledate.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace dao {
+namespace detail {
+
+namespace {
+
+QByteArray& vfsSetting() {
+    static QByteArray name;
+    return name;
+}
+
+void todayFunction(sqlite3_context* context, int, sqlite3_value**) {
+    sqlite3_result_double(context, platform::oleToday());
+}
+
+void nowFunction(sqlite3_context* context, int, sqlite3_value**) {
+    sqlite3_result_double(context, platform::oleNow());
+}
+
+QVariant parseDefault(const FieldInfo& field, const QString& text) {
+    if (text.isEmpty() || text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        return {};
+    QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char('(')) && t.endsWith(QLatin1Char(')')))
+        t = t.mid(1, t.size() - 2).trimmed();
+    QVariant raw;
+    if (t.size() >= 2 && t.startsWith(QLatin1Char('\'')) && t.endsWith(QLatin1Char('\''))) {
+        raw = t.mid(1, t.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    } else {
+        bool ok = false;
+        const qint64 whole = t.toLongLong(&ok);
+        if (ok)
+            raw = whole;
+        else
+            raw = t.toDouble(&ok);
+        if (!ok)
+            return {};
+    }
+    try {
+        return convertForField(field, raw);
+    } catch (const DbError&) {
+        return {};
+    }
+}
+
+} // namespace
+
+const QByteArray& vfsName() { return vfsSetting(); }
+
+Connection::Connection(sqlite3* handle, QString filePath) : db(handle), path(std::move(filePath)) {
+    sqlite3_create_function(db, "Today", 0, SQLITE_UTF8, nullptr, todayFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "Now", 0, SQLITE_UTF8, nullptr, nowFunction, nullptr, nullptr);
+}
+
+Connection::~Connection() { close(); }
+
+sqlite3_stmt* Connection::prepareCached(const QString& sql) {
+    if (!db)
+        raise(errObjectClosed, QStringLiteral("Object invalid or no longer set."));
+    if (auto it = stmtCache_.constFind(sql); it != stmtCache_.constEnd())
+        return it.value();
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(db, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        raiseSqlite(db, rc);
+    stmtCache_.insert(sql, stmt);
+    return stmt;
+}
+
+void Connection::exec(const QString& sql) {
+    if (!db)
+        raise(errObjectClosed, QStringLiteral("Object invalid or no longer set."));
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        raiseSqlite(db, rc);
+}
+
+std::shared_ptr<const TableSchema> Connection::table(const QString& name) {
+    const QString key = name.toLower();
+    if (auto it = schemas_.constFind(key); it != schemas_.constEnd())
+        return it.value();
+
+    QString storedName;
+    {
+        StmtUse q(prepareCached(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE "
+            "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")));
+        const QByteArray utf8 = name.toUtf8();
+        sqlite3_bind_text(q.stmt, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(q.stmt);
+        if (rc == SQLITE_DONE)
+            return nullptr;
+        if (rc != SQLITE_ROW)
+            raiseSqlite(db, rc);
+        storedName = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 0)));
+    }
+
+    auto schema = std::make_shared<TableSchema>();
+    schema->name = storedName;
+    {
+        StmtUse q(prepareCached(QStringLiteral(
+            "SELECT name, type, dflt_value, pk FROM pragma_table_info(?1) ORDER BY cid")));
+        const QByteArray utf8 = storedName.toUtf8();
+        sqlite3_bind_text(q.stmt, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        int rc;
+        while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
+            FieldInfo f;
+            f.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 0)));
+            const QString declared = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 1)));
+            f.type = fieldTypeFromDecl(declared, &f.size);
+            const bool pk = sqlite3_column_int(q.stmt, 3) == 1;
+            if (pk && declared.trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
+                f.autoIncrement = true;
+                f.type = FieldType::Long;
+                schema->rowidField = static_cast<int>(schema->fields.size());
+            }
+            if (sqlite3_column_type(q.stmt, 2) != SQLITE_NULL)
+                f.defaultValue = parseDefault(
+                    f, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 2))));
+            schema->fieldIndex.insert(f.name.toLower(), static_cast<int>(schema->fields.size()));
+            if (!schema->selectList.isEmpty())
+                schema->selectList += QLatin1Char(',');
+            schema->selectList += quoteIdent(f.name);
+            schema->fields.push_back(std::move(f));
+        }
+        if (rc != SQLITE_DONE)
+            raiseSqlite(db, rc);
+    }
+    {
+        // Indexes are named "<table>.<index>" so that every table can have its own "PrimaryKey".
+        StmtUse q(prepareCached(QStringLiteral(
+            "SELECT il.name, il.\"unique\", ii.name FROM pragma_index_list(?1) AS il, pragma_index_info(il.name) "
+            "AS ii ORDER BY il.name, ii.seqno")));
+        const QByteArray utf8 = storedName.toUtf8();
+        sqlite3_bind_text(q.stmt, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        const QString prefix = storedName + QLatin1Char('.');
+        int rc;
+        while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
+            const QString full = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 0)));
+            if (!full.startsWith(prefix))
+                continue;
+            const QString indexName = full.mid(prefix.size());
+            const QString column = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 2)));
+            if (schema->indexes.empty() || schema->indexes.back().name != indexName) {
+                IndexInfo index;
+                index.name = indexName;
+                index.unique = sqlite3_column_int(q.stmt, 1) != 0;
+                index.primary = indexName.compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) == 0;
+                schema->indexes.push_back(index);
+            }
+            schema->indexes.back().fields << column;
+        }
+        if (rc != SQLITE_DONE)
+            raiseSqlite(db, rc);
+    }
+    schemas_.insert(key, schema);
+    return schema;
+}
+
+bool Connection::hasQueryTable() {
+    StmtUse q(prepareCached(QStringLiteral(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'MSysQueries'")));
+    const int rc = sqlite3_step(q.stmt);
+    if (rc != SQLITE_ROW)
+        raiseSqlite(db, rc);
+    return sqlite3_column_int(q.stmt, 0) != 0;
+}
+
+bool Connection::findQuery(const QString& name, QString* storedName, QString* sql) {
+    if (!hasQueryTable())
+        return false;
+    StmtUse q(prepareCached(QStringLiteral("SELECT \"Name\", \"SQL\" FROM \"MSysQueries\" WHERE \"Name\" = ?1")));
+    const QByteArray utf8 = name.toUtf8();
+    sqlite3_bind_text(q.stmt, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(q.stmt);
+    if (rc == SQLITE_DONE)
+        return false;
+    if (rc != SQLITE_ROW)
+        raiseSqlite(db, rc);
+    *storedName = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 0)));
+    *sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 1)));
+    return true;
+}
+
+void Connection::track(const std::shared_ptr<RecordsetImpl>& rs) {
+    std::erase_if(recordsets_, [](const auto& w) { return w.expired(); });
+    recordsets_.push_back(rs);
+}
+
+void Connection::track(const std::shared_ptr<QueryDefImpl>& qd) {
+    std::erase_if(queryDefs_, [](const auto& w) { return w.expired(); });
+    queryDefs_.push_back(qd);
+}
+
+void Connection::closeObjects() {
+    for (auto& w : queryDefs_)
+        if (auto qd = w.lock())
+            qd->finalize();
+    queryDefs_.clear();
+    for (auto& w : recordsets_)
+        if (auto rs = w.lock()) {
+            rs->releaseLock();
+            rs->open = false;
+        }
+    recordsets_.clear();
+    locks_.clear();
+}
+
+void Connection::close() {
+    if (!db)
+        return;
+    closeObjects();
+    for (sqlite3_stmt* stmt : std::as_const(stmtCache_))
+        sqlite3_finalize(stmt);
+    stmtCache_.clear();
+    schemas_.clear();
+    // An open transaction of the workspace is given up with the file.
+    if (!sqlite3_get_autocommit(db))
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    db = nullptr;
+    savepoints = 0;
+}
+
+bool Connection::lockRecord(const QString& tableName, qint64 rowid, const void* owner) {
+    const QString key = tableName.toLower() + QLatin1Char('\x1f') + QString::number(rowid);
+    auto it = locks_.find(key);
+    if (it != locks_.end() && it.value() != owner)
+        return false;
+    locks_.insert(key, owner);
+    return true;
+}
+
+void Connection::unlockRecord(const QString& tableName, qint64 rowid, const void* owner) {
+    const QString key = tableName.toLower() + QLatin1Char('\x1f') + QString::number(rowid);
+    auto it = locks_.find(key);
+    if (it != locks_.end() && it.value() == owner)
+        locks_.erase(it);
+}
+
+// Opens a file for this process alone. SQLite takes its locks lazily, so the exclusive lock is taken
+// at once by an empty exclusive transaction, and held from then on by the exclusive locking mode.
+sqlite3* openExclusive(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || info.isDir())
+        raise(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    sqlite3* db = nullptr;
+    const QByteArray& vfs = vfsName();
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                             vfs.isEmpty() ? nullptr : vfs.constData());
+    auto fail = [&](int code) {
+        const int number = errorNumberFor(code);
+        QString text;
+        switch (number) {
+        case errOpenedExclusively:
+            text = QStringLiteral("The file '%1' is already opened exclusively by another user.").arg(path);
+            break;
+        case errUnrecognizedFormat: text = QStringLiteral("Unrecognized database format '%1'.").arg(path); break;
+        case errReadOnly:
+            text = QStringLiteral("The file '%1' is read-only or cannot be written.").arg(path);
+            break;
+        default:
+            text = QStringLiteral("Cannot open the file '%1': %2")
+                       .arg(path, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code)));
+            break;
+        }
+        sqlite3_close_v2(db);
+        raise(number == errEngine ? errCannotOpen : number, text);
+    };
+    if (rc != SQLITE_OK)
+        fail(rc);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 0);
+    if ((rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr)) != SQLITE_OK)
+        fail(rc);
+    if ((rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr)) != SQLITE_OK)
+        fail(rc);
+    // Reading the schema proves the file is a database at all.
+    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        fail(rc);
+    }
+    if ((rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK)
+        fail(rc);
+    if (sqlite3_db_readonly(db, "main") == 1)
+        fail(SQLITE_READONLY);
+    if ((rc = sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr)) != SQLITE_OK)
+        fail(rc);
+    return db;
+}
+
+} // namespace detail
+
+using namespace detail;
+
+// ---------------------------------------------------------------------------------------------
+// Workspace
+
+namespace {
+
+struct WorkspaceState {
+    std::vector<std::weak_ptr<Connection>> connections;
+    int depth = 0;
+
+    std::vector<std::shared_ptr<Connection>> live() {
+        std::erase_if(connections, [](const auto& w) {
+            auto c = w.lock();
+            return !c || !c->db;
+        });
+        std::vector<std::shared_ptr<Connection>> result;
+        for (auto& w : connections)
+            result.push_back(w.lock());
+        return result;
+    }
+};
+
+WorkspaceState& workspaceState() {
+    static WorkspaceState state;
+    return state;
+}
+
+QString savepointName(int level) { return QStringLiteral("trans_%1").arg(level); }
+
+} // namespace
+
+Database Workspace::OpenDatabase(const QString& path, bool exclusive) {
+    Q_UNUSED(exclusive); // timer files are always opened for this process alone
+    auto conn = std::make_shared<Connection>(openExclusive(path), path);
+    auto& state = workspaceState();
+    // A file opened inside a transaction takes part in it.
+    for (int level = 0; level < state.depth; ++level) {
+        conn->exec(QStringLiteral("SAVEPOINT ") + savepointName(level));
+        ++conn->savepoints;
+    }
+    state.connections.push_back(conn);
+    return Database(conn);
+}
+
+void Workspace::BeginTrans() {
+    auto& state = workspaceState();
+    for (auto& conn : state.live()) {
+        conn->exec(QStringLiteral("SAVEPOINT ") + savepointName(state.depth));
+        ++conn->savepoints;
+    }
+    ++state.depth;
+}
+
+void Workspace::CommitTrans() {
+    auto& state = workspaceState();
+    if (state.depth == 0)
+        raise(errNoTransaction, QStringLiteral("You tried to commit or roll back a transaction without "
+                                               "first beginning a transaction."));
+    --state.depth;
+    const auto conns = state.live();
+    // A full disk makes SQLite give up the whole transaction by itself: that is not a commit.
+    for (auto& conn : conns)
+        if (conn->savepoints > state.depth && sqlite3_get_autocommit(conn->db)) {
+            for (auto& c : conns) {
+                if (!sqlite3_get_autocommit(c->db))
+                    sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
+                c->savepoints = 0;
+                c->changed();
+            }
+            state.depth = 0;
+            raise(errDiskFull, QStringLiteral("The transaction was rolled back by the database engine; "
+                                              "nothing was saved."));
+        }
+    for (auto& conn : conns)
+        if (conn->savepoints > state.depth) {
+            conn->exec(QStringLiteral("RELEASE ") + savepointName(state.depth));
+            --conn->savepoints;
+        }
+}
+
+void Workspace::Rollback() {
+    auto& state = workspaceState();
+    if (state.depth == 0)
+        raise(errNoTransaction, QStringLiteral("You tried to commit or roll back a transaction without "
+                                               "first beginning a transaction."));
+    --state.depth;
+    for (auto& conn : state.live()) {
+        if (conn->savepoints <= state.depth)
+            continue;
+        if (!sqlite3_get_autocommit(conn->db)) {
+            const QString name = savepointName(state.depth);
+            sqlite3_exec(conn->db, (QStringLiteral("ROLLBACK TO ") + name).toUtf8().constData(), nullptr, nullptr,
+                         nullptr);
+            sqlite3_exec(conn->db, (QStringLiteral("RELEASE ") + name).toUtf8().constData(), nullptr, nullptr,
+                         nullptr);
+        }
+        conn->savepoints = state.depth;
+        conn->changed();
+    }
+}
+
+int Workspace::transactionDepth() const { return workspaceState().depth; }
+
+void Workspace::Close() {
+    auto& state = workspaceState();
+    for (auto& conn : state.live())
+        conn->close();
+    state.connections.clear();
+    state.depth = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Database
+
+Connection& Database::conn() const {
+    if (!conn_ || !conn_->db)
+        raise(errObjectClosed, QStringLiteral("Object invalid or no longer set."));
+    return *conn_;
+}
+
+bool Database::isOpen() const { return conn_ && conn_->db; }
+
+QString Database::Name() const { return conn().path; }
+
+void Database::Close() {
+    if (conn_)
+        conn_->close();
+    conn_.reset();
+}
+
+void Database::closeAllObjects() {
+    if (conn_)
+        conn_->closeObjects();
+}
+
+QStringList Database::tableNames() {
+    QStringList names;
+    StmtUse q(conn().prepareCached(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+        "ORDER BY name")));
+    int rc;
+    while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 0)));
+    if (rc != SQLITE_DONE)
+        raiseSqlite(conn().db, rc);
+    return names;
+}
+
+TableDef Database::TableDefs(const QString& name) {
+    auto schema = conn().table(name);
+    if (!schema)
+        raise(errItemNotFound, QStringLiteral("Item '%1' not found in this collection.").arg(name));
+    return TableDef{schema->name, schema->fields, schema->indexes};
+}
+
+QStringList Database::queryDefNames() {
+    QStringList names;
+    if (!conn().hasQueryTable())
+        return names;
+    StmtUse q(conn().prepareCached(QStringLiteral("SELECT \"Name\" FROM \"MSysQueries\" ORDER BY \"Name\"")));
+    int rc;
+    while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 0)));
+    if (rc != SQLITE_DONE)
+        raiseSqlite(conn().db, rc);
+    return names;
+}
+
+bool Database::hasQueryDef(const QString& name) {
+    QString stored, sql;
+    return conn().findQuery(name, &stored, &sql);
+}
+
+// ---------------------------------------------------------------------------------------------
+// DBEngine
+
+namespace DBEngine {
+
+Workspace& Workspaces(int) {
+    static Workspace workspace;
+    return workspace;
+}
+
+void Idle() {
+    for (auto& conn : workspaceState().live()) {
+        sqlite3_stmt* stmt = nullptr;
+        while ((stmt = sqlite3_next_stmt(conn->db, stmt)) != nullptr)
+            if (sqlite3_stmt_busy(stmt))
+                sqlite3_reset(stmt);
+    }
+}
+
+void setVfs(const QByteArray& name) { vfsSetting() = name; }
+
+} // namespace DBEngine
+
+} // namespace dao

@@ -1,0 +1,210 @@
+#pragma once
+
+// Inner workings of the engine, shared by its source files only.
+
+#include "store/engine/dao.h"
+
+#include <QHash>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace dao::detail {
+
+[[noreturn]] void raise(int number, const QString& description);
+[[noreturn]] void raiseSqlite(sqlite3* db, int rc, const QString& context = QString());
+int errorNumberFor(int sqliteCode);
+
+// A double-quoted SQL identifier; used only with names read back from the file's own schema.
+QString quoteIdent(const QString& name);
+
+FieldType fieldTypeFromDecl(const QString& declared, int* size);
+QVariant readColumn(sqlite3_stmt* stmt, int column, FieldType type);
+FieldType dynamicType(sqlite3_stmt* stmt, int column);
+// Converts a value for a field of the given type; raises 3163, 3349 or 3421 when it does not fit.
+QVariant convertForField(const FieldInfo& field, const QVariant& value);
+// Binds a converted field value, or a parameter value of any type.
+void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
+
+// Resets a statement from the cache when it goes out of scope.
+class StmtUse {
+public:
+    explicit StmtUse(sqlite3_stmt* s) : stmt(s) {}
+    ~StmtUse() {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+    StmtUse(const StmtUse&) = delete;
+    StmtUse& operator=(const StmtUse&) = delete;
+    sqlite3_stmt* stmt;
+};
+
+struct TableSchema {
+    QString name;
+    std::vector<FieldInfo> fields;
+    QHash<QString, int> fieldIndex; // lower-case name -> position
+    std::vector<IndexInfo> indexes;
+    int rowidField = -1;            // the AutoNumber field, when the table has one
+    QString selectList;             // "f1","f2",...
+
+    int findField(const QString& name) const {
+        return fieldIndex.value(name.toLower(), -1);
+    }
+    const IndexInfo* findIndex(const QString& name) const;
+};
+
+class RecordsetImpl;
+class QueryDefImpl;
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(sqlite3* db, QString path);
+    ~Connection();
+
+    sqlite3* db = nullptr;
+    QString path;
+    quint64 writeVersion = 1; // moves on with every change, so cached rows are read again
+    int savepoints = 0;        // transaction levels of the workspace held by this file
+
+    // A prepared statement from the cache; the caller wraps it in a StmtUse.
+    sqlite3_stmt* prepareCached(const QString& sql);
+    void exec(const QString& sql);
+
+    std::shared_ptr<const TableSchema> table(const QString& name);
+    bool hasQueryTable();
+    // The stored query's name as stored, and its SQL; false when there is none.
+    bool findQuery(const QString& name, QString* storedName, QString* sql);
+
+    void track(const std::shared_ptr<RecordsetImpl>& rs);
+    void track(const std::shared_ptr<QueryDefImpl>& qd);
+    void closeObjects();
+    void close();
+    void changed() { ++writeVersion; }
+
+    // Records being edited, so that a second edit of the same record is refused.
+    bool lockRecord(const QString& table, qint64 rowid, const void* owner);
+    void unlockRecord(const QString& table, qint64 rowid, const void* owner);
+
+private:
+    QHash<QString, sqlite3_stmt*> stmtCache_;
+    QHash<QString, std::shared_ptr<const TableSchema>> schemas_;
+    std::vector<std::weak_ptr<RecordsetImpl>> recordsets_;
+    std::vector<std::weak_ptr<QueryDefImpl>> queryDefs_;
+    QHash<QString, const void*> locks_;
+};
+
+// The records of a recordset, shared by its clones. For a table they are row ids fetched on
+// demand; for a query or a snapshot they are the whole result, copied once.
+struct RowSet {
+    bool tableBacked = false;
+    bool tableType = false;
+    std::shared_ptr<const TableSchema> schema;
+    QStringList orderFields; // table-backed order, field names with an optional " DESC"
+    std::vector<qint64> keys;
+    QHash<qint64, int> positions; // key -> index in keys, built when first needed
+    bool positionsValid = false;
+    quint64 keysVersion = 0;
+
+    // table-backed row cache
+    QHash<qint64, std::vector<QVariant>> rows;
+    quint64 rowsVersion = 0;
+    QHash<int, QHash<qint64, QVariant>> columns; // single-column caches for searching
+
+    // copied rows
+    std::vector<QVariant> cells;
+    int columnCount = 0;
+
+    // how to read the rows again
+    QString sql;
+    std::vector<std::pair<QString, QVariant>> parameters;
+
+    int positionOf(qint64 key);
+    void invalidatePositions() { positionsValid = false; }
+};
+
+class RecordsetImpl {
+public:
+    std::shared_ptr<Connection> conn;
+    bool open = true;
+    int type = dbOpenDynaset;
+    QString name;
+    std::vector<FieldInfo> fields;
+    QHash<QString, int> fieldIndex;
+    std::shared_ptr<RowSet> set;
+
+    // Where the recordset stands. A record is held by its key; its position in the set is worked
+    // out again only when a move needs it (after a Seek, a bookmark, or a change to the table).
+    enum Where { Before, At, After } where = Before;
+    qint64 curKey = -1;
+    int pos = -1;
+    bool posStale = false;
+    bool currentDeleted = false;
+
+    int editMode = dbEditNone;
+    std::vector<QVariant> buffer;
+    std::vector<bool> dirty;
+    qint64 editKey = -1;
+    Bookmark lastModified = -1;
+    bool noMatch = false;
+    QString indexName;
+    QString sort;
+
+    void checkOpen() const;
+    void loadKeys();
+    void refreshKeys();
+    void ensurePosition();
+    void placeAt(int position);
+    int count() const { return static_cast<int>(set->keys.size()); }
+    const std::vector<QVariant>& row(qint64 key);
+    QVariant fieldValue(int index);
+    QVariant columnValue(int index, qint64 key);
+    int findField(const QString& name) const;
+    void leaveRecord();
+    void releaseLock();
+    bool updatable() const { return set->tableBacked && type != dbOpenSnapshot; }
+};
+
+class QueryDefImpl {
+public:
+    std::shared_ptr<Connection> conn;
+    bool open = true;
+    QString name;
+    QString sql;
+    std::vector<sqlite3_stmt*> statements;
+    QStringList parameterNames;
+    QHash<QString, QVariant> values; // lower-case name -> value
+    int recordsAffected = 0;
+
+    ~QueryDefImpl();
+    void finalize();
+    void checkOpen() const;
+    void bindAll(sqlite3_stmt* stmt) const;
+};
+
+// Builds the records of a copied result from a statement whose parameters are bound.
+void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& fields);
+std::shared_ptr<RecordsetImpl> makeRecordset(const std::shared_ptr<Connection>& conn, const QString& name,
+                                             int type, std::shared_ptr<RowSet> set,
+                                             std::vector<FieldInfo> fields);
+
+// Criteria of FindFirst.
+struct Criterion {
+    int field = -1;
+    enum Op { Equal, NotEqual, Like } op = Equal;
+    QVariant value; // a number (double) or a text
+    bool numeric = false;
+};
+Criterion parseCriterion(const QString& text, const std::function<int(const QString&)>& fieldOf);
+bool matches(const Criterion& c, const QVariant& value);
+// Jet-style pattern: * ? # [list] [!list], case-insensitive.
+bool likeMatch(const QString& text, const QString& pattern);
+bool validLikePattern(const QString& pattern);
+
+const QByteArray& vfsName();
+
+} // namespace dao::detail

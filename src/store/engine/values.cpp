@@ -1,0 +1,292 @@
+// Errors, field types and the conversion of values between the program and SQLite.
+
+#include "store/engine/detail.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
+namespace dao {
+
+DbError::DbError(int number, QString description)
+    : number_(number), description_(std::move(description)),
+      what_(QStringLiteral("%1: %2").arg(number).arg(description_).toStdString()) {}
+
+namespace detail {
+
+void raise(int number, const QString& description) { throw DbError(number, description); }
+
+int errorNumberFor(int sqliteCode) {
+    switch (sqliteCode & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return errOpenedExclusively;
+    case SQLITE_FULL: return errDiskFull;
+    case SQLITE_READONLY: return errReadOnly;
+    case SQLITE_CANTOPEN: return errFileNotFound;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: return errUnrecognizedFormat;
+    case SQLITE_IOERR: return errDiskIO;
+    case SQLITE_CONSTRAINT:
+        if (sqliteCode == SQLITE_CONSTRAINT_UNIQUE || sqliteCode == SQLITE_CONSTRAINT_PRIMARYKEY)
+            return errDuplicateKey;
+        return errEngine;
+    default: return errEngine;
+    }
+}
+
+void raiseSqlite(sqlite3* db, int rc, const QString& context) {
+    const int number = errorNumberFor(rc);
+    QString text;
+    switch (number) {
+    case errDiskFull: text = QStringLiteral("Not enough space on disk."); break;
+    case errDuplicateKey:
+        text = QStringLiteral("The changes you requested to the table were not successful because they "
+                              "would create duplicate values in the index or primary key.");
+        break;
+    default:
+        text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        break;
+    }
+    if (!context.isEmpty())
+        text = context + QStringLiteral(": ") + text;
+    raise(number, text);
+}
+
+QString quoteIdent(const QString& name) {
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+FieldType fieldTypeFromDecl(const QString& declared, int* size) {
+    *size = 0;
+    const QString d = declared.trimmed().toUpper();
+    static const QRegularExpression sized(QStringLiteral(R"(^(?:TEXT|VARCHAR|CHAR)\s*\(\s*(\d+)\s*\))"));
+    if (const auto m = sized.match(d); m.hasMatch()) {
+        *size = m.captured(1).toInt();
+        return FieldType::Text;
+    }
+    if (d.startsWith(QLatin1String("SMALLINT")))
+        return FieldType::Integer;
+    if (d.startsWith(QLatin1String("YESNO")))
+        return FieldType::Boolean;
+    if (d.startsWith(QLatin1String("DATETIME")))
+        return FieldType::Date;
+    if (d.startsWith(QLatin1String("DOUBLE")) || d.startsWith(QLatin1String("REAL")) ||
+        d.startsWith(QLatin1String("FLOAT")))
+        return FieldType::Double;
+    if (d.contains(QLatin1String("INT")))
+        return FieldType::Long;
+    if (d.startsWith(QLatin1String("BLOB")))
+        return FieldType::Binary;
+    return FieldType::Memo;
+}
+
+FieldType dynamicType(sqlite3_stmt* stmt, int column) {
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER: return FieldType::Long;
+    case SQLITE_FLOAT: return FieldType::Double;
+    case SQLITE_BLOB: return FieldType::Binary;
+    default: return FieldType::Memo;
+    }
+}
+
+QVariant readColumn(sqlite3_stmt* stmt, int column, FieldType type) {
+    const int storage = sqlite3_column_type(stmt, column);
+    if (storage == SQLITE_NULL)
+        return {};
+    switch (type) {
+    case FieldType::Boolean: return QVariant(sqlite3_column_int64(stmt, column) != 0 ? -1 : 0);
+    case FieldType::Integer:
+    case FieldType::Long: {
+        if (storage == SQLITE_TEXT || storage == SQLITE_FLOAT)
+            break; // an expression column that holds something else: give it as it is
+        const qint64 v = sqlite3_column_int64(stmt, column);
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            return QVariant(static_cast<int>(v));
+        return QVariant(v);
+    }
+    case FieldType::Double:
+    case FieldType::Date:
+        if (storage == SQLITE_TEXT)
+            break;
+        return QVariant(sqlite3_column_double(stmt, column));
+    case FieldType::Binary:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
+                          sqlite3_column_bytes(stmt, column));
+    case FieldType::Text:
+    case FieldType::Memo: break;
+    }
+    switch (storage) {
+    case SQLITE_INTEGER: {
+        const qint64 v = sqlite3_column_int64(stmt, column);
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            return QVariant(static_cast<int>(v));
+        return QVariant(v);
+    }
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, column));
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                                 sqlite3_column_bytes(stmt, column));
+    }
+}
+
+namespace {
+
+[[noreturn]] void conversionError(const FieldInfo& field) {
+    raise(errConversion, QStringLiteral("Data type conversion error (field '%1').").arg(field.name));
+}
+
+qint64 toWhole(const FieldInfo& field, const QVariant& value) {
+    bool ok = false;
+    qint64 result = 0;
+    switch (value.typeId()) {
+    case QMetaType::Bool: return value.toBool() ? -1 : 0;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
+            raise(errNumericOverflow, QStringLiteral("Numeric field overflow (field '%1').").arg(field.name));
+        return static_cast<qint64>(std::nearbyint(d)); // halves to even, as the engine converts
+    }
+    case QMetaType::QString: {
+        const QString s = value.toString().trimmed();
+        result = s.toLongLong(&ok);
+        if (!ok) {
+            const double d = s.toDouble(&ok);
+            if (ok)
+                return toWhole(field, QVariant(d));
+        }
+        break;
+    }
+    default: result = value.toLongLong(&ok); break;
+    }
+    if (!ok)
+        conversionError(field);
+    return result;
+}
+
+double toDouble(const FieldInfo& field, const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QDate: {
+        const QDate epoch(1899, 12, 30);
+        return static_cast<double>(epoch.daysTo(value.toDate()));
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        const QDate epoch(1899, 12, 30);
+        return static_cast<double>(epoch.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+    }
+    case QMetaType::Bool: return value.toBool() ? -1.0 : 0.0;
+    default: break;
+    }
+    bool ok = false;
+    const double d = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
+                                                          : value.toDouble(&ok);
+    if (!ok)
+        conversionError(field);
+    return d;
+}
+
+} // namespace
+
+QVariant convertForField(const FieldInfo& field, const QVariant& value) {
+    if (value.isNull() || !value.isValid())
+        return {};
+    switch (field.type) {
+    case FieldType::Boolean: {
+        if (value.typeId() == QMetaType::QString) {
+            const QString s = value.toString().trimmed().toLower();
+            if (s == QLatin1String("true") || s == QLatin1String("yes"))
+                return QVariant(-1);
+            if (s == QLatin1String("false") || s == QLatin1String("no"))
+                return QVariant(0);
+        }
+        return QVariant(toWhole(field, value) != 0 ? -1 : 0);
+    }
+    case FieldType::Integer: {
+        const qint64 v = toWhole(field, value);
+        if (v < -32768 || v > 32767)
+            raise(errNumericOverflow, QStringLiteral("Numeric field overflow (field '%1').").arg(field.name));
+        return QVariant(static_cast<int>(v));
+    }
+    case FieldType::Long: {
+        const qint64 v = toWhole(field, value);
+        if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+            raise(errNumericOverflow, QStringLiteral("Numeric field overflow (field '%1').").arg(field.name));
+        return QVariant(static_cast<int>(v));
+    }
+    case FieldType::Double:
+    case FieldType::Date: return QVariant(toDouble(field, value));
+    case FieldType::Binary: return QVariant(value.toByteArray());
+    case FieldType::Text:
+    case FieldType::Memo: {
+        QString s;
+        if (value.typeId() == QMetaType::Double)
+            s = QString::number(value.toDouble(), 'g', 15);
+        else
+            s = value.toString();
+        if (field.type == FieldType::Text && field.size > 0 && s.size() > field.size)
+            raise(errFieldTooSmall, QStringLiteral("The field '%1' is too small to accept the amount of data "
+                                                   "you attempted to add (%2 characters, at most %3).")
+                                        .arg(field.name)
+                                        .arg(s.size())
+                                        .arg(field.size));
+        return QVariant(s);
+    }
+    }
+    return value;
+}
+
+void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
+    int rc = SQLITE_OK;
+    if (value.isNull() || !value.isValid()) {
+        rc = sqlite3_bind_null(stmt, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool: rc = sqlite3_bind_int(stmt, index, value.toBool() ? -1 : 0); break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong: rc = sqlite3_bind_int64(stmt, index, value.toLongLong()); break;
+        case QMetaType::Double:
+        case QMetaType::Float: rc = sqlite3_bind_double(stmt, index, value.toDouble()); break;
+        case QMetaType::QDate:
+        case QMetaType::QDateTime: {
+            FieldInfo f;
+            f.type = FieldType::Date;
+            rc = sqlite3_bind_double(stmt, index, convertForField(f, value).toDouble());
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray b = value.toByteArray();
+            rc = sqlite3_bind_blob(stmt, index, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray utf8 = value.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        raiseSqlite(sqlite3_db_handle(stmt), rc);
+}
+
+const IndexInfo* TableSchema::findIndex(const QString& indexName) const {
+    for (const auto& index : indexes)
+        if (index.name.compare(indexName, Qt::CaseInsensitive) == 0)
+            return &index;
+    return nullptr;
+}
+
+} // namespace detail
+} // namespace dao

@@ -1,0 +1,6 @@
+#include "store/state.h"
+
+AppState& App() {
+    static AppState state;
+    return state;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "store/engine/dao.h"
+
+#include <QString>
+
+// The process-wide state of the open timer file, shared by every window.
+struct AppState {
+    dao::Database TimerDB;      // the open timer file, opened exclusively
+    QString TimerFilePath;      // "" or "<None>" when there is none
+    bool TimerFileOpen = false; // a timer file is open and loaded
+    QString AppName = QStringLiteral("vttimer");
+    QString AppPath;            // the program folder, ending in one separator
+    QString TemplateFilePath;
+    QString SampleFilePath;
+};
+
+AppState& App();
+
+// Registry names of the start-up section.
+namespace reg {
+inline const QString Startup = QStringLiteral("Startup");
+inline const QString Database = QStringLiteral("Database");
+inline const QString LastShutDown = QStringLiteral("LastShutDown");
+inline const QString Running = QStringLiteral("Running");
+inline const QString Normal = QStringLiteral("Normal");
+} // namespace reg
