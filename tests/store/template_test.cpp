@@ -1,0 +1,271 @@
+// The built template and sample: every table, index and stored query the program names is there,
+// and every stored query runs on the sample and gives the columns its callers read.
+
+#include "store/engine/dao.h"
+#include "test_support.h"
+
+#include <QFileInfo>
+
+using namespace testing_support;
+
+namespace {
+
+struct TableCase {
+    const char* table;
+    std::vector<const char*> indexes;
+};
+
+const std::vector<TableCase> kTables = {
+    {"Names", {"PrimaryKey", "NameStr", "Name & Type", "RecNum & DelCount", "OldIDKey"}},
+    {"Customer Info", {"PrimaryKey", "OldIDKey"}},
+    {"Job Info", {"PrimaryKey"}},
+    {"Contact Info", {"PrimaryKey"}},
+    {"Employee Info", {"PrimaryKey"}},
+    {"Vendor Info", {"PrimaryKey"}},
+    {"Other Name Info", {"PrimaryKey"}},
+    {"Items", {"PrimaryKey", "Name", "Name & Type", "RecNum & DelCount", "OldIDKey"}},
+    {"Service Item Info", {"PrimaryKey"}},
+    {"Classes", {"PrimaryKey", "Name", "RecNum & DelCount", "OldIDKey"}},
+    {"Payroll Items", {"PrimaryKey", "OldIDKey"}},
+    {"Activities", {"PrimaryKey"}},
+    {"Billable Status Key", {"PrimaryKey"}},
+    {"Company Info", {"PrimaryKey"}},
+    {"Version", {"PrimaryKey"}},
+    {"Prefs - Startup", {"PrimaryKey"}},
+    {"Prefs - One Time Messages", {"PrimaryKey"}},
+};
+
+class TemplateFile : public ChronelTest {
+protected:
+    void SetUp() override {
+        ChronelTest::SetUp();
+        db = dao::DBEngine::Workspaces(0).OpenDatabase(copyTemplate(), true);
+    }
+    void TearDown() override {
+        db.Close();
+        ChronelTest::TearDown();
+    }
+    dao::Database db;
+};
+
+TEST_F(TemplateFile, HoldsEveryTableWithItsKeysAndIndexes) {
+    for (const auto& t : kTables) {
+        SCOPED_TRACE(t.table);
+        const auto def = db.TableDefs(QString::fromUtf8(t.table));
+        ASSERT_FALSE(def.fields.empty());
+        EXPECT_EQ(def.fields.front().name, QStringLiteral("ID")) << "the key is the first field";
+        EXPECT_TRUE(def.fields.front().autoIncrement);
+        const bool hasOldId = std::any_of(def.fields.begin(), def.fields.end(), [](const auto& f) {
+            return f.name == QLatin1String("Old ID") && f.type == dao::FieldType::Long;
+        });
+        EXPECT_TRUE(hasOldId);
+        for (const char* index : t.indexes) {
+            const bool found = std::any_of(def.indexes.begin(), def.indexes.end(),
+                                           [&](const auto& i) { return i.name == QString::fromUtf8(index); });
+            EXPECT_TRUE(found) << index;
+        }
+    }
+}
+
+TEST_F(TemplateFile, IsVersion31WithNoListData) {
+    auto version = db.OpenRecordset(QStringLiteral("Version"), dao::dbOpenDynaset);
+    ASSERT_EQ(version.RecordCount(), 1);
+    EXPECT_EQ(version.value(QStringLiteral("Version Number")).toInt(), 31);
+    for (const char* table : {"Names", "Items", "Classes", "Activities", "Company Info", "Customer Info"})
+        EXPECT_EQ(db.OpenRecordset(QString::fromUtf8(table), dao::dbOpenTable).RecordCount(), 0) << table;
+    auto rs = db.OpenRecordset(QStringLiteral("Employees Vendors And Other Names"), dao::dbOpenDynaset);
+    EXPECT_EQ(rs.RecordCount(), 0) << "a new file has no names";
+}
+
+// Stored queries: name, parameters with values for the sample, and the columns callers read.
+struct QueryCase {
+    const char* name;
+    std::vector<std::pair<const char*, QVariant>> parameters;
+    std::vector<const char*> columns; // empty: an action query
+    bool sampleHasRows = false;
+};
+
+std::vector<QueryCase> queryCases() {
+    const QVariant longAgo(0.0), farAhead(80000.0);
+    return {
+        {"All Activities", {}, {"UserDate"}, true},
+        {"Todays Activities", {}, {"ActivityID", "Customer/Job", "Service Item", "RoundedDuration"}, true},
+        {"Recent Activities By Num Days", {{"PNumDays", 30}}, {"Customer/Job", "Service Item"}, true},
+        {"Find Activity ID From Recent Activity",
+         {{"PCustJob", QStringLiteral("x")}, {"PService", QStringLiteral("y")}, {"PNumDays", 30}},
+         {"ActivityID"}},
+        {"Activities By Date Range",
+         {{"PStartDate", longAgo}, {"PEndDate", farAhead}},
+         {"ActivityID", "UserDate", "Customer/Job", "Name", "Service Item", "Class", "RoundedDuration", "Duration",
+          "Billable Status", "Billable Y/N", "Export Status", "Note", "CustJob ID", "Name ID", "Service ID", "Class ID"},
+         true},
+        {"Activities By Date Range Grand Total", {{"PStartDate", longAgo}, {"PEndDate", farAhead}}, {"SumOfDuration"},
+         true},
+        {"Activities Unexported By Date Range",
+         {{"PStartDate", longAgo}, {"PEndDate", farAhead}},
+         {"UserDate", "Customer/Job", "Name", "Service Item", "Class", "RoundedDuration", "Note", "Billable Y/N",
+          "ActivityID", "CustJob ID", "Name ID", "Service ID", "Class ID"},
+         true},
+        {"Employees Vendors And Other Names", {}, {"NameStr", "Name ID", "UnQualName", "Type"}, true},
+        {"Customer:Jobs No <None>", {}, {"Name ID", "Exported"}, true},
+        {"Cust:Jobs Name & ID No None", {}, {"NameStr", "Name ID", "UnQualName"}, true},
+        {"Classes Name & ID No None", {}, {"Name", "ID", "UnQualName"}, true},
+        {"Service Items Name & ID No None", {}, {"ParentID", "ID", "ParentName", "Name", "UnQualName", "Parent"}, true},
+        {"Customer:Jobs",
+         {},
+         {"Name ID", "NameStr", "Parent", "Indent Level", "RefNum", "TimeStamp", "DelCount", "Salutation", "First",
+          "MidInitial", "Last", "CompanyName", "Addr1", "Addr5", "SAddr1", "SAddr5", "Phone", "AltPhone", "Fax",
+          "Contact", "AltContact", "CustType", "JobDesc", "JobType", "JobStatus", "JobStart", "JobProjEnd", "JobEnd"},
+         true},
+        {"Employees",
+         {},
+         {"Name ID", "NameStr", "RefNum", "TimeStamp", "DelCount", "Salutation", "First", "MidInitial", "Last", "Addr1",
+          "Addr5", "Phone", "SSN"},
+         true},
+        {"Vendors",
+         {},
+         {"Name ID", "NameStr", "RefNum", "TimeStamp", "DelCount", "Salutation", "First", "MidInitial", "Last",
+          "CompanyName", "Addr1", "Addr5", "Phone", "AltPhone", "Fax", "Contact", "AltContact", "VendType", "Tax ID"},
+         true},
+        {"Other Names",
+         {},
+         {"Name ID", "NameStr", "RefNum", "TimeStamp", "DelCount", "Salutation", "First", "MidInitial", "Last",
+          "CompanyName", "Addr1", "Addr5", "Phone", "AltPhone", "Fax", "Contact"},
+         true},
+        {"Service Items", {}, {"Item ID", "Name", "RefNum", "TimeStamp", "DelCount", "Desc", "Parent", "Indent Level"}, true},
+        {"Customer:Jobs Seen On Import", {}, {"Name ID", "NameStr", "UnQualName"}},
+        {"Employees Seen On Import", {}, {"Name ID", "NameStr", "UnQualName"}},
+        {"Vendors Seen On Import", {}, {"Name ID", "NameStr", "UnQualName"}},
+        {"Other Names Seen On Import", {}, {"Name ID", "NameStr", "UnQualName"}},
+        {"Service Items Seen On Import", {}, {"Item ID", "Name", "UnQualName"}},
+        {"Classes Seen On Import", {}, {"ID", "Name", "UnQualName"}},
+        {"Cust:Jobs In Use Not Seen On Import", {}, {"ID", "NameStr"}},
+        {"Employees In Use Not Seen On Import", {}, {"ID", "NameStr"}},
+        {"Vendors In Use Not Seen On Import", {}, {"ID", "NameStr"}},
+        {"Other Names In Use Not Seen On Import", {}, {"ID", "NameStr"}},
+        {"Service Items In Use Not Seen On Import", {}, {"ID", "NameStr"}},
+        {"Classes In Use Not Seen On Import", {}, {"ID", "NameStr"}},
+        {"Other Names Were Cust:Jobs", {}, {"Name ID", "NameStr"}},
+        {"Cust:Jobs Were Other", {}, {"Name ID", "NameStr"}},
+        {"Activity By ID = Exported", {{"PID", -5}}, {}},
+        {"Name By ID = Exported", {{"PID", -5}}, {}},
+        {"Names Seen On Import = No", {}, {}},
+        {"Items Seen On Import = No", {}, {}},
+        {"Classes Seen On Import = No", {}, {}},
+        {"Name By ID = Seen On Import", {{"PID", -5}}, {}},
+        {"Item By ID = Seen On Import", {{"PID", -5}}, {}},
+        {"Class By ID = Seen On Import", {{"PID", -5}}, {}},
+        {"Cust:Jobs Were Other = No", {}, {}},
+        {"Other Names Were Cust:Jobs = No", {}, {}},
+        {"Replace NameID In Activities", {{"OldNameID", -5}, {"NewNameID", -6}}, {}},
+        {"Replace CustJobID In Activities", {{"OldCustJobID", -5}, {"NewCustJobID", -6}}, {}},
+        {"Replace ServiceID In Activities", {{"OldServiceID", -5}, {"NewServiceID", -6}}, {}},
+        {"Replace ClassID In Activities", {{"OldClassID", -5}, {"NewClassID", -6}}, {}},
+        {"Replace Sub Item Parent Name", {{"OldParentID", -5}, {"NewParentID", -6}}, {}},
+        {"Delete Activity By NameID", {{"NameID", -5}}, {}},
+        {"Delete Activity By CustJobID", {{"NameID", -5}}, {}},
+        {"Delete Activity By ServiceID", {{"ServiceID", -5}}, {}},
+        {"Delete Activity By ClassID", {{"ClassID", -5}}, {}},
+        {"Delete Name By ID", {{"NameID", -5}}, {}},
+        {"Delete CustInfo By NameID", {{"NameID", -5}}, {}},
+        {"Delete JobInfo By CustID", {{"NameID", -5}}, {}},
+        {"Delete Contact By RefID", {{"NameID", -5}}, {}},
+        {"Delete EmployeeInfo By NameID", {{"NameID", -5}}, {}},
+        {"Delete VendorInfo By NameID", {{"NameID", -5}}, {}},
+        {"Delete OtherNameInfo By NameID", {{"NameID", -5}}, {}},
+        {"Delete ServiceItemInfo By ItemID", {{"ItemID", -5}}, {}},
+        {"Delete Item By ID", {{"ItemID", -5}}, {}},
+        {"Delete Class By ID", {{"ClassID", -5}}, {}},
+        {"Delete Customer:Jobs Not Seen On Import", {}, {}},
+        {"Delete Employees Not Seen On Import", {}, {}},
+        {"Delete Vendors Not Seen On Import", {}, {}},
+        {"Delete Other Names Not Seen On Import", {}, {}},
+        {"Delete Service Items Not Seen On Import", {}, {}},
+        {"Delete Classes Not Seen On Import", {}, {}},
+    };
+}
+
+class StoredQuery : public ChronelTest, public ::testing::WithParamInterface<QueryCase> {
+protected:
+    void SetUp() override {
+        ChronelTest::SetUp();
+        // the sample's activities end on the day it was built
+        clock.set(QFileInfo(samplePath()).lastModified());
+        db = dao::DBEngine::Workspaces(0).OpenDatabase(copySample(), true);
+    }
+    void TearDown() override {
+        db.Close();
+        ChronelTest::TearDown();
+    }
+    dao::Database db;
+};
+
+TEST_P(StoredQuery, RunsOnTheSampleAndGivesWhatItsCallersRead) {
+    const auto& c = GetParam();
+    auto q = db.QueryDefs(QString::fromUtf8(c.name));
+    QStringList expected;
+    for (const auto& [name, value] : c.parameters) {
+        expected << QString::fromUtf8(name);
+        q.setParameter(QString::fromUtf8(name), value);
+    }
+    QStringList actual = q.parameterNames();
+    actual.sort(Qt::CaseInsensitive);
+    expected.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(actual, expected);
+    if (c.columns.empty()) {
+        EXPECT_NO_THROW(q.Execute());
+        return;
+    }
+    auto rs = q.OpenRecordset(dao::dbOpenSnapshot);
+    for (const char* column : c.columns)
+        EXPECT_NO_THROW(rs.Fields(QString::fromUtf8(column))) << column;
+    if (c.sampleHasRows) {
+        EXPECT_GT(rs.RecordCount(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllQueries, StoredQuery, ::testing::ValuesIn(queryCases()),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+class SampleFile : public StoredQuery {};
+
+TEST_F(SampleFile, ListsLeaveOutTheNoneRowsAndShowSubItemsUnderTheirParent) {
+    auto items = db.OpenRecordset(QStringLiteral("Service Items Name & ID No None"), dao::dbOpenSnapshot);
+    ASSERT_GT(items.RecordCount(), 0);
+    bool sawSubItem = false;
+    for (; !items.eof(); items.MoveNext()) {
+        const QString name = items.value(QStringLiteral("Name")).toString();
+        EXPECT_NE(name, QStringLiteral("<None>"));
+        if (items.value(QStringLiteral("ParentID")).toInt() != items.value(QStringLiteral("ID")).toInt()) {
+            sawSubItem = true;
+            EXPECT_TRUE(name.startsWith(items.value(QStringLiteral("ParentName")).toString() + QLatin1Char(':')))
+                << name.toStdString() << " under " << items.value(QStringLiteral("ParentName")).toString().toStdString();
+        }
+    }
+    EXPECT_TRUE(sawSubItem) << "the sample has sub-items";
+
+    auto jobs = db.OpenRecordset(QStringLiteral("Cust:Jobs Name & ID No None"), dao::dbOpenSnapshot);
+    QString previous;
+    for (; !jobs.eof(); jobs.MoveNext()) {
+        const QString name = jobs.value(QStringLiteral("NameStr")).toString();
+        if (name.contains(QLatin1Char(':'))) {
+            EXPECT_TRUE(name.startsWith(previous.section(QLatin1Char(':'), 0, 0))) << name.toStdString();
+        }
+        previous = name;
+    }
+}
+
+TEST_F(SampleFile, TodaysActivitiesFollowTheProgramClock) {
+    auto today = db.OpenRecordset(QStringLiteral("Todays Activities"), dao::dbOpenSnapshot);
+    EXPECT_GT(today.RecordCount(), 0);
+    clock.set(QDateTime(QDate(1990, 1, 1), QTime(12, 0)));
+    today.Requery();
+    EXPECT_EQ(today.RecordCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#include "test_support.h"
+
+#include "platform/settings.h"
+#include "store/access.h"
+#include "store/state.h"
+
+#include <QFile>
+
+namespace testing_support {
+
+void ScriptedMessages::answerNext(int answer, const QString& expectedText) {
+    answers_.push_back({answer, expectedText});
+}
+
+int ScriptedMessages::show(const QString& prompt, int buttons, const QString& title) {
+    prompts_.push_back({prompt, buttons, title});
+    if (answers_.empty()) {
+        ADD_FAILURE() << "Unexpected message box: " << prompt.toStdString();
+        return platform::defaultAnswer(buttons);
+    }
+    const Answer next = answers_.front();
+    answers_.pop_front();
+    if (!next.expected.isEmpty()) {
+        EXPECT_TRUE(prompt.contains(next.expected))
+            << "Message box shows \"" << prompt.toStdString() << "\", expected \"" << next.expected.toStdString()
+            << "\"";
+    }
+    return next.answer;
+}
+
+void ScriptedMessages::clear() {
+    answers_.clear();
+    prompts_.clear();
+}
+
+QString ScriptedFileDialogs::choose(const platform::FileDialogRequest& request) {
+    requests_.push_back(request);
+    if (answers_.empty()) {
+        ADD_FAILURE() << "Unexpected file dialog: " << request.title.toStdString();
+        return {};
+    }
+    const QString next = answers_.front();
+    answers_.pop_front();
+    return next;
+}
+
+QString binDir() { return QStringLiteral(CHRONEL_BIN_DIR); }
+QString templatePath() { return binDir() + QStringLiteral("/NewTimer.tdb"); }
+QString samplePath() { return binDir() + QStringLiteral("/Sample.tdb"); }
+
+void ChronelTest::SetUp() {
+    ASSERT_TRUE(dir_.isValid());
+    ASSERT_TRUE(settingsDir_.isValid());
+    platform::setSettingsFolder(settingsDir_.path());
+    platform::MessageService::install(&messages);
+    platform::FileDialogService::install(&fileDialogs);
+    platform::Clock::install(&clock);
+    platform::ProgramEnd::install(&programEnd);
+    App() = AppState{};
+    App().AppPath = binDir() + QLatin1Char('/');
+    App().TemplateFilePath = templatePath();
+    App().SampleFilePath = samplePath();
+}
+
+void ChronelTest::TearDown() {
+    EXPECT_FALSE(messages.pending()) << "A scripted message answer was not used";
+    EXPECT_FALSE(fileDialogs.pending()) << "A scripted file dialog answer was not used";
+    App().TimerDB.Close();
+    dao::DBEngine::Workspaces(0).Close();
+    App() = AppState{};
+    platform::ProgramEnd::install(nullptr);
+    platform::Clock::install(nullptr);
+    platform::FileDialogService::install(nullptr);
+    platform::MessageService::install(nullptr);
+    StoreUi::install(nullptr);
+}
+
+QString ChronelTest::copyTemplate(const QString& name) {
+    const QString target = dir_.filePath(name);
+    QFile::remove(target);
+    EXPECT_TRUE(QFile::copy(templatePath(), target)) << templatePath().toStdString();
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+QString ChronelTest::copySample(const QString& name) {
+    const QString target = dir_.filePath(name);
+    QFile::remove(target);
+    EXPECT_TRUE(QFile::copy(samplePath(), target)) << samplePath().toStdString();
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+void ChronelTest::openAsTimerFile(const QString& path) {
+    App().TimerFilePath = path;
+    App().TimerDB = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
+    App().TimerFileOpen = true;
+}
+
+QString ChronelTest::setting(const QString& section, const QString& key) {
+    return GetSetting(App().AppName, section, key, QStringLiteral("<missing>"));
+}
+
+} // namespace testing_support
