@@ -205,17 +205,37 @@ Criterion parseCriterion(const QString& criteria, const std::function<int(const 
     skipSpaces(criteria, i);
     if (i != criteria.size())
         syntaxError(criteria);
-    if (c.op == Criterion::Like && !validLikePattern(c.value.toString()))
-        syntaxError(criteria);
+    c.text = c.value.toString();
+    if (c.op == Criterion::Like) {
+        if (!validLikePattern(c.text))
+            syntaxError(criteria);
+        c.prefixOnly = c.text.endsWith(QLatin1Char('*'));
+        for (qsizetype k = 0; k + 1 < c.text.size() && c.prefixOnly; ++k) {
+            const QChar ch = c.text[k];
+            c.prefixOnly = ch != QLatin1Char('*') && ch != QLatin1Char('?') && ch != QLatin1Char('#') &&
+                           ch != QLatin1Char('[');
+        }
+        if (c.prefixOnly)
+            c.prefix = c.text.chopped(1);
+    }
     return c;
 }
 
 bool matches(const Criterion& c, const QVariant& value) {
     if (value.isNull() || !value.isValid())
         return false;
+    if (value.typeId() == QMetaType::QString && !c.numeric) {
+        // the list columns searched on every key are text: compare without copying
+        const QString& s = *static_cast<const QString*>(value.constData());
+        switch (c.op) {
+        case Criterion::Like: return c.prefixOnly ? s.startsWith(c.prefix, Qt::CaseInsensitive) : likeMatch(s, c.text);
+        case Criterion::Equal: return s.compare(c.text, Qt::CaseInsensitive) == 0;
+        case Criterion::NotEqual: return s.compare(c.text, Qt::CaseInsensitive) != 0;
+        }
+    }
     bool equal = false;
     switch (c.op) {
-    case Criterion::Like: return likeMatch(value.toString(), c.value.toString());
+    case Criterion::Like: return likeMatch(value.toString(), c.text);
     case Criterion::Equal:
     case Criterion::NotEqual:
         if (c.numeric) {

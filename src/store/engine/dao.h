@@ -138,8 +138,8 @@ public:
     Field Fields(const QString& name) const;
     Field Fields(int index) const;
     FieldInfo fieldInfo(int index) const;
-    QVariant value(const QString& name) const { return Fields(name).Value(); }
-    void setValue(const QString& name, const QVariant& value) { Fields(name).setValue(value); }
+    QVariant value(const QString& name) const;
+    void setValue(const QString& name, const QVariant& value);
 
     // Editing.
     void AddNew();

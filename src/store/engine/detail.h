@@ -109,11 +109,14 @@ struct RowSet {
     QHash<qint64, int> positions; // key -> index in keys, built when first needed
     bool positionsValid = false;
     quint64 keysVersion = 0;
+    quint64 keysGeneration = 0; // moves on whenever keys change
 
     // table-backed row cache
     QHash<qint64, std::vector<QVariant>> rows;
     quint64 rowsVersion = 0;
-    QHash<int, QHash<qint64, QVariant>> columns; // single-column caches for searching
+    // Single columns in the order of keys, for searching.
+    QHash<int, std::vector<QVariant>> columns;
+    quint64 columnsGeneration = 0;
 
     // copied rows
     std::vector<QVariant> cells;
@@ -124,7 +127,10 @@ struct RowSet {
     std::vector<std::pair<QString, QVariant>> parameters;
 
     int positionOf(qint64 key);
-    void invalidatePositions() { positionsValid = false; }
+    void keysChanged() {
+        positionsValid = false;
+        ++keysGeneration;
+    }
 };
 
 class RecordsetImpl {
@@ -134,8 +140,10 @@ public:
     int type = dbOpenDynaset;
     QString name;
     std::vector<FieldInfo> fields;
-    QHash<QString, int> fieldIndex;
+    QHash<QString, int> fieldIndex; // lower-case names
+    QHash<QString, int> fieldExact; // names as spelled in the file
     std::shared_ptr<RowSet> set;
+    QHash<QByteArray, sqlite3_stmt*> insertStatements; // by the set of fields given
 
     // Where the recordset stands. A record is held by its key; its position in the set is worked
     // out again only when a move needs it (after a Seek, a bookmark, or a change to the table).
@@ -162,7 +170,8 @@ public:
     int count() const { return static_cast<int>(set->keys.size()); }
     const std::vector<QVariant>& row(qint64 key);
     QVariant fieldValue(int index);
-    QVariant columnValue(int index, qint64 key);
+    const std::vector<QVariant>& searchColumn(int index);
+    void setFieldValue(int index, const QVariant& value);
     int findField(const QString& name) const;
     void leaveRecord();
     void releaseLock();
@@ -198,6 +207,9 @@ struct Criterion {
     enum Op { Equal, NotEqual, Like } op = Equal;
     QVariant value; // a number (double) or a text
     bool numeric = false;
+    QString text;        // the value as text
+    bool prefixOnly = false; // a Like pattern that is plain text and a final "*"
+    QString prefix;
 };
 Criterion parseCriterion(const QString& text, const std::function<int(const QString&)>& fieldOf);
 bool matches(const Criterion& c, const QVariant& value);

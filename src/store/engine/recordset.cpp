@@ -91,7 +91,7 @@ void RecordsetImpl::loadKeys() {
     if (rc != SQLITE_DONE)
         raiseSqlite(conn->db, rc);
     set->keys = std::move(keys);
-    set->invalidatePositions();
+    set->keysChanged();
     set->keysVersion = conn->writeVersion;
 }
 
@@ -158,32 +158,54 @@ QVariant RecordsetImpl::fieldValue(int index) {
     return row(curKey)[static_cast<size_t>(index)];
 }
 
-QVariant RecordsetImpl::columnValue(int index, qint64 key) {
-    if (!set->tableBacked)
-        return set->cells[static_cast<size_t>(key * set->columnCount + index)];
+const std::vector<QVariant>& RecordsetImpl::searchColumn(int index) {
     if (set->rowsVersion != conn->writeVersion) {
         set->rows.clear();
         set->columns.clear();
         set->rowsVersion = conn->writeVersion;
     }
+    if (set->columnsGeneration != set->keysGeneration) {
+        set->columns.clear();
+        set->columnsGeneration = set->keysGeneration;
+    }
     auto it = set->columns.find(index);
-    if (it == set->columns.end()) {
-        QHash<qint64, QVariant> column;
+    if (it != set->columns.end())
+        return it.value();
+    std::vector<QVariant> column;
+    column.reserve(set->keys.size());
+    if (!set->tableBacked) {
+        for (const qint64 key : set->keys)
+            column.push_back(set->cells[static_cast<size_t>(key * set->columnCount + index)]);
+    } else {
+        QHash<qint64, QVariant> byKey;
+        byKey.reserve(static_cast<qsizetype>(set->keys.size()));
         const auto& field = fields[static_cast<size_t>(index)];
         StmtUse q(conn->prepareCached(QStringLiteral("SELECT rowid, ") + quoteIdent(field.name) +
                                       QStringLiteral(" FROM ") + quoteIdent(set->schema->name)));
         int rc;
         while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW)
-            column.insert(sqlite3_column_int64(q.stmt, 0), readColumn(q.stmt, 1, field.type));
+            byKey.insert(sqlite3_column_int64(q.stmt, 0), readColumn(q.stmt, 1, field.type));
         if (rc != SQLITE_DONE)
             raiseSqlite(conn->db, rc);
-        it = set->columns.insert(index, std::move(column));
+        for (const qint64 key : set->keys)
+            column.push_back(byKey.value(key));
     }
-    return it.value().value(key);
+    return set->columns.insert(index, std::move(column)).value();
+}
+
+void RecordsetImpl::setFieldValue(int index, const QVariant& value) {
+    if (editMode == dbEditNone)
+        raise(errUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    const FieldInfo& f = fields.at(static_cast<size_t>(index));
+    if (f.autoIncrement)
+        raise(errFieldNotUpdatable, QStringLiteral("Field '%1' cannot be updated.").arg(f.name));
+    buffer[static_cast<size_t>(index)] = convertForField(f, value);
+    dirty[static_cast<size_t>(index)] = true;
 }
 
 int RecordsetImpl::findField(const QString& fieldName) const {
-    return fieldIndex.value(fieldName.toLower(), -1);
+    const int exact = fieldExact.value(fieldName, -1);
+    return exact >= 0 ? exact : fieldIndex.value(fieldName.toLower(), -1);
 }
 
 void RecordsetImpl::releaseLock() {
@@ -256,8 +278,10 @@ std::shared_ptr<RecordsetImpl> makeRecordset(const std::shared_ptr<Connection>& 
     rs->type = type;
     rs->set = std::move(set);
     rs->fields = std::move(fields);
-    for (int i = 0; i < static_cast<int>(rs->fields.size()); ++i)
+    for (int i = 0; i < static_cast<int>(rs->fields.size()); ++i) {
         rs->fieldIndex.insert(rs->fields[static_cast<size_t>(i)].name.toLower(), i);
+        rs->fieldExact.insert(rs->fields[static_cast<size_t>(i)].name, i);
+    }
     if (rs->set->tableBacked && rs->set->keys.empty() && rs->set->keysVersion == 0)
         rs->loadKeys();
     rs->placeAt(rs->set->keys.empty() ? -1 : 0);
@@ -424,6 +448,22 @@ Field Recordset::Fields(int index) const {
     return Field(impl_, index);
 }
 
+QVariant Recordset::value(const QString& name) const {
+    auto& r = impl();
+    const int index = r.findField(name);
+    if (index < 0)
+        raise(errItemNotFound, QStringLiteral("Item '%1' not found in this collection.").arg(name));
+    return r.fieldValue(index);
+}
+
+void Recordset::setValue(const QString& name, const QVariant& value) {
+    auto& r = impl();
+    const int index = r.findField(name);
+    if (index < 0)
+        raise(errItemNotFound, QStringLiteral("Item '%1' not found in this collection.").arg(name));
+    r.setFieldValue(index, value);
+}
+
 FieldInfo Recordset::fieldInfo(int index) const { return impl().fields.at(static_cast<size_t>(index)); }
 
 void Recordset::AddNew() {
@@ -466,6 +506,11 @@ void Recordset::Update() {
         if (r.dirty[static_cast<size_t>(i)])
             changed.push_back(i);
     if (r.editMode == dbEditAdd) {
+        QByteArray mask(static_cast<qsizetype>(r.dirty.size()), '0');
+        for (int i : changed)
+            mask[i] = '1';
+        sqlite3_stmt*& cached = r.insertStatements[mask];
+        if (!cached) {
         QString sql = QStringLiteral("INSERT INTO ") + quoteIdent(schema.name);
         // Fields left alone take the table's defaults.
         if (changed.empty()) {
@@ -479,7 +524,9 @@ void Recordset::Update() {
             sql += QStringLiteral(" (") + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
                    marks.join(QLatin1Char(',')) + QLatin1Char(')');
         }
-        StmtUse q(r.conn->prepareCached(sql));
+        cached = r.conn->prepareCached(sql);
+        }
+        StmtUse q(cached);
         int n = 1;
         for (int i : changed)
             bindValue(q.stmt, n++, r.buffer[static_cast<size_t>(i)]);
@@ -492,8 +539,12 @@ void Recordset::Update() {
         if (!r.set->tableType) {
             // A dynaset shows the records it added at its end.
             r.set->keys.push_back(key);
-            if (r.set->positionsValid)
+            const bool positionsKept = r.set->positionsValid;
+            r.set->keysChanged();
+            if (positionsKept) {
                 r.set->positions.insert(key, static_cast<int>(r.set->keys.size()) - 1);
+                r.set->positionsValid = true;
+            }
         }
         if (r.where == RecordsetImpl::At)
             r.posStale = true;
@@ -553,7 +604,7 @@ void Recordset::Delete() {
     r.conn->changed();
     if (!r.set->tableType) {
         r.set->keys.erase(r.set->keys.begin() + r.pos);
-        r.set->invalidatePositions();
+        r.set->keysChanged();
     }
     // The deleted record stays current until the next move, which goes to its neighbour.
     r.currentDeleted = true;
@@ -615,7 +666,7 @@ void Recordset::Requery() {
                 bindValue(q.stmt, index, value);
         }
         fillFromStatement(q.stmt, *r.set, r.fields);
-        r.set->invalidatePositions();
+        r.set->keysChanged();
     }
     r.placeAt(r.count() == 0 ? -1 : 0);
 }
@@ -708,9 +759,10 @@ void find(RecordsetImpl& r, const QString& criteria, int from) {
     const Criterion c = parseCriterion(criteria, [&r](const QString& name) { return r.findField(name); });
     r.leaveRecord();
     r.refreshKeys();
-    const int n = r.count();
+    const auto& column = r.searchColumn(c.field);
+    const int n = static_cast<int>(column.size());
     for (int i = std::max(from, 0); i < n; ++i) {
-        if (matches(c, r.columnValue(c.field, r.set->keys[static_cast<size_t>(i)]))) {
+        if (matches(c, column[static_cast<size_t>(i)])) {
             r.placeAt(i);
             r.noMatch = false;
             return;
@@ -802,13 +854,7 @@ QVariant Field::Value() const {
 
 void Field::setValue(const QVariant& value) {
     rs_->checkOpen();
-    if (rs_->editMode == dbEditNone)
-        raise(errUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
-    const FieldInfo& f = rs_->fields.at(static_cast<size_t>(index_));
-    if (f.autoIncrement)
-        raise(errFieldNotUpdatable, QStringLiteral("Field '%1' cannot be updated.").arg(f.name));
-    rs_->buffer[static_cast<size_t>(index_)] = convertForField(f, value);
-    rs_->dirty[static_cast<size_t>(index_)] = true;
+    rs_->setFieldValue(index_, value);
 }
 
 } // namespace dao

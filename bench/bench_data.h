@@ -1,0 +1,24 @@
+#pragma once
+
+// Data generators for the benchmarks: timer files copied from the built template and filled
+// with large lists.
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace bench {
+
+QString templatePath();
+
+// A folder that lives as long as the benchmark program.
+QTemporaryDir& workDir();
+
+// A copy of the template under name holding count customers and jobs (Type 0, with their
+// "Customer Info" rows): "Customer 00001", "Customer 00001:Job 1", "Customer 00001:Job 2",
+// "Customer 00002", ..., plus the four "<None>" rows.
+QString makeNamesFile(const QString& name, int count);
+
+// The customer or job name of the i-th generated row (0-based).
+QString generatedName(int index);
+
+} // namespace bench
