@@ -4,6 +4,7 @@
 #include "resources/strings.h"
 #include "store/access.h"
 #include "store/state.h"
+#include "full_disk_vfs.h"
 #include "test_support.h"
 
 #include <QFile>
@@ -121,6 +122,32 @@ TEST_F(RepairFlow, ExecuteFailuresEnterTheRepairFlow) {
     messages.answerNext(platform::vbCancel, LoadResString(8002));
     messages.answerNext(platform::vbOK, LoadResString(8003));
     EXPECT_THROW(ExecuteQuery(q), ProgramEnded) << "PID was never set";
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(RepairFlow, AFullDiskDuringARebuildFromTheMenuKeepsTheFileAndGoesBack) {
+    App().TimerDB.Close();
+    const QByteArray before = fileBytes(path);
+    App().TimerDB = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
+    FullDiskVfs fullDisk(".tmp");
+    messages.answerNext(platform::vbOK, LoadResString(8006) + QStringLiteral("\r") + LoadResString(8007));
+    EXPECT_FALSE(RepairTimerFile(false));
+    EXPECT_EQ(programEnd.ends, 0);
+    EXPECT_FALSE(QFile::exists(path.left(path.size() - 3) + QStringLiteral("tmp"))) << "no part-written copy";
+    EXPECT_EQ(fileBytes(path), before);
+}
+
+TEST_F(RepairFlow, AFullDiskDuringAnAutomaticRepairEndsWith8008) {
+    FullDiskVfs fullDisk(".tmp");
+    messages.answerNext(platform::vbOK, LoadResString(8002));
+    messages.answerNext(platform::vbOK, LoadResString(8006));
+    messages.answerNext(platform::vbOK, LoadResString(8008));
+    EXPECT_THROW(GetRecordSet(QStringLiteral("No Such Table"), dao::dbOpenTable), ProgramEnded);
+    EXPECT_EQ(setting(reg::Startup, reg::Database), path) << "the file is kept for the next try";
 }
 
 class Prefs : public ChronelTest {
