@@ -1,0 +1,182 @@
+#include "activities/datefield.h"
+
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "platform/oledate.h"
+#include "resources/strings.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QRegularExpression>
+
+#include <functional>
+#include <utility>
+
+bool DateOutOfRange = false;
+
+namespace {
+
+constexpr int kMaxDateLength = 12;
+constexpr int kFirstYear = 1970;
+constexpr int kLastYear = 2069;
+
+// The years a date-time value can hold.
+bool isHoldable(const QDate& date) {
+    return date.isValid() && date.year() >= 100 && date.year() <= 9999;
+}
+
+QDate endOfMonth(const QDate& date) {
+    const QDate next = date.addMonths(1);
+    return QDate(next.year(), next.month(), 1).addDays(-1);
+}
+
+bool isKey(QChar key, int number) {
+    const QString letter = LoadResString(number);
+    return letter.size() == 1 && letter.front() == key;
+}
+
+// The date a date key leads to from base; nothing when the key is no date key.
+std::optional<QDate> applyDateKey(QChar key, const QDate& base) {
+    if (isKey(key, 16000) || isKey(key, 16001))
+        return platform::dateFromOle(platform::oleToday());
+    if (isKey(key, 1023) || isKey(key, 16002))
+        return base.day() == 1 ? base.addMonths(-1) : QDate(base.year(), base.month(), 1);
+    if (isKey(key, 1017) || isKey(key, 16005)) {
+        const QDate last = endOfMonth(base);
+        return base == last ? endOfMonth(base.addMonths(1)) : last;
+    }
+    if (isKey(key, 1025) || isKey(key, 2018)) {
+        const QDate first(base.year(), 1, 1);
+        return base == first ? first.addYears(-1) : first;
+    }
+    if (isKey(key, 16006) || isKey(key, 16007)) {
+        const QDate last(base.year(), 12, 31);
+        return base == last ? last.addYears(1) : last;
+    }
+    if (isKey(key, 1024))
+        return base.addMonths(-3);
+    if (isKey(key, 16008))
+        return base.addMonths(3);
+    if (isKey(key, 1020))
+        return base.addDays(-7);
+    if (isKey(key, 16009))
+        return base.addDays(7);
+    if (isKey(key, 1021) || key == QLatin1Char('-'))
+        return base.addDays(-1);
+    if (isKey(key, 16010) || key == QLatin1Char('+'))
+        return base.addDays(1);
+    return std::nullopt;
+}
+
+// Sends the box's typed characters to a field's key handler and swallows what it handled.
+class FieldKeyFilter : public QObject {
+public:
+    FieldKeyFilter(QLineEdit* box, std::function<bool(QChar)> handler)
+        : QObject(box), handler_(std::move(handler)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* box = qobject_cast<QLineEdit*>(watched);
+        if (!box || box->isReadOnly())
+            return false;
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        return text.size() == 1 && handler_(text.front());
+    }
+
+private:
+    std::function<bool(QChar)> handler_;
+};
+
+} // namespace
+
+std::optional<QDate> dateFromText(const QString& text) {
+    static const QRegularExpression form(QStringLiteral(R"(^([0-9]{1,2})/([0-9]{1,2})(?:/([0-9]{1,4}))?$)"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    int year = platform::Clock::instance().now().date().year();
+    if (m.hasCaptured(3)) {
+        const QString written = m.captured(3);
+        year = written.toInt();
+        if (written.size() <= 2)
+            year += year < 70 ? 2000 : 1900;
+    }
+    const QDate date(year, m.captured(1).toInt(), m.captured(2).toInt());
+    if (!isHoldable(date))
+        return std::nullopt;
+    return date;
+}
+
+QString NormalizeDateText(const QString& text) {
+    const qsizetype first = text.indexOf(QLatin1Char('/'));
+    const qsizetype second = first < 0 ? -1 : text.indexOf(QLatin1Char('/'), first + 1);
+    if (second >= 0 && text.size() - second - 1 == 4)
+        return text;
+    const std::optional<QDate> date = dateFromText(text);
+    if (!date)
+        return text;
+    int year = date->year();
+    if (year >= 1900 && year < kFirstYear)
+        year += 100;
+    else if (year > kLastYear)
+        year -= 100;
+    return QStringLiteral("%1/%2/%3").arg(date->month()).arg(date->day()).arg(year, 4, 10, QLatin1Char('0'));
+}
+
+double EndOfMonth(double date) {
+    return platform::toOleDate(endOfMonth(platform::dateFromOle(date)));
+}
+
+void ShowDateError() {
+    ShowMsg(LoadResString(DateOutOfRange ? 1069 : 1064));
+}
+
+CQDate::~CQDate() {
+    delete filter_.data();
+}
+
+void CQDate::TextBox(QLineEdit* box) {
+    delete filter_.data();
+    box_ = box;
+    if (box_)
+        box_->setMaxLength(kMaxDateLength);
+}
+
+bool CQDate::KeyPress(QChar key) {
+    if (!box_)
+        return false;
+    const QDate base = dateFromText(box_->text()).value_or(QDate(1899, 12, 30));
+    const std::optional<QDate> result = applyDateKey(key, base);
+    if (!result)
+        return false;
+    if (isHoldable(*result))
+        box_->setText(NormalizeDateText(platform::formatShortDate(platform::toOleDate(*result))));
+    return true;
+}
+
+bool CQDate::KeyPress(int keyAscii) {
+    return keyAscii >= 0 && keyAscii <= 0xFFFF && KeyPress(QChar(static_cast<char16_t>(keyAscii)));
+}
+
+bool CQDate::Validate() {
+    DateOutOfRange = false;
+    if (!box_ || !dateFromText(box_->text()))
+        return false;
+    const QString normalized = NormalizeDateText(box_->text());
+    box_->setText(normalized);
+    const std::optional<QDate> date = dateFromText(normalized);
+    if (date && date->year() >= kFirstYear && date->year() <= kLastYear)
+        return true;
+    DateOutOfRange = true;
+    return false;
+}
+
+void CQDate::InstallKeyFilter() {
+    delete filter_.data();
+    if (!box_)
+        return;
+    auto* filter = new FieldKeyFilter(box_, [this](QChar key) { return KeyPress(key); });
+    box_->installEventFilter(filter);
+    filter_ = filter;
+}

@@ -1,30 +1,33 @@
+#include "app/currentjob.h"
+#include "platform/helpwindow.h"
 #include "platform/qtservices.h"
 #include "platform/settings.h"
 #include "store/shared.h"
 #include "store/state.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Chronel"));
     platform::QtMessageService messages;
     platform::QtFileDialogService fileDialogs;
+    platform::HelpWindowService help;
     platform::MessageService::install(&messages);
     platform::FileDialogService::install(&fileDialogs);
+    platform::HelpService::install(&help);
+
+    // The whole command line, when there is one, names the timer file to open.
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    const QString commandLine = arguments.join(QLatin1Char(' ')).trimmed();
 
     auto& app = App();
     app.AppPath = GetAppPath();
-    app.TemplateFilePath = app.AppPath + QStringLiteral("NewTimer.tdb");
-    app.SampleFilePath = app.AppPath + QStringLiteral("Sample.tdb");
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral(" Chronel"));
-    window.setCentralWidget(new QLabel(QStringLiteral("No Timer File Is Open ")));
-    window.resize(519, 144);
-    window.show();
-    const int result = application.exec();
+    CurrentJob window;
+    if (!window.Load(commandLine))
+        return 0;
+    const int result = QApplication::exec();
     platform::syncSettings();
     return result;
 }

@@ -1,0 +1,140 @@
+#include "interchange/percentbar.h"
+
+#include "platform/messages.h"
+#include "resources/strings.h"
+
+#include <QCoreApplication>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// 0.5 gives 0, 1.5 gives 2, 2.5 gives 2; independent of the floating-point rounding mode.
+double roundHalfToEven(double value) {
+    const double below = std::floor(value);
+    const double fraction = value - below;
+    if (fraction > 0.5)
+        return below + 1;
+    if (fraction < 0.5)
+        return below;
+    return std::fmod(below, 2.0) == 0 ? below : below + 1;
+}
+
+} // namespace
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {}
+
+QColor PictureBox::backColor() const {
+    return palette().color(QPalette::Button);
+}
+
+void PictureBox::fitSurface() const {
+    if (image_.size() == size())
+        return;
+    image_ = QImage(size(), QImage::Format_RGB32);
+    image_.fill(backColor());
+}
+
+QImage& PictureBox::image() {
+    fitSurface();
+    return image_;
+}
+
+const QImage& PictureBox::image() const {
+    fitSurface();
+    return image_;
+}
+
+void PictureBox::Cls() {
+    fitSurface();
+    image_.fill(backColor());
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.drawImage(event->rect(), image(), event->rect());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void PercentBar::Range(std::int32_t theRange) {
+    if (theRange < 1)
+        ShowMsg(LoadResString(9500));
+    range_ = theRange;
+}
+
+void PercentBar::Count(std::int32_t theCount) {
+    if (theCount < 0)
+        ShowMsg(LoadResString(9501));
+    count_ = theCount;
+}
+
+std::int32_t PercentBar::PlusPlus() {
+    ++count_;
+    ShowProgress(count_);
+    return count_;
+}
+
+std::optional<std::int16_t> PercentBar::percentageOf(std::int32_t progress, std::int32_t range) {
+    if (range < 1)
+        return std::nullopt;
+    const double rounded = roundHalfToEven(static_cast<double>(progress) / range * 100.0);
+    // Far beyond the range the quotient leaves 16 bits; it is then simply "above 100".
+    constexpr double lowest = std::numeric_limits<std::int16_t>::min();
+    constexpr double highest = std::numeric_limits<std::int16_t>::max();
+    return static_cast<std::int16_t>(std::clamp(rounded, lowest, highest));
+}
+
+void PercentBar::ShowProgress(std::int32_t progress) {
+    const std::optional<std::int16_t> percentage = percentageOf(progress, range_);
+    if (!percentage || *percentage == lastPercentage_ || *percentage > 100 || *percentage < 0)
+        return;
+    if (picture_)
+        draw(*percentage);
+    lastPercentage_ = *percentage;
+    QCoreApplication::processEvents();
+}
+
+void PercentBar::draw(int percentage) {
+    PictureBox& picture = *picture_;
+    picture.Cls();
+    QImage& image = picture.image();
+    if (image.isNull())
+        return;
+    ++drawCount_;
+
+    // A user scale of 100 by 10 units over the whole surface.
+    const double unitX = image.width() / 100.0;
+    const double unitY = image.height() / 10.0;
+    const QColor foreColor = picture.palette().color(QPalette::ButtonText);
+
+    QPainter painter(&image);
+    if (picture.invertDrawing()) {
+        // XOR with white reverses every colour it touches; a second pass restores it, which is how
+        // the bar shows the text it covers in the background colour.
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.setPen(Qt::white);
+    } else {
+        painter.setPen(foreColor);
+    }
+    QFont font = picture.font();
+    font.setPointSize(8);
+    // Partly covered edge pixels would not invert cleanly.
+    font.setStyleStrategy(QFont::NoAntialias);
+    painter.setFont(font);
+
+    const double textX = (100.0 / 2 - 100.0 / 15) * unitX;
+    const double textTop = 2 * unitY;
+    const QString text = QLatin1Char(' ') + QString::number(percentage) + QLatin1Char('%');
+    painter.drawText(QPointF(textX, textTop + painter.fontMetrics().ascent()), text);
+
+    const QRectF bar(0, 0, percentage * unitX, image.height());
+    painter.fillRect(bar, picture.invertDrawing() ? QColor(Qt::white) : foreColor);
+    painter.end();
+    picture.update();
+}

@@ -4,3 +4,8 @@ AppState& App() {
     static AppState state;
     return state;
 }
+
+Session& Sess() {
+    static Session session;
+    return session;
+}

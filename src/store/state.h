@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The process-wide state of the open timer file, shared by every window.
 struct AppState {
     dao::Database TimerDB;      // the open timer file, opened exclusively
@@ -16,6 +18,23 @@ struct AppState {
 };
 
 AppState& App();
+
+// The program's per-file settings and the state of the last open, held for the main window.
+struct Session {
+    QString DefaultName;
+    int Billable = 0;
+    int RecentDays = 30;
+    QString ImportFile;
+    QString ExportFile;
+    bool ShowTimeOnTaskBar = true;
+    QString OpenFailMessage;
+    bool FileIsNew = false;
+    // Converts a file of an older data version; answers 0 done, 1 failed, 2 cancelled.
+    std::function<int(int oldVersion, int newVersion)> UpdateTimerFile;
+};
+
+Session& Sess();
+
 
 // Registry names of the start-up section.
 namespace reg {

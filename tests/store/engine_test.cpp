@@ -333,9 +333,26 @@ TEST_F(EngineTest, DeleteKeepsPositionAndNeverReusesKeys) {
     EXPECT_EQ(names.value(QStringLiteral("ID")).toInt(), a);
     names.MoveLast();
     names.Delete();
+    names.MoveNext();
+    EXPECT_TRUE(names.eof()) << "past the deleted last record is the end, not an error";
     const int d = addName(QStringLiteral("D"), 1, names);
     EXPECT_GT(d, c);
     EXPECT_EQ(countRows(QStringLiteral("Names")), 2);
+}
+
+TEST_F(EngineTest, DeletingEveryRecordReachesTheEnd) {
+    auto names = db.OpenRecordset(QStringLiteral("Names"), dao::dbOpenDynaset);
+    addName(QStringLiteral("A"), 1, names);
+    addName(QStringLiteral("B"), 1, names);
+    names.Requery();
+    int deleted = 0;
+    while (!names.eof()) {
+        names.Delete();
+        names.MoveNext();
+        ++deleted;
+    }
+    EXPECT_EQ(deleted, 2);
+    EXPECT_EQ(countRows(QStringLiteral("Names")), 0);
 }
 
 TEST_F(EngineTest, MovingPastTheEndsIsAnError) {

@@ -4,7 +4,11 @@
 #include "store/access.h"
 #include "store/state.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
+#include <QWidget>
 
 namespace testing_support {
 
@@ -44,6 +48,29 @@ QString ScriptedFileDialogs::choose(const platform::FileDialogRequest& request) 
     return next;
 }
 
+void onNextModal(std::function<void(QWidget*)> action, int timeoutMs) {
+    auto* timer = new QTimer;
+    auto* elapsed = new QElapsedTimer;
+    elapsed->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, elapsed, action, timeoutMs] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            delete elapsed;
+            action(modal);
+            return;
+        }
+        if (elapsed->elapsed() > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+            delete elapsed;
+            ADD_FAILURE() << "No modal window opened";
+        }
+    });
+    timer->start(10);
+}
+
 QString binDir() { return QStringLiteral(CHRONEL_BIN_DIR); }
 QString templatePath() { return binDir() + QStringLiteral("/NewTimer.tdb"); }
 QString samplePath() { return binDir() + QStringLiteral("/Sample.tdb"); }
@@ -58,8 +85,15 @@ void ChronelTest::SetUp() {
     platform::ProgramEnd::install(&programEnd);
     App() = AppState{};
     App().AppPath = binDir() + QLatin1Char('/');
-    App().TemplateFilePath = templatePath();
-    App().SampleFilePath = samplePath();
+    // The program's own template and sample, as copies: test programs run side by side, and each
+    // opens these files exclusively now and then.
+    App().TemplateFilePath = dir_.filePath(QStringLiteral("NewTimer.tdb"));
+    App().SampleFilePath = dir_.filePath(QStringLiteral("Sample.tdb"));
+    ASSERT_TRUE(QFile::copy(templatePath(), App().TemplateFilePath));
+    ASSERT_TRUE(QFile::copy(samplePath(), App().SampleFilePath));
+    QFile::setPermissions(App().TemplateFilePath, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(App().SampleFilePath, QFile::ReadOwner | QFile::WriteOwner);
+    Sess() = Session{};
 }
 
 void ChronelTest::TearDown() {
@@ -68,6 +102,7 @@ void ChronelTest::TearDown() {
     App().TimerDB.Close();
     dao::DBEngine::Workspaces(0).Close();
     App() = AppState{};
+    Sess() = Session{};
     platform::ProgramEnd::install(nullptr);
     platform::Clock::install(nullptr);
     platform::FileDialogService::install(nullptr);

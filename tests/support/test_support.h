@@ -15,7 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <ostream>
+#include <functional>
 #include <vector>
+
+// Failure messages show texts as text.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 namespace testing_support {
 
@@ -78,6 +85,11 @@ public:
     int ends = 0;
 };
 
+// Runs action on the next modal window that opens (a dialog shown with exec()), from inside its
+// event loop, so a test can press its buttons. A window that does not open within the time fails
+// the test.
+void onNextModal(std::function<void(QWidget*)> action, int timeoutMs = 5000);
+
 // The folder of the built program, with the template and the sample beside it.
 QString binDir();
 QString templatePath();
@@ -92,7 +104,7 @@ protected:
 
     // Copies the template or the sample into the test's folder under the given name.
     QString copyTemplate(const QString& name = QStringLiteral("Firm.tdb"));
-    QString copySample(const QString& name = QStringLiteral("Sample.tdb"));
+    QString copySample(const QString& name = QStringLiteral("Practice.tdb"));
     // Makes a copy the open timer file, as the program holds it.
     void openAsTimerFile(const QString& path);
     QString tempPath(const QString& name) const { return dir_.filePath(name); }

@@ -380,24 +380,26 @@ void Recordset::MoveNext() {
     auto& r = impl();
     r.leaveRecord();
     r.ensurePosition();
+    if (r.where == RecordsetImpl::At && r.currentDeleted) {
+        r.placeAt(r.pos); // the record after the deleted one, or the end
+        return;
+    }
     if (r.where == RecordsetImpl::After || r.count() == 0)
         noCurrentRecord();
-    if (r.where == RecordsetImpl::Before)
-        r.placeAt(0);
-    else
-        r.placeAt(r.currentDeleted ? r.pos : r.pos + 1);
+    r.placeAt(r.where == RecordsetImpl::Before ? 0 : r.pos + 1);
 }
 
 void Recordset::MovePrevious() {
     auto& r = impl();
     r.leaveRecord();
     r.ensurePosition();
+    if (r.where == RecordsetImpl::At && r.currentDeleted) {
+        r.placeAt(r.pos - 1); // the record before the deleted one, or the start
+        return;
+    }
     if (r.where == RecordsetImpl::Before || r.count() == 0)
         noCurrentRecord();
-    if (r.where == RecordsetImpl::After)
-        r.placeAt(r.count() - 1);
-    else
-        r.placeAt(r.pos - 1);
+    r.placeAt(r.where == RecordsetImpl::After ? r.count() - 1 : r.pos - 1);
 }
 
 bool Recordset::eof() const {

@@ -1,0 +1,132 @@
+// The type-ahead list box on a list of 65,500 customers and jobs: filling it (goal: under 150 ms),
+// one typed key (goal: median under 5 ms), and opening its drop-down list.
+
+#include "activities/qcombo.h"
+#include "bench_data.h"
+#include "store/engine/dao.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kListSize = 65500;
+
+// A window with one pair over the customer:job list of a generated timer file, filled once.
+struct ListWindow {
+    ListWindow() {
+        static const QString path = bench::makeNamesFile(QStringLiteral("QCombo65500.tdb"), kListSize);
+        db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
+        rs = db.OpenRecordset(QStringLiteral("Cust:Jobs Name & ID No None"), dao::dbOpenSnapshot);
+        window.resize(320, 80);
+        combo = new QComboBox(&window);
+        combo->setGeometry(10, 10, 260, 26);
+        edit = new QLineEdit(&window);
+        list.setCombo(combo);
+        list.setEdit(edit);
+        list.setParentHwnd(&window);
+        list.setNameStr(QStringLiteral("NameStr"));
+        list.setIDStr(QStringLiteral("Name ID"));
+        list.setRecordSet(rs);
+        QObject::connect(combo, &QComboBox::currentIndexChanged, &list, [this] { list.Click(); });
+        window.show();
+        list.AlignEditControl();
+        list.ReFill();
+        QApplication::processEvents();
+    }
+    ~ListWindow() {
+        window.close();
+        rs.Close();
+        db.Close();
+    }
+
+    dao::Database db;
+    dao::Recordset rs;
+    QWidget window;
+    QComboBox* combo = nullptr;
+    QLineEdit* edit = nullptr;
+    CQCombo list;
+};
+
+void BM_ReFill65500(benchmark::State& state) {
+    ListWindow w;
+    for (auto _ : state) {
+        w.list.ReFill();
+        QApplication::processEvents(); // the box repaints with its new rows
+        if (w.combo->count() != kListSize)
+            state.SkipWithError("the list is not full");
+    }
+}
+BENCHMARK(BM_ReFill65500)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// Each iteration types a random name's first 13 characters into the overlay unmeasured (a fresh
+// search), then measures the 14th key, which searches the list from its start for the longer prefix.
+void BM_TypeAheadKey65500(benchmark::State& state) {
+    ListWindow w;
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> pick(0, kListSize - 1);
+    std::vector<double> keyMs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString name = bench::generatedName(pick(random));
+        w.edit->selectAll();
+        for (int i = 0; i < 13 && i < name.size(); ++i) {
+            int key = name.at(i).unicode();
+            w.list.KeyPress(key);
+        }
+        int last = name.size() > 13 ? name.at(13).unicode() : ' ';
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        w.list.KeyPress(last);
+        keyMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (!keyMs.empty()) {
+        std::sort(keyMs.begin(), keyMs.end());
+        state.counters["median_ms"] = keyMs[keyMs.size() / 2];
+        state.counters["max_ms"] = keyMs.back();
+    }
+}
+BENCHMARK(BM_TypeAheadKey65500)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// Opening and closing the drop-down list of 65,500 rows.
+void BM_OpenList65500(benchmark::State& state) {
+    ListWindow w;
+    w.combo->setCurrentIndex(kListSize / 2);
+    for (auto _ : state) {
+        w.combo->showPopup();
+        QApplication::processEvents();
+        w.combo->hidePopup();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_OpenList65500)->Unit(benchmark::kMillisecond);
+
+// The offscreen platform warns on every popup that it cannot grab the keyboard.
+QtMessageHandler defaultHandler = nullptr;
+void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (!message.startsWith(QLatin1String("This plugin does not support")))
+        defaultHandler(type, context, message);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    defaultHandler = qInstallMessageHandler(quietOffscreen);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,544 @@
+#include "app/currentjob.h"
+
+#include "app/aboutbox.h"
+#include "app/opendboptions.h"
+#include "app/prefsdialogs.h"
+#include "app/onetime.h"
+#include "app/winpos.h"
+#include "platform/help.h"
+#include "platform/messages.h"
+#include "platform/oledate.h"
+#include "platform/programend.h"
+#include "platform/settings.h"
+#include "platform/singleinstance.h"
+#include "platform/twips.h"
+#include "resources/strings.h"
+#include "store/shared.h"
+#include "store/state.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
+#include <QToolButton>
+
+namespace {
+
+const QString CR = QStringLiteral("\r");
+
+QString res(int number) { return LoadResString(number); }
+
+int px(int twips) { return platform::twipsToPixels(twips); }
+int tw(int pixels) { return platform::pixelsToTwips(pixels); }
+
+void placeTwips(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(px(left), px(top), px(width), px(height));
+}
+
+QAction* addItem(QMenu* menu, const char* name, int caption) {
+    QAction* action = menu->addAction(res(caption));
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+// The grown window's size and its controls' places, in twips.
+constexpr int kGrownWidth = 7785;
+constexpr int kGrownHeight = 2160;
+constexpr int kButtonHeight = 375;
+constexpr int kFrameWidth = 120;  // the two borders
+constexpr int kFrameHeight = 570; // title bar and borders
+
+} // namespace
+
+// The repair flow's view of the main window.
+class CurrentJob::RepairUi : public StoreUi {
+public:
+    explicit RepairUi(CurrentJob& w) : window(w) {}
+    void setBusyPointer(bool busy) override { window.setBusyPointer(busy); }
+    void showWorkingMsg(const QString& text) override { ShowWorkingMsg(window, text); }
+    void hideWorkingMsg() override { HideWorkingMsg(window); }
+    void unloadWindowsExceptMain() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != &window && w->isVisible() && w->objectName() != QLatin1String("WorkingMsg"))
+                w->close();
+    }
+    void disableFileMenus() override { window.EnableMenus(false); }
+    CurrentJob& window;
+};
+
+CurrentJob::CurrentJob(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("CurrentJob"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    IdleTimer.setObjectName(QStringLiteral("IdleTimer"));
+    buildControls();
+    buildMenus();
+    repairUi_ = std::make_unique<RepairUi>(*this);
+    StoreUi::install(repairUi_.get());
+
+    auto* versionKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_1), this);
+    versionKey->setContext(Qt::WindowShortcut);
+    connect(versionKey, &QShortcut::activated, this, [this] { ShowMsg(versionMessage()); });
+}
+
+CurrentJob::~CurrentJob() {
+    StoreUi::install(nullptr);
+    while (busyDepth_ > 0)
+        setBusyPointer(false);
+}
+
+void CurrentJob::buildControls() {
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("CurrentJobClient"));
+    setCentralWidget(central);
+
+    for (int i = 0; i < 3; ++i) {
+        Button[static_cast<size_t>(i)] = new QPushButton(central);
+        Button[static_cast<size_t>(i)]->setObjectName(QStringLiteral("Button(%1)").arg(i));
+        Button[static_cast<size_t>(i)]->setAutoDefault(false);
+    }
+    Button[1]->setText(res(3501));
+    Button[0]->setText(res(3502));
+    Button[2]->setText(res(3503));
+
+    ShrinkGrowButton = new QToolButton(central);
+    ShrinkGrowButton->setObjectName(QStringLiteral("ShrinkGrowButton"));
+    ShrinkGrowButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarShadeButton));
+    ShrinkGrowButton->setToolTip(res(3526).remove(QLatin1Char('&')));
+    connect(ShrinkGrowButton, &QToolButton::clicked, this, [this] {
+        if (!loadingShown_)
+            shrinkOrGrow();
+    });
+
+    QFont clockFont(QStringLiteral("Arial"));
+    clockFont.setPointSizeF(28.5);
+    clockFont.setBold(true);
+    Label = new QLabel(res(1019), central);
+    LabelColon = new QLabel(QStringLiteral(":"), central);
+    LabelMin = new QLabel(res(1019), central);
+    Label->setObjectName(QStringLiteral("Label"));
+    LabelColon->setObjectName(QStringLiteral("LabelColon"));
+    LabelMin->setObjectName(QStringLiteral("LabelMin"));
+    for (QLabel* l : {Label, LabelColon, LabelMin}) {
+        l->setFont(clockFont);
+        l->setAlignment(Qt::AlignCenter);
+    }
+
+    Label1 = new QLabel(res(3504), central);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Combo1 = new QComboBox(central);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+
+    connect(Button[0], &QPushButton::clicked, this, [] {});
+    layOutGrown();
+}
+
+void CurrentJob::buildMenus() {
+    QMenuBar* bar = menuBar();
+    File = bar->addMenu(res(3505));
+    File->setObjectName(QStringLiteral("File"));
+    ImportLists = addItem(File, "ImportLists", 3506);
+    FileExport = addItem(File, "FileExport", 3507);
+    File->addSeparator();
+    FileMenuNewDB = addItem(File, "FileMenuNewDB", 3508);
+    FileOpenDatabaseAction = addItem(File, "FileOpenDatabase", 3509);
+    FileCloseDatabaseAction = addItem(File, "FileCloseDatabase", 3510);
+    File->addSeparator();
+    Preferences = File->addMenu(res(3511));
+    Preferences->setObjectName(QStringLiteral("Preferences"));
+    Preferences->menuAction()->setObjectName(QStringLiteral("Preferences"));
+    DefName = addItem(Preferences, "DefName", 3512);
+    NumRecent = addItem(Preferences, "NumRecent", 3513);
+    PrefsRestoreOneTimes = addItem(Preferences, "PrefsRestoreOneTimes", 3514);
+    PrefsShowTimeInTaskBar = addItem(Preferences, "PrefsShowTimeInTaskBar", 3666);
+    PrefsShowTimeInTaskBar->setCheckable(true);
+    File->addSeparator();
+    FileMenuBackUp = addItem(File, "FileMenuBackUp", 3515);
+    FileMenuRestore = addItem(File, "FileMenuRestore", 3516);
+    FileMenuCondense = addItem(File, "FileMenuCondense", 3517);
+    FileMenuRebuild = addItem(File, "FileMenuRebuild", 3518);
+    File->addSeparator();
+    Exit = addItem(File, "Exit", 3519);
+
+    TimeMenu = bar->addMenu(res(3520));
+    TimeMenu->setObjectName(QStringLiteral("TimeMenu"));
+    NewAct = addItem(TimeMenu, "NewAct", 3521);
+    EditAct = addItem(TimeMenu, "EditAct", 3522);
+    Start = addItem(TimeMenu, "Start", 3523);
+
+    View = bar->addMenu(res(3524));
+    View->setObjectName(QStringLiteral("View"));
+    ActList = addItem(View, "ActList", 3525);
+    Shrink = addItem(View, "Shrink", 3526);
+    CustJobList = addItem(View, "CustJobList", 3527);
+
+    Help = bar->addMenu(res(1001));
+    Help->setObjectName(QStringLiteral("Help"));
+    HelpMenuContents = addItem(Help, "HelpMenuContents", 3528);
+    HelpMenuThisWindow = addItem(Help, "HelpMenuThisWindow", 3529);
+    HelpMenuHelpOnHelp = addItem(Help, "HelpMenuHelpOnHelp", 3530);
+    HelpMenuAbout = addItem(Help, "HelpMenuAbout", 3531);
+
+    connect(FileOpenDatabaseAction, &QAction::triggered, this, [this] { FileOpenDatabase(*this); });
+    connect(FileCloseDatabaseAction, &QAction::triggered, this, [this] { FileCloseDatabase(*this); });
+    connect(Exit, &QAction::triggered, this, &QWidget::close);
+    connect(DefName, &QAction::triggered, this, &CurrentJob::defaultNameCommand);
+    connect(NumRecent, &QAction::triggered, this, &CurrentJob::rememberActsCommand);
+    connect(PrefsRestoreOneTimes, &QAction::triggered, this, &CurrentJob::restoreOneTimes);
+    connect(PrefsShowTimeInTaskBar, &QAction::triggered, this, &CurrentJob::toggleShowTime);
+    connect(Shrink, &QAction::triggered, this, &CurrentJob::shrinkOrGrow);
+    connect(HelpMenuContents, &QAction::triggered, this, [] { platform::HelpService::instance().showContents(); });
+    connect(HelpMenuThisWindow, &QAction::triggered, this, [] { platform::HelpService::instance().showIndex(); });
+    connect(HelpMenuHelpOnHelp, &QAction::triggered, this, [] { platform::HelpService::instance().showSearch(); });
+    connect(HelpMenuAbout, &QAction::triggered, this, &CurrentJob::showAbout);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+void CurrentJob::layOutGrown() {
+    placeTwips(Button[0], 120, 180, 1575, kButtonHeight);
+    placeTwips(Button[1], 2820, 180, 1095, kButtonHeight);
+    Button[1]->setText(res(3649));
+    const int labelTop = 30;
+    Label->adjustSize();
+    LabelColon->adjustSize();
+    LabelMin->adjustSize();
+    Label->move(px(4380), px(labelTop));
+    LabelColon->move(Label->geometry().right() + 1, px(labelTop));
+    LabelMin->move(LabelColon->geometry().right() + 1, px(labelTop));
+    placeTwips(Button[2], 6120, 180, 855, kButtonHeight);
+    placeTwips(ShrinkGrowButton, 7080, 180, 435, kButtonHeight);
+    placeTwips(Label1, 120, 855, 1500, 300);
+    placeTwips(Combo1, 1620, 795, 5895, 345);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label1, Combo1, Button[0]})
+        w->show();
+    menuBar()->show();
+    // The window's size counts its frame and title bar, which the window system adds around this.
+    setFixedSize(px(kGrownWidth - kFrameWidth), px(kGrownHeight - kFrameHeight));
+}
+
+void CurrentJob::layOutShrunk() {
+    for (QWidget* w : std::initializer_list<QWidget*>{Label1, Combo1, Button[0]})
+        w->hide();
+    menuBar()->hide();
+    Button[1]->setText(res(3647));
+    Button[1]->resize(px(700), Button[1]->height());
+
+    const int clockWidth = tw(LabelColon->width() + Label->width() + LabelMin->width());
+    const int buttonsWidth = tw(Button[2]->width() + Button[1]->width() + ShrinkGrowButton->width());
+    const int width = buttonsWidth < clockWidth ? clockWidth : buttonsWidth + 250;
+    const int height = tw(Label->height()) + tw(Button[1]->height()) + 120;
+
+    const int labelLeft = (width - clockWidth) / 2;
+    Label->move(px(labelLeft), Label->y());
+    LabelColon->move(Label->geometry().right() + 1, Label->y());
+    LabelMin->move(LabelColon->geometry().right() + 1, Label->y());
+
+    const int buttonsTop = Label->y() + Label->height();
+    const int gap = (width - buttonsWidth) / 4;
+    Button[1]->move(px(gap), buttonsTop);
+    Button[2]->move(Button[1]->geometry().right() + 1 + px(gap), buttonsTop);
+    ShrinkGrowButton->move(Button[2]->geometry().right() + 1 + px(gap), buttonsTop);
+    setFixedSize(px(width), px(height));
+}
+
+void CurrentJob::shrinkOrGrow() {
+    hide();
+    if (!shrunk_) {
+        shrunk_ = true;
+        CWinPos::SavePosEx(this, res(3612));
+        layOutShrunk();
+        CWinPos::GetPosEx(this, res(3646));
+        setWindowTitle(res(3648));
+    } else {
+        shrunk_ = false;
+        CWinPos::SavePosEx(this, res(3646));
+        layOutGrown();
+        CWinPos::GetPosEx(this, res(3612));
+        setWindowTitle(App().TimerFileOpen ? BuildCaption() : res(3500));
+    }
+    show();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Enabling
+
+void CurrentJob::EnableMenus(bool enable) {
+    for (QAction* a : {ImportLists, FileExport, FileCloseDatabaseAction, FileMenuBackUp, FileMenuCondense,
+                       Preferences->menuAction(), View->menuAction()})
+        a->setEnabled(enable);
+    ShrinkGrowButton->setEnabled(enable);
+    Combo1->setEnabled(enable);
+    if (!enable)
+        Combo1->clear();
+}
+
+void CurrentJob::EnableForm(bool enable) {
+    for (QMenu* m : {File, TimeMenu, View, Help})
+        m->menuAction()->setEnabled(enable);
+    ShrinkGrowButton->setEnabled(enable);
+    Combo1->setEnabled(enable);
+}
+
+void CurrentJob::EnableTimeCommands(bool edit, bool newAct) {
+    TimeMenu->menuAction()->setEnabled(edit || newAct);
+    NewAct->setEnabled(newAct);
+    Button[0]->setEnabled(newAct);
+    for (QAction* a : {EditAct, Start})
+        a->setEnabled(edit);
+    Button[1]->setEnabled(edit);
+    Button[2]->setEnabled(edit);
+}
+
+void CurrentJob::limitToNewFile() {
+    EnableMenus(false);
+    ImportLists->setEnabled(true);
+    FileCloseDatabaseAction->setEnabled(true);
+    TimeMenu->menuAction()->setEnabled(false);
+    View->menuAction()->setEnabled(false);
+    Combo1->setEnabled(false);
+    ShrinkGrowButton->setEnabled(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages, pointer, help
+
+void CurrentJob::setBusyPointer(bool busy) {
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ++busyDepth_;
+    } else {
+        while (busyDepth_ > 0) {
+            QApplication::restoreOverrideCursor();
+            --busyDepth_;
+        }
+    }
+}
+
+void CurrentJob::showWorkingMsg(const QString& text) { ShowWorkingMsg(*this, text); }
+
+void CurrentJob::hideWorkingMsg() { HideWorkingMsg(*this); }
+
+void CurrentJob::ShowLoadingMessage() {
+    show();
+    ShowWorkingMsg(*this, res(3652));
+    loadingShown_ = true;
+}
+
+void CurrentJob::HideLoadingMessage() {
+    if (!loadingShown_)
+        return;
+    loadingShown_ = false;
+    HideWorkingMsg(*this);
+}
+
+void CurrentJob::activateWindow() {
+    QMainWindow::activateWindow();
+    raise();
+}
+
+void CurrentJob::setCaption(const QString& caption) {
+    if (!shrunk_)
+        setWindowTitle(caption);
+}
+
+void CurrentJob::showHelpContents() { platform::HelpService::instance().showContents(); }
+
+void CurrentJob::ShowHelp(int helpContext) { platform::HelpService::instance().showContext(helpContext); }
+
+QString CurrentJob::versionMessage() const {
+    QString databaseRelease = res(3601);
+    if (App().TimerFileOpen) {
+        auto version = GetRecordSet(QStringLiteral("Version"), dao::dbOpenSnapshot);
+        if (version.RecordCount() > 0 && !version.value(QStringLiteral("Version Number")).isNull())
+            databaseRelease = platform::numText(static_cast<qint64>(version.value(QStringLiteral("Version Number")).toInt()));
+        version.Close();
+    }
+    return res(505) + platform::numText(static_cast<qint64>(CHRONEL_VERSION_MAJOR)) + CR + res(3602) +
+           platform::numText(static_cast<qint64>(CHRONEL_VERSION_MINOR)) + CR + res(3603) +
+           platform::numText(static_cast<qint64>(CHRONEL_VERSION_PATCH)) + CR + res(3604) + databaseRelease;
+}
+
+void CurrentJob::showAbout() {
+    AboutBox about(this);
+    about.exec();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The open file's objects
+
+void CurrentJob::openFileObjects() {
+    activities = GetRecordSet(QStringLiteral("Activities"), dao::dbOpenDynaset);
+    todaysQuery = GetQueryDef(QStringLiteral("Todays Activities"));
+    try {
+        todays = todaysQuery.OpenRecordset(dao::dbOpenDynaset);
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
+    }
+    recentQuery = GetQueryDef(QStringLiteral("Recent Activities By Num Days"));
+    try {
+        recentQuery.setParameter(QStringLiteral("PNumDays"), Sess().RecentDays);
+        recent = recentQuery.OpenRecordset(dao::dbOpenDynaset);
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
+    }
+}
+
+// The activity editor, its lists, and the current-activity list are filled by the activity
+// windows; until they are part of the program there is nothing to fill.
+void CurrentJob::loadEditorLists() {}
+void CurrentJob::fillActivityList() {}
+void CurrentJob::selectFirstEntry() {}
+
+void CurrentJob::closeFileObjects() {
+    for (dao::Recordset* rs : {&activities, &todays, &recent})
+        rs->Close();
+    todaysQuery.Close();
+    recentQuery.Close();
+    Label->setText(QStringLiteral("---"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and shut-down
+
+bool CurrentJob::Load(const QString& commandLine) {
+    auto& app = App();
+    auto& session = Sess();
+    setWindowTitle(res(3500));
+    hide();
+    setWindowState(Qt::WindowNoState);
+
+    if (!instance_.tryLock(app.AppName)) {
+        ShowMsg(res(3605));
+        return false;
+    }
+
+    SaveSetting(app.AppName, reg::Startup, reg::LastShutDown, reg::Running);
+    if (app.AppPath.isEmpty())
+        app.AppPath = GetAppPath();
+    CWinPos::GetPosEx(this, res(3612));
+    ShowLoadingMessage();
+    EnableMenus(false);
+    EnableTimeCommands(false, false);
+
+    IdleTimer.setInterval(1000);
+    IdleTimer.start();
+    session.ShowTimeOnTaskBar =
+        static_cast<int>(GetSetting(app.AppName, reg::Startup, QStringLiteral("ShowTimeOnTaskBar"), QStringLiteral("1"))
+                             .trimmed()
+                             .toDouble()) == 1;
+    PrefsShowTimeInTaskBar->setChecked(session.ShowTimeOnTaskBar);
+    Timer1.setInterval(1000);
+
+    shrunk_ = false;
+    layOutGrown();
+
+    if (app.TemplateFilePath.isEmpty())
+        app.TemplateFilePath = app.AppPath + QStringLiteral("NewTimer.") + QStringLiteral("tdb");
+    if (app.SampleFilePath.isEmpty())
+        app.SampleFilePath = app.AppPath + QStringLiteral("Sample.") + QStringLiteral("tdb");
+
+    if (!commandLine.isEmpty() && commandLine.compare(app.TemplateFilePath, Qt::CaseInsensitive) != 0)
+        SaveSetting(app.AppName, reg::Startup, reg::Database, commandLine);
+
+    app.TimerFileOpen = false;
+    session.OpenFailMessage.clear();
+    OpenTimerFile(*this);
+
+    const QString named = GetSetting(app.AppName, reg::Startup, reg::Database, QString());
+    const bool nothingNamed = named.isEmpty() || named == res(1068);
+    if (nothingNamed && !app.TimerFileOpen) {
+        HideLoadingMessage();
+        showOpenDBOptions();
+    }
+    setBusyPointer(true);
+    if (!nothingNamed && !app.TimerFileOpen && !session.OpenFailMessage.isEmpty()) {
+        HideLoadingMessage();
+        ShowMsg(session.OpenFailMessage);
+    }
+    if (!app.TimerFileOpen) {
+        EnableMenus(false);
+        EnableTimeCommands(false, false);
+    }
+    HideLoadingMessage();
+    show();
+    setBusyPointer(false);
+    QApplication::processEvents();
+    return true;
+}
+
+void CurrentJob::showOpenDBOptions() {
+    OpenDBOptions options(this);
+    options.exec();
+    switch (options.ReturnVal) {
+    case 0: FileMenuNewDB->trigger(); break;
+    case 1: OpenSampleFile(*this); break;
+    case 2: FileOpenDatabase(*this); break;
+    default: break;
+    }
+}
+
+void CurrentJob::ShutDown() {
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    HideLoadingMessage();
+    CloseTimerFile(*this);
+    dao::DBEngine::Workspaces(0).Close();
+    if (!shrunk_)
+        CWinPos::SavePosEx(this, res(3612));
+    SaveSetting(App().AppName, reg::Startup, reg::LastShutDown, reg::Normal);
+    platform::syncSettings();
+}
+
+void CurrentJob::closeEvent(QCloseEvent* event) {
+    ShutDown();
+    event->accept();
+    QApplication::quit();
+}
+
+void CurrentJob::changeEvent(QEvent* event) { QMainWindow::changeEvent(event); }
+
+// ---------------------------------------------------------------------------------------------
+// Preferences
+
+void CurrentJob::defaultNameCommand() {
+    DefaultName dialog(this);
+    dialog.exec();
+}
+
+void CurrentJob::rememberActsCommand() {
+    const int before = Sess().RecentDays;
+    RememberActs dialog(this);
+    dialog.exec();
+    if (Sess().RecentDays != before && App().TimerFileOpen) {
+        recent.Close();
+        try {
+            recentQuery.setParameter(QStringLiteral("PNumDays"), Sess().RecentDays);
+            recent = recentQuery.OpenRecordset(dao::dbOpenDynaset);
+        } catch (const dao::DbError&) {
+            HandleDamagedFile();
+        }
+        fillActivityList();
+    }
+}
+
+void CurrentJob::restoreOneTimes() {
+    for (const char* guide : {"ImportGuide", "ExportGuide", "UseActGuide"})
+        COneTime::SetStatus(QString::fromLatin1(guide), -1);
+}
+
+void CurrentJob::toggleShowTime() {
+    auto& session = Sess();
+    session.ShowTimeOnTaskBar = !session.ShowTimeOnTaskBar;
+    PrefsShowTimeInTaskBar->setChecked(session.ShowTimeOnTaskBar);
+    SaveSetting(App().AppName, reg::Startup, QStringLiteral("ShowTimeOnTaskBar"),
+                session.ShowTimeOnTaskBar ? QStringLiteral("1") : QStringLiteral("0"));
+}

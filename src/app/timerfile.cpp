@@ -1,0 +1,345 @@
+#include "app/timerfile.h"
+
+#include "platform/messages.h"
+#include "platform/settings.h"
+#include "resources/strings.h"
+#include "store/access.h"
+#include "store/shared.h"
+#include "store/state.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const QString CR = QStringLiteral("\r");
+
+QString res(int number) { return LoadResString(number); }
+
+bool noFile(const QString& path) { return path.isEmpty() || path == res(1068); }
+
+void closeTimerDB() {
+    try {
+        App().TimerDB.Close();
+    } catch (const dao::DbError&) {
+    }
+}
+
+// Reads the data version of an open file; false when it has none.
+bool readVersion(dao::Database& db, int* version) {
+    auto rs = db.OpenRecordset(QStringLiteral("Version"), dao::dbOpenDynaset);
+    if (rs.RecordCount() == 0)
+        return false;
+    const QVariant v = rs.value(QStringLiteral("Version Number"));
+    rs.Close();
+    if (v.isNull())
+        return false;
+    *version = v.toInt();
+    return true;
+}
+
+QString couldNotUpdate(const QString& path, const QString& reason) {
+    return res(3661) + CR + CR + path + CR + CR + reason;
+}
+
+} // namespace
+
+int OpenTimerFile(TimerFileHost& host) {
+    auto& app = App();
+    auto& session = Sess();
+    if (app.TimerFileOpen)
+        return 0;
+    host.setBusyPointer(true);
+    QCoreApplication::processEvents();
+    host.EnableForm(false);
+
+    app.TimerFilePath = GetSetting(app.AppName, reg::Startup, reg::Database, QString());
+    if (noFile(app.TimerFilePath)) {
+        host.setBusyPointer(false);
+        host.EnableForm(true);
+        return 0;
+    }
+
+    try {
+        app.TimerDB = dao::DBEngine::Workspaces(0).OpenDatabase(app.TimerFilePath, true);
+    } catch (const dao::DbError& e) {
+        host.setBusyPointer(false);
+        host.EnableForm(true);
+        host.EnableMenus(false);
+        if (e.number() == dao::errOpenedExclusively)
+            session.OpenFailMessage =
+                res(3622) + CR + CR + app.TimerFilePath + CR + CR + res(3623) + CR + res(3624);
+        else
+            session.OpenFailMessage =
+                res(3622) + CR + CR + app.TimerFilePath + CR + CR + res(3625) + CR + res(3626);
+        return 0;
+    }
+
+    if (!CheckVersion(host)) {
+        closeTimerDB();
+        host.setBusyPointer(false);
+        host.EnableForm(true);
+        host.EnableMenus(false);
+        host.activateWindow();
+        return 0;
+    }
+
+    {
+        auto names = GetRecordSet(QStringLiteral("Employees Vendors And Other Names"), dao::dbOpenDynaset);
+        session.FileIsNew = names.RecordCount() == 0;
+        names.Close();
+    }
+    if (session.FileIsNew) {
+        host.HideLoadingMessage();
+        if (ShowMsg(res(3628), platform::vbYesNo) == platform::vbYes)
+            host.showHelpContents();
+    }
+
+    const QString startup = QStringLiteral("Prefs - Startup");
+    session.DefaultName = CPrefs::GetStrSetting(startup, QStringLiteral("DefaultName"), QString());
+    session.RecentDays = qBound(0, qRound(CPrefs::GetStrSetting(startup, QStringLiteral("RecentDays"),
+                                                                 QStringLiteral("30"))
+                                              .trimmed()
+                                              .toDouble()),
+                                32000);
+    session.ImportFile = CPrefs::GetStrSetting(startup, QStringLiteral("ImportFile"), res(3632));
+    session.ExportFile = CPrefs::GetStrSetting(startup, QStringLiteral("ExportFile"), res(3632));
+    session.Billable = qRound(CPrefs::GetStrSetting(startup, QStringLiteral("Billable"), res(3635)).trimmed().toDouble());
+
+    host.openFileObjects();
+
+    if (!session.FileIsNew) {
+        host.HideLoadingMessage();
+        host.EnableForm(false);
+        host.loadEditorLists();
+        host.showWorkingMsg(res(3638));
+    }
+
+    if (session.FileIsNew)
+        host.limitToNewFile();
+    else
+        host.EnableMenus(true);
+
+    host.fillActivityList();
+    if (session.FileIsNew)
+        host.EnableTimeCommands(false, false);
+
+    host.selectFirstEntry();
+    host.setCaption(BuildCaption());
+    host.hideWorkingMsg();
+    if (session.FileIsNew)
+        host.limitToNewFile();
+
+    if (app.TimerFilePath.compare(app.SampleFilePath, Qt::CaseInsensitive) == 0)
+        ShowMsg(res(3639) + CR + res(3640));
+
+    app.TimerFileOpen = true;
+    host.setBusyPointer(false);
+    return 0;
+}
+
+bool CheckVersion(TimerFileHost& host) {
+    auto& app = App();
+    auto& session = Sess();
+    int oldVersion = 0;
+    int newVersion = 0;
+    try {
+        if (!readVersion(app.TimerDB, &oldVersion)) {
+            session.OpenFailMessage = couldNotUpdate(app.TimerFilePath, res(3664));
+            return false;
+        }
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
+    }
+
+    try {
+        auto templateDb = dao::DBEngine::Workspaces(0).OpenDatabase(app.TemplateFilePath, true);
+        const bool found = readVersion(templateDb, &newVersion);
+        templateDb.Close();
+        if (!found) {
+            session.OpenFailMessage = couldNotUpdate(app.TimerFilePath, res(3664));
+            return false;
+        }
+    } catch (const dao::DbError& e) {
+        if (e.number() == dao::errOpenedExclusively) {
+            session.OpenFailMessage = res(3654) + CR + CR + app.TemplateFilePath + CR + CR + res(3655);
+            closeTimerDB();
+        } else {
+            session.OpenFailMessage = couldNotUpdate(app.TimerFilePath, res(3664));
+        }
+        return false;
+    }
+
+    if (oldVersion == newVersion)
+        return true;
+    if (oldVersion > newVersion) {
+        session.OpenFailMessage = couldNotUpdate(app.TimerFilePath, res(3662) + CR + res(3663));
+        return false;
+    }
+
+    host.HideLoadingMessage();
+    const QString backup = app.TimerFilePath.left(app.TimerFilePath.size() - 3) + QStringLiteral("bdb");
+    if (ShowMsg(res(3656) + CR + res(3657) + CR + backup, platform::vbOKCancel | platform::vbExclamation) ==
+        platform::vbCancel) {
+        session.OpenFailMessage = res(3658);
+        closeTimerDB();
+        return false;
+    }
+    closeTimerDB();
+    const int answer = session.UpdateTimerFile ? session.UpdateTimerFile(oldVersion, newVersion) : 1;
+    if (answer == 2) {
+        session.OpenFailMessage = res(3660);
+        return false;
+    }
+    if (answer == 0) {
+        try {
+            app.TimerDB = dao::DBEngine::Workspaces(0).OpenDatabase(app.TimerFilePath, true);
+            auto version = app.TimerDB.OpenRecordset(QStringLiteral("Version"), dao::dbOpenDynaset);
+            version.Edit();
+            version.setValue(QStringLiteral("Version Number"), newVersion);
+            version.Update();
+            version.Close();
+            ShowMsg(res(3659));
+            return true;
+        } catch (const dao::DbError&) {
+            closeTimerDB();
+        }
+    }
+    session.OpenFailMessage = couldNotUpdate(app.TimerFilePath, res(3664));
+    return false;
+}
+
+QString BuildCaption() {
+    const QString name = GetFileName(App().TimerFilePath);
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    return res(3500) + QStringLiteral(" - ") + (dot < 0 ? name : name.left(dot));
+}
+
+void CloseTimerFile(TimerFileHost& host) {
+    auto& app = App();
+    if (!app.TimerFileOpen && !app.TimerDB.isOpen())
+        return;
+    host.setBusyPointer(true);
+    QCoreApplication::processEvents();
+    host.closeFileObjects();
+    try {
+        app.TimerDB.closeAllObjects();
+    } catch (const dao::DbError&) {
+    }
+    closeTimerDB();
+    host.EnableMenus(false);
+    host.EnableTimeCommands(false, false);
+    app.TimerFileOpen = false;
+    host.setCaption(res(3500));
+    host.setBusyPointer(false);
+}
+
+void FileOpenDatabase(TimerFileHost& host) {
+    auto& app = App();
+    QString remembered = app.TimerFilePath;
+    if (remembered == res(1068))
+        remembered.clear();
+    while (true) {
+        const QString chosen =
+            ChooseFile(remembered, res(3645), QStringLiteral("Timer Files (*.tdb)|*.tdb"), QStringLiteral("tdb"), false);
+        if (chosen.isEmpty()) {
+            app.TimerFilePath = remembered;
+            return;
+        }
+        if (chosen.compare(app.TemplateFilePath, Qt::CaseInsensitive) == 0) {
+            ShowMsg(res(3622) + CR + CR + chosen + CR + CR + res(3580) + CR + CR + res(3594));
+            app.TimerFilePath = remembered;
+            continue;
+        }
+        SaveSetting(app.AppName, reg::Startup, reg::Database, chosen);
+        CloseTimerFile(host);
+        OpenTimerFile(host);
+        if (app.TimerFileOpen)
+            return;
+        ShowMsg(Sess().OpenFailMessage);
+        app.TimerFilePath = remembered;
+    }
+}
+
+void FileCloseDatabase(TimerFileHost& host) {
+    CloseTimerFile(host);
+    App().TimerFilePath = res(1068);
+    SaveSetting(App().AppName, reg::Startup, reg::Database, res(1068));
+}
+
+void OpenSampleFile(TimerFileHost& host) {
+    auto& app = App();
+    const QString remembered = app.TimerFilePath;
+    app.TimerFilePath = app.SampleFilePath;
+    CloseTimerFile(host);
+    SaveSetting(app.AppName, reg::Startup, reg::Database, app.SampleFilePath);
+    OpenTimerFile(host);
+    if (!app.TimerFileOpen) {
+        ShowMsg(res(3650) + CR + CR + app.SampleFilePath + CR + CR + res(3625) + CR + res(3651));
+        app.TimerFilePath = remembered;
+    }
+}
+
+QString ChooseFile(const QString& currentPath, const QString& title, const QString& filter, const QString& defaultExt,
+                   bool save) {
+    QString startName = GetFileName(currentPath);
+    if (startName == res(1068) || startName.isEmpty())
+        startName = QStringLiteral("*.") + defaultExt;
+    QString startFolder = currentPath.left(currentPath.size() - GetFileName(currentPath).size());
+    if (startFolder.isEmpty())
+        startFolder = App().AppPath;
+
+    platform::FileDialogRequest request;
+    request.save = save;
+    request.title = title;
+    request.filter = filter + res(8000);
+    request.defaultExt = defaultExt;
+    request.initialDir = startFolder;
+    request.fileName = startName;
+    const QString chosen = platform::FileDialogService::instance().choose(request);
+    if (chosen.isEmpty())
+        return {};
+
+    const QString name = GetFileName(chosen);
+    const QString trimmed = name.trimmed();
+    if (trimmed.indexOf(QLatin1Char('.')) <= 0) {
+        ShowMsg(name + CR + res(3622) + CR + CR + res(3625) + CR + res(3626));
+        return {};
+    }
+    if (name.size() > 210) {
+        ShowMsg(name + CR + res(8001), platform::vbExclamation);
+        return {};
+    }
+    QCoreApplication::processEvents();
+    if (save)
+        return chosen;
+    return IsWrongFileType(chosen, defaultExt) ? QString() : chosen;
+}
+
+bool IsWrongFileType(const QString& fileName, const QString& expectedExt) {
+    const QString ext = GetFileExt(GetFileName(fileName)).toUpper();
+    if (ext == expectedExt.toUpper())
+        return false;
+    int first = 0;
+    int second = 0;
+    if (ext == QLatin1String("TLX")) {
+        first = 8013;
+        second = 8014;
+    } else if (ext == QLatin1String("BDB")) {
+        first = 8015;
+        second = 8016;
+    } else if (ext == QLatin1String("TDB")) {
+        first = 8017;
+        second = 8018;
+    } else if (ext == res(8019)) {
+        first = 8020;
+        second = 8021;
+    } else if (ext == res(8022)) {
+        first = 8023;
+        second = 8021;
+    } else {
+        return false;
+    }
+    const int answer = ShowMsg(res(first) + CR + res(second) + CR + res(3586),
+                               platform::vbYesNo | platform::vbExclamation | platform::vbDefaultButton2);
+    return answer != platform::vbYes;
+}

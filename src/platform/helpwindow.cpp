@@ -1,0 +1,376 @@
+#include "platform/helpwindow.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace platform {
+
+namespace {
+
+constexpr int FileRole = Qt::UserRole;
+constexpr int TermsRole = Qt::UserRole + 1;
+
+} // namespace
+
+HelpWindow::HelpWindow(const HelpLibrary& library, QWidget* parent)
+    : QWidget(parent, Qt::Window), library_(library) {
+    setObjectName(QStringLiteral("HelpWindow"));
+    setWindowTitle(QStringLiteral(" Chronel Help"));
+    resize(860, 620);
+
+    // Contents: the pages as a tree.
+    contents_ = new QTreeWidget;
+    contents_->setObjectName(QStringLiteral("ContentsTree"));
+    contents_->setHeaderHidden(true);
+    contents_->setColumnCount(1);
+    buildContents();
+    connect(contents_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item && !syncingContents_)
+            openPage(item->data(0, FileRole).toString());
+    });
+    connect(contents_, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* item) { openPage(item->data(0, FileRole).toString()); });
+
+    // Index: keywords, narrowed by what is typed above them.
+    auto* indexPane = new QWidget;
+    auto* indexLayout = new QVBoxLayout(indexPane);
+    auto* indexLabel = new QLabel(QStringLiteral("Type the first letters of a &keyword:"));
+    indexFilter_ = new QLineEdit;
+    indexFilter_->setObjectName(QStringLiteral("IndexFilter"));
+    indexFilter_->setClearButtonEnabled(true);
+    indexLabel->setBuddy(indexFilter_);
+    indexList_ = new QListWidget;
+    indexList_->setObjectName(QStringLiteral("IndexList"));
+    indexList_->setUniformItemSizes(true);
+    auto* indexShow = new QPushButton(QStringLiteral("&Display"));
+    indexShow->setObjectName(QStringLiteral("IndexDisplay"));
+    indexLayout->addWidget(indexLabel);
+    indexLayout->addWidget(indexFilter_);
+    indexLayout->addWidget(indexList_, 1);
+    indexLayout->addWidget(indexShow, 0, Qt::AlignRight);
+    fillIndex(QString());
+    connect(indexFilter_, &QLineEdit::textChanged, this, &HelpWindow::fillIndex);
+    connect(indexFilter_, &QLineEdit::returnPressed, this,
+            [this] { openIndexItem(indexList_->currentItem()); });
+    connect(indexList_, &QListWidget::itemActivated, this, &HelpWindow::openIndexItem);
+    connect(indexShow, &QPushButton::clicked, this, [this] { openIndexItem(indexList_->currentItem()); });
+    // Up and Down in the filter box move through the keywords, as in a list.
+    indexFilter_->installEventFilter(this);
+
+    // Search: the pages that hold every word typed.
+    auto* searchPane = new QWidget;
+    auto* searchLayout = new QVBoxLayout(searchPane);
+    auto* searchLabel = new QLabel(QStringLiteral("Type the &words to find:"));
+    searchText_ = new QLineEdit;
+    searchText_->setObjectName(QStringLiteral("SearchText"));
+    searchLabel->setBuddy(searchText_);
+    auto* searchButton = new QPushButton(QStringLiteral("&List Topics"));
+    searchButton->setObjectName(QStringLiteral("SearchButton"));
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(searchText_, 1);
+    searchRow->addWidget(searchButton);
+    searchStatus_ = new QLabel;
+    searchStatus_->setObjectName(QStringLiteral("SearchStatus"));
+    searchResults_ = new QListWidget;
+    searchResults_->setObjectName(QStringLiteral("SearchResults"));
+    auto* searchShow = new QPushButton(QStringLiteral("&Display"));
+    searchShow->setObjectName(QStringLiteral("SearchDisplay"));
+    searchLayout->addWidget(searchLabel);
+    searchLayout->addLayout(searchRow);
+    searchLayout->addWidget(searchStatus_);
+    searchLayout->addWidget(searchResults_, 1);
+    searchLayout->addWidget(searchShow, 0, Qt::AlignRight);
+    connect(searchText_, &QLineEdit::returnPressed, this, &HelpWindow::runSearch);
+    connect(searchButton, &QPushButton::clicked, this, &HelpWindow::runSearch);
+    connect(searchResults_, &QListWidget::itemActivated, this, &HelpWindow::openSearchItem);
+    connect(searchShow, &QPushButton::clicked, this,
+            [this] { openSearchItem(searchResults_->currentItem()); });
+
+    panes_ = new QTabWidget;
+    panes_->setObjectName(QStringLiteral("HelpPanes"));
+    panes_->addTab(contents_, QStringLiteral("&Contents"));
+    panes_->addTab(indexPane, QStringLiteral("I&ndex"));
+    panes_->addTab(searchPane, QStringLiteral("&Search"));
+
+    // The page, with Back and Forward above it.
+    browser_ = new QTextBrowser;
+    browser_->setObjectName(QStringLiteral("HelpBrowser"));
+    browser_->setOpenExternalLinks(true);
+    connect(browser_, &QTextBrowser::sourceChanged, this, &HelpWindow::pageChanged);
+    back_ = new QToolButton;
+    back_->setObjectName(QStringLiteral("BackButton"));
+    back_->setText(QStringLiteral("< &Back"));
+    back_->setEnabled(false);
+    forward_ = new QToolButton;
+    forward_->setObjectName(QStringLiteral("ForwardButton"));
+    forward_->setText(QStringLiteral("&Forward >"));
+    forward_->setEnabled(false);
+    connect(back_, &QToolButton::clicked, browser_, &QTextBrowser::backward);
+    connect(forward_, &QToolButton::clicked, browser_, &QTextBrowser::forward);
+    connect(browser_, &QTextBrowser::backwardAvailable, back_, &QToolButton::setEnabled);
+    connect(browser_, &QTextBrowser::forwardAvailable, forward_, &QToolButton::setEnabled);
+    auto* pagePane = new QWidget;
+    auto* pageLayout = new QVBoxLayout(pagePane);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(back_);
+    buttons->addWidget(forward_);
+    buttons->addStretch(1);
+    pageLayout->addLayout(buttons);
+    pageLayout->addWidget(browser_, 1);
+
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->addWidget(panes_);
+    splitter->addWidget(pagePane);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({260, 600});
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(splitter);
+}
+
+void HelpWindow::buildContents() {
+    // Each page hangs under the nearest page before it that stands one level higher.
+    QList<QTreeWidgetItem*> parents;
+    for (const HelpPage& page : library_.index().pages()) {
+        while (parents.size() > page.level)
+            parents.removeLast();
+        auto* item = parents.isEmpty() ? new QTreeWidgetItem(contents_) : new QTreeWidgetItem(parents.last());
+        item->setText(0, page.title);
+        item->setData(0, FileRole, page.file);
+        parents.append(item);
+    }
+    contents_->expandAll();
+}
+
+void HelpWindow::fillIndex(const QString& filter) {
+    const QList<HelpKeyword> all = library_.index().keywords();
+    QHash<QString, int> pagesPerKeyword;
+    for (const HelpKeyword& k : all)
+        ++pagesPerKeyword[k.keyword.toLower()];
+    const QString wanted = filter.trimmed();
+
+    indexList_->clear();
+    for (const HelpKeyword& k : all) {
+        if (!wanted.isEmpty() && !k.keyword.contains(wanted, Qt::CaseInsensitive))
+            continue;
+        const HelpPage* page = library_.index().page(k.file);
+        QString shown = k.keyword;
+        // One keyword on several pages: tell them apart by the page.
+        if (pagesPerKeyword.value(k.keyword.toLower()) > 1 && page)
+            shown += QStringLiteral(" \u2014 ") + page->title;
+        auto* item = new QListWidgetItem(shown, indexList_);
+        item->setData(FileRole, k.file);
+        if (page)
+            item->setToolTip(page->title);
+    }
+    // Keywords that begin with what was typed come before those that only contain it.
+    if (!wanted.isEmpty()) {
+        for (int row = 0; row < indexList_->count(); ++row) {
+            if (indexList_->item(row)->text().startsWith(wanted, Qt::CaseInsensitive)) {
+                indexList_->setCurrentRow(row);
+                return;
+            }
+        }
+    }
+    if (indexList_->count() > 0)
+        indexList_->setCurrentRow(0);
+}
+
+void HelpWindow::openIndexItem(QListWidgetItem* item) {
+    if (item)
+        openPage(item->data(FileRole).toString());
+}
+
+void HelpWindow::openSearchItem(QListWidgetItem* item) {
+    if (!item || !openPage(item->data(FileRole).toString()))
+        return;
+    // Show the first place where a word of the search stands.
+    for (const QString& term : item->data(TermsRole).toStringList())
+        if (browser_->find(term))
+            break;
+}
+
+void HelpWindow::runSearch() {
+    search(searchText_->text());
+}
+
+int HelpWindow::search(const QString& query) {
+    if (searchText_->text() != query)
+        searchText_->setText(query);
+    searchResults_->clear();
+    const QStringList terms = searchTerms(query);
+    if (terms.isEmpty()) {
+        searchStatus_->clear();
+        return 0;
+    }
+    const QList<HelpHit> hits = library_.search(query);
+    for (const HelpHit& hit : hits) {
+        auto* item = new QListWidgetItem(hit.title, searchResults_);
+        item->setData(FileRole, hit.file);
+        item->setData(TermsRole, terms);
+    }
+    if (hits.isEmpty()) {
+        searchStatus_->setText(QStringLiteral("No topics found."));
+    } else {
+        searchStatus_->setText(hits.size() == 1 ? QStringLiteral("1 topic found.")
+                                                : QStringLiteral("%1 topics found.").arg(hits.size()));
+        searchResults_->setCurrentRow(0);
+    }
+    return int(hits.size());
+}
+
+void HelpWindow::clearSearch() {
+    searchText_->clear();
+    searchResults_->clear();
+    searchStatus_->clear();
+}
+
+void HelpWindow::showPane(Pane pane) {
+    panes_->setCurrentIndex(int(pane));
+    switch (pane) {
+    case Pane::Contents:
+        contents_->setFocus();
+        break;
+    case Pane::Index:
+        indexFilter_->setFocus();
+        indexFilter_->selectAll();
+        break;
+    case Pane::Search:
+        searchText_->setFocus();
+        searchText_->selectAll();
+        break;
+    }
+}
+
+HelpWindow::Pane HelpWindow::currentPane() const {
+    return Pane(panes_->currentIndex());
+}
+
+bool HelpWindow::openPage(const QString& file) {
+    if (!library_.hasPage(file))
+        return false;
+    const QUrl url(library_.pageUrl(file));
+    if (browser_->source() != url)
+        browser_->setSource(url);
+    return true;
+}
+
+QString HelpWindow::currentPage() const {
+    const QUrl source = browser_->source();
+    return source.isEmpty() ? QString() : source.fileName();
+}
+
+void HelpWindow::pageChanged(const QUrl& url) {
+    // Keep the contents tree on the page shown, however it was reached (a link, Back, the index).
+    const QString file = url.fileName();
+    syncingContents_ = true;
+    const QList<QTreeWidgetItem*> items =
+        contents_->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive);
+    for (QTreeWidgetItem* item : items) {
+        if (item->data(0, FileRole).toString() == file) {
+            contents_->setCurrentItem(item);
+            break;
+        }
+    }
+    syncingContents_ = false;
+}
+
+bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == indexFilter_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        int step = 0;
+        if (key == Qt::Key_Down)
+            step = 1;
+        else if (key == Qt::Key_Up)
+            step = -1;
+        else if (key == Qt::Key_PageDown)
+            step = 10;
+        else if (key == Qt::Key_PageUp)
+            step = -10;
+        if (step != 0 && indexList_->count() > 0) {
+            const int row = std::clamp(indexList_->currentRow() + step, 0, indexList_->count() - 1);
+            indexList_->setCurrentRow(row);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- The service -------------------------------------------------------------------------------
+
+HelpWindowService::HelpWindowService(const HelpLibrary& library) : library_(library) {}
+
+HelpWindowService::~HelpWindowService() {
+    delete window_;
+}
+
+HelpWindow& HelpWindowService::present() {
+    if (!window_)
+        window_ = new HelpWindow(library_);
+    HelpWindow& w = *window_;
+    // The windows of this program are application-modal dialogs. Help asked for from one of them
+    // would be shown but could not be used, so it becomes modal above that dialog until it is
+    // closed; asked for from the main window, it is an ordinary window again.
+    QWidget* modal = QApplication::activeModalWidget();
+    Qt::WindowModality wanted = modal ? Qt::ApplicationModal : Qt::NonModal;
+    if (modal == &w)
+        wanted = w.windowModality(); // help itself is the window in front: leave it so
+    if (w.windowModality() != wanted) {
+        // Modality changes only take effect on a hidden window.
+        w.hide();
+        w.setWindowModality(wanted);
+    }
+    if (w.isMinimized())
+        w.showNormal();
+    else
+        w.show();
+    w.raise();
+    w.activateWindow();
+    return w;
+}
+
+void HelpWindowService::showContents() {
+    HelpWindow& w = present();
+    w.showPane(HelpWindow::Pane::Contents);
+    w.openPage(library_.index().contentsPage());
+}
+
+void HelpWindowService::showIndex() {
+    HelpWindow& w = present();
+    if (w.currentPage().isEmpty())
+        w.openPage(library_.index().contentsPage());
+    w.showPane(HelpWindow::Pane::Index);
+}
+
+void HelpWindowService::showSearch() {
+    HelpWindow& w = present();
+    if (w.currentPage().isEmpty())
+        w.openPage(library_.index().contentsPage());
+    w.clearSearch();
+    w.showPane(HelpWindow::Pane::Search);
+}
+
+void HelpWindowService::showContext(int context) {
+    showContents();
+    const QString page = library_.index().pageForContext(context);
+    if (page.isEmpty()) {
+        qWarning("Help: no page for help context %d", context);
+        return;
+    }
+    window_->openPage(page);
+}
+
+} // namespace platform

@@ -1,0 +1,93 @@
+#pragma once
+
+// The help window: contents, index and search beside the page, and the help service that shows it.
+
+#include "platform/help.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QTabWidget;
+class QTextBrowser;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QUrl;
+
+namespace platform {
+
+class HelpWindow : public QWidget {
+    Q_OBJECT
+public:
+    enum class Pane { Contents = 0, Index = 1, Search = 2 };
+
+    // The library must outlive the window.
+    explicit HelpWindow(const HelpLibrary& library, QWidget* parent = nullptr);
+
+    void showPane(Pane pane);
+    Pane currentPane() const;
+
+    // Shows a page of the library; false (and nothing changes) when there is no such page.
+    bool openPage(const QString& file);
+    // The file name of the page shown, empty when none.
+    QString currentPage() const;
+
+    // Fills the search box, lists the pages found and answers how many there are.
+    int search(const QString& query);
+    // Empties the search box and the list of pages found.
+    void clearSearch();
+
+    QTextBrowser* browser() const { return browser_; }
+
+private:
+    void buildContents();
+    void fillIndex(const QString& filter);
+    void openIndexItem(QListWidgetItem* item);
+    void openSearchItem(QListWidgetItem* item);
+    void runSearch();
+    void pageChanged(const QUrl& url);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    const HelpLibrary& library_;
+    QTabWidget* panes_ = nullptr;
+    QTreeWidget* contents_ = nullptr;
+    QLineEdit* indexFilter_ = nullptr;
+    QListWidget* indexList_ = nullptr;
+    QLineEdit* searchText_ = nullptr;
+    QListWidget* searchResults_ = nullptr;
+    QLabel* searchStatus_ = nullptr;
+    QTextBrowser* browser_ = nullptr;
+    QToolButton* back_ = nullptr;
+    QToolButton* forward_ = nullptr;
+    bool syncingContents_ = false;
+};
+
+// Shows help in one help window, made on first use and raised on every later one. The service owns
+// the window, so it must end while the application still exists.
+class HelpWindowService : public HelpService {
+public:
+    explicit HelpWindowService(const HelpLibrary& library = HelpLibrary::builtIn());
+    ~HelpWindowService() override;
+    HelpWindowService(const HelpWindowService&) = delete;
+    HelpWindowService& operator=(const HelpWindowService&) = delete;
+
+    void showContents() override;
+    void showIndex() override;
+    void showSearch() override;
+    void showContext(int context) override;
+
+    // The help window, or nullptr before the first request.
+    HelpWindow* window() const { return window_; }
+
+private:
+    HelpWindow& present();
+
+    const HelpLibrary& library_;
+    QPointer<HelpWindow> window_;
+};
+
+} // namespace platform

@@ -1,0 +1,414 @@
+// The main window: start-up, opening and closing timer files, the menus' enabled states, shrink and
+// grow, the version message and the Preferences dialogs.
+
+#include "app/currentjob.h"
+#include "app/prefsdialogs.h"
+#include "app/timerfile.h"
+#include "platform/settings.h"
+#include "resources/strings.h"
+#include "store/state.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace testing_support;
+
+namespace {
+
+QString res(int n) { return LoadResString(n); }
+
+class MainWindowTest : public ChronelTest {
+protected:
+    void TearDown() override {
+        if (window) {
+            window->close();
+            delete window;
+        }
+        ChronelTest::TearDown();
+    }
+
+    // Starts the program as its start-up does, with the given command line.
+    void start(const QString& commandLine = QString()) {
+        window = new CurrentJob;
+        ASSERT_TRUE(window->Load(commandLine));
+    }
+    void startWith(const QString& databaseSetting) {
+        SaveSetting(App().AppName, reg::Startup, reg::Database, databaseSetting);
+        start();
+    }
+
+    bool enabled(const QString& name) {
+        if (auto* action = window->findChild<QAction*>(name))
+            return action->isEnabled();
+        if (auto* menu = window->findChild<QMenu*>(name))
+            return menu->menuAction()->isEnabled();
+        auto* widget = window->findChild<QWidget*>(name);
+        EXPECT_NE(widget, nullptr) << name.toStdString();
+        return widget && widget->isEnabled();
+    }
+
+    void expectEnabled(const QStringList& on, const QStringList& off) {
+        for (const QString& name : on)
+            EXPECT_TRUE(enabled(name)) << name.toStdString() << " should be enabled";
+        for (const QString& name : off)
+            EXPECT_FALSE(enabled(name)) << name.toStdString() << " should be disabled";
+    }
+
+    void trigger(const QString& name) {
+        auto* action = window->findChild<QAction*>(name);
+        ASSERT_NE(action, nullptr) << name.toStdString();
+        action->trigger();
+    }
+
+    CurrentJob* window = nullptr;
+};
+
+const QStringList kAlwaysOn = {"FileMenuNewDB", "FileOpenDatabase", "FileMenuRestore", "FileMenuRebuild", "Exit",
+                               "Help", "HelpMenuContents", "HelpMenuThisWindow", "HelpMenuHelpOnHelp",
+                               "HelpMenuAbout", "File"};
+
+TEST_F(MainWindowTest, AFirstStartOffersToCreateOpenOrUseTheSample) {
+    bool sawDialog = false;
+    onNextModal([&](QWidget* dialog) {
+        sawDialog = true;
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("No Timer File Is Open "));
+        auto* create = dialog->findChild<QRadioButton*>(QStringLiteral("Option1(0)"));
+        ASSERT_NE(create, nullptr);
+        EXPECT_TRUE(create->isChecked());
+        EXPECT_EQ(create->text(), QStringLiteral("Create &New Timer File"));
+        dialog->findChild<QRadioButton*>(QStringLiteral("Option1(1)"))->click();
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button(0)")), Qt::LeftButton);
+    });
+    messages.answerNext(platform::vbOK, res(3639) + QStringLiteral("\r") + res(3640));
+    start();
+    EXPECT_TRUE(sawDialog);
+    EXPECT_TRUE(App().TimerFileOpen);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral(" Chronel - Sample"));
+    EXPECT_EQ(setting(reg::Startup, reg::Database), App().SampleFilePath);
+    EXPECT_EQ(setting(reg::Startup, reg::LastShutDown), reg::Running);
+}
+
+TEST_F(MainWindowTest, WithNoFileOnlyTheFileCommandsThatNeedNoneAreOn) {
+    onNextModal([](QWidget* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button(1)")), Qt::LeftButton);
+    });
+    start();
+    EXPECT_FALSE(App().TimerFileOpen);
+    expectEnabled(kAlwaysOn, {"ImportLists", "FileExport", "FileCloseDatabase", "FileMenuBackUp", "FileMenuCondense",
+                              "Preferences", "View", "TimeMenu", "ShrinkGrowButton", "Combo1", "Button(0)",
+                              "Button(1)", "Button(2)"});
+    EXPECT_EQ(window->findChild<QComboBox*>(QStringLiteral("Combo1"))->count(), 0);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral(" Chronel"));
+}
+
+TEST_F(MainWindowTest, ANewFileOffersOnlyTheImportAndClosing) {
+    const QString path = copyTemplate();
+    messages.answerNext(platform::vbNo, res(3628));
+    startWith(path);
+    EXPECT_TRUE(App().TimerFileOpen);
+    expectEnabled(kAlwaysOn + QStringList{"ImportLists", "FileCloseDatabase"},
+                  {"FileExport", "FileMenuBackUp", "FileMenuCondense", "Preferences", "View", "TimeMenu",
+                   "ShrinkGrowButton", "Combo1", "Button(0)", "Button(1)", "Button(2)"});
+    EXPECT_EQ(window->windowTitle(), QStringLiteral(" Chronel - Firm"));
+}
+
+TEST_F(MainWindowTest, AFileWithListsOpensTheFileCommands) {
+    const QString path = copySample(QStringLiteral("Firm.old.tdb"));
+    startWith(path);
+    ASSERT_TRUE(App().TimerFileOpen);
+    expectEnabled(kAlwaysOn + QStringList{"ImportLists", "FileExport", "FileCloseDatabase", "FileMenuBackUp",
+                                          "FileMenuCondense", "Preferences", "View", "ShrinkGrowButton", "Combo1"},
+                  {});
+    EXPECT_EQ(window->windowTitle(), QStringLiteral(" Chronel - Firm"));
+
+    trigger(QStringLiteral("FileCloseDatabase"));
+    EXPECT_FALSE(App().TimerFileOpen);
+    EXPECT_EQ(setting(reg::Startup, reg::Database), QStringLiteral("<None>"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral(" Chronel"));
+    EXPECT_FALSE(enabled(QStringLiteral("FileCloseDatabase")));
+    // the file is free again
+    EXPECT_NO_THROW(dao::DBEngine::Workspaces(0).OpenDatabase(path, true).Close());
+}
+
+TEST_F(MainWindowTest, AMissingFileOnTheCommandLineIsReportedAndKept) {
+    const QString missing = tempPath(QStringLiteral("Gone.tdb"));
+    messages.answerNext(platform::vbOK, res(3622) + QStringLiteral("\r\r") + missing + QStringLiteral("\r\r") +
+                                            res(3625) + QStringLiteral("\r") + res(3626));
+    start(missing);
+    EXPECT_FALSE(App().TimerFileOpen);
+    EXPECT_EQ(setting(reg::Startup, reg::Database), missing);
+    EXPECT_FALSE(enabled(QStringLiteral("FileCloseDatabase")));
+}
+
+TEST_F(MainWindowTest, TheTemplateOnTheCommandLineChangesNothing) {
+    const QString sample = copySample();
+    SaveSetting(App().AppName, reg::Startup, reg::Database, sample);
+    start(App().TemplateFilePath);
+    EXPECT_EQ(setting(reg::Startup, reg::Database), sample);
+    EXPECT_EQ(App().TimerFilePath, sample);
+    EXPECT_TRUE(App().TimerFileOpen);
+}
+
+TEST_F(MainWindowTest, AFileHeldByAnotherProgramIsAlreadyInUse) {
+    const QString path = copySample();
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(fromChild), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
+        char c = 'o';
+        (void)!write(fromChild[1], &c, 1);
+        (void)!read(toChild[0], &c, 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(fromChild[0], &c, 1), 1);
+    messages.answerNext(platform::vbOK, res(3623) + QStringLiteral("\r") + res(3624));
+    startWith(path);
+    EXPECT_FALSE(App().TimerFileOpen);
+    (void)!write(toChild[1], &c, 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+        close(fd);
+}
+
+void setVersion(const QString& path, int version) {
+    auto db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
+    auto rs = db.OpenRecordset(QStringLiteral("Version"), dao::dbOpenDynaset);
+    rs.Edit();
+    rs.setValue(QStringLiteral("Version Number"), version);
+    rs.Update();
+    db.Close();
+}
+
+TEST_F(MainWindowTest, AFileOfANewerVersionIsRefused) {
+    const QString path = copySample();
+    setVersion(path, 32);
+    messages.answerNext(platform::vbOK, res(3662) + QStringLiteral("\r") + res(3663));
+    startWith(path);
+    EXPECT_FALSE(App().TimerFileOpen);
+    EXPECT_NO_THROW(dao::DBEngine::Workspaces(0).OpenDatabase(path, true).Close()) << "the file is not kept open";
+}
+
+TEST_F(MainWindowTest, AnOlderFileIsNotUsedWhileItCannotBeUpdated) {
+    const QString path = copySample();
+    setVersion(path, 30);
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+    messages.answerNext(platform::vbOK, path.left(path.size() - 3) + QStringLiteral("bdb"));
+    messages.answerNext(platform::vbOK, res(3661) + QStringLiteral("\r\r") + path + QStringLiteral("\r\r") + res(3664));
+    startWith(path);
+    EXPECT_FALSE(App().TimerFileOpen);
+    EXPECT_EQ(messages.prompts()[0].buttons, 49);
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes) << "the file stays as it was";
+}
+
+TEST_F(MainWindowTest, OpenRefusesTheTemplateAndWarnsOfOtherKindsOfFile) {
+    onNextModal([](QWidget* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button(1)")), Qt::LeftButton);
+    });
+    start();
+    const QString backup = copySample(QStringLiteral("Firm.bdb"));
+    fileDialogs.answerNext(App().TemplateFilePath);
+    messages.answerNext(platform::vbOK, res(3580));
+    fileDialogs.answerNext(backup);
+    messages.answerNext(platform::vbYes, res(8015) + QStringLiteral("\r") + res(8016));
+    trigger(QStringLiteral("FileOpenDatabase"));
+    EXPECT_TRUE(App().TimerFileOpen) << "answering Yes goes on with the file";
+    EXPECT_EQ(App().TimerFilePath, backup);
+    EXPECT_EQ(messages.prompts()[1].buttons, 308);
+    ASSERT_EQ(fileDialogs.requests().size(), 2u);
+    EXPECT_EQ(fileDialogs.requests()[0].title, res(3645));
+    EXPECT_EQ(fileDialogs.requests()[0].filter, QStringLiteral("Timer Files (*.tdb)|*.tdb|All Files (*.*)|*.*"));
+}
+
+struct WrongKindCase {
+    const char* file;
+    int firstLine; // 0: accepted without a question
+};
+
+class WrongFileType : public ChronelTest, public ::testing::WithParamInterface<WrongKindCase> {};
+
+TEST_P(WrongFileType, WarnsForFilesOfAnotherKind) {
+    const auto& c = GetParam();
+    if (c.firstLine) {
+        messages.answerNext(platform::vbNo, res(c.firstLine));
+        EXPECT_TRUE(IsWrongFileType(QString::fromUtf8(c.file), QStringLiteral("tdb")));
+    } else {
+        EXPECT_FALSE(IsWrongFileType(QString::fromUtf8(c.file), QStringLiteral("tdb")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, WrongFileType,
+                         ::testing::Values(WrongKindCase{"/d/Firm.tlx", 8013}, WrongKindCase{"/d/Firm.bdb", 8015},
+                                           WrongKindCase{"/d/Firm.vtw", 8020}, WrongKindCase{"/d/Firm.VTB", 8023},
+                                           WrongKindCase{"/d/Firm.TDB", 0}, WrongKindCase{"/d/Firm.old.tdb", 0},
+                                           WrongKindCase{"/d/My.Folder/Firm.tdb", 0},
+                                           WrongKindCase{"/d/Firm.txt", 0}));
+
+class ChooseFileTest : public ChronelTest {};
+
+TEST_F(ChooseFileTest, RefusesNamesWithoutAnExtensionOrTooLong) {
+    fileDialogs.answerNext(tempPath(QStringLiteral("Notes")));
+    messages.answerNext(platform::vbOK, QStringLiteral("Notes\r") + res(3622));
+    EXPECT_EQ(ChooseFile(QString(), QStringLiteral("t"), QStringLiteral("Timer Files (*.tdb)|*.tdb"),
+                         QStringLiteral("tdb"), false),
+              QString());
+    const QString longName = QString(207, QLatin1Char('a')) + QStringLiteral(".tdb");
+    ASSERT_EQ(longName.size(), 211);
+    fileDialogs.answerNext(tempPath(longName));
+    messages.answerNext(platform::vbOK, res(8001));
+    EXPECT_EQ(ChooseFile(QString(), QStringLiteral("t"), QStringLiteral("x|*.tdb"), QStringLiteral("tdb"), false),
+              QString());
+    EXPECT_EQ(messages.prompts().back().buttons, platform::vbExclamation);
+    const QString fits = tempPath(QString(206, QLatin1Char('a')) + QStringLiteral(".tdb"));
+    fileDialogs.answerNext(fits);
+    EXPECT_EQ(ChooseFile(tempPath(QStringLiteral("Old.tdb")), QStringLiteral("t"), QStringLiteral("x|*.tdb"),
+                         QStringLiteral("tdb"), true),
+              fits);
+    EXPECT_EQ(fileDialogs.requests().back().fileName, QStringLiteral("Old.tdb"));
+    EXPECT_EQ(fileDialogs.requests().back().initialDir, tempPath(QStringLiteral("Old.tdb")).chopped(7));
+}
+
+TEST_F(MainWindowTest, CtrlOneShowsTheVersions) {
+    onNextModal([](QWidget* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button(1)")), Qt::LeftButton);
+    });
+    start();
+    window->show();
+    QApplication::setActiveWindow(window);
+    messages.answerNext(platform::vbOK, res(3604) + res(3601));
+    QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
+    ASSERT_EQ(messages.prompts().size(), 1u);
+    EXPECT_TRUE(messages.prompts()[0].text.startsWith(res(505) + QStringLiteral(" 1\r") + res(3602) + QStringLiteral(" 0")));
+
+    const QString path = copySample();
+    fileDialogs.answerNext(path);
+    trigger(QStringLiteral("FileOpenDatabase"));
+    ASSERT_TRUE(App().TimerFileOpen);
+    messages.answerNext(platform::vbOK, res(3604) + QStringLiteral(" 31"));
+    QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
+}
+
+TEST_F(MainWindowTest, ShrinkingSpreadsTheButtonsAndGrowingRestores) {
+    startWith(copySample());
+    const QSize grown = window->size();
+    auto* label = window->findChild<QLabel*>(QStringLiteral("Label"));
+    auto* edit = window->findChild<QPushButton*>(QStringLiteral("Button(1)"));
+    auto* startButton = window->findChild<QPushButton*>(QStringLiteral("Button(2)"));
+    auto* shrinkGrow = window->findChild<QToolButton*>(QStringLiteral("ShrinkGrowButton"));
+    QTest::mouseClick(shrinkGrow, Qt::LeftButton);
+    ASSERT_TRUE(window->isShrunk());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Chronel"));
+    EXPECT_EQ(edit->text(), res(3647));
+    EXPECT_FALSE(window->findChild<QComboBox*>(QStringLiteral("Combo1"))->isVisible());
+    const int buttons = edit->width() + startButton->width() + shrinkGrow->width();
+    const int clock = label->width() * 2 + window->findChild<QLabel*>(QStringLiteral("LabelColon"))->width();
+    ASSERT_GT(buttons, clock) << "these buttons are wider than the clock";
+    EXPECT_NEAR(window->width(), buttons + 250 / 15, 2);
+    const int gap = edit->x();
+    EXPECT_NEAR(startButton->x() - (edit->x() + edit->width()), gap, 2);
+    EXPECT_NEAR(shrinkGrow->x() - (startButton->x() + startButton->width()), gap, 2);
+    EXPECT_EQ(edit->y(), label->y() + label->height());
+
+    QTest::mouseClick(shrinkGrow, Qt::LeftButton);
+    EXPECT_FALSE(window->isShrunk());
+    EXPECT_EQ(window->size(), grown);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral(" Chronel - Practice"));
+    EXPECT_EQ(edit->text(), res(3649));
+}
+
+TEST_F(MainWindowTest, ShutDownWritesNormalAndFreesTheFile) {
+    const QString path = copySample();
+    startWith(path);
+    window->close();
+    EXPECT_EQ(setting(reg::Startup, reg::LastShutDown), reg::Normal);
+    EXPECT_FALSE(App().TimerFileOpen);
+    EXPECT_NE(setting(QStringLiteral("CurrentJob Expanded"), QStringLiteral("Width")), QStringLiteral("<missing>"));
+    EXPECT_NO_THROW(dao::DBEngine::Workspaces(0).OpenDatabase(path, true).Close());
+}
+
+TEST_F(MainWindowTest, ShowTimeWhenMinimizedIsRememberedPerUser) {
+    SaveSetting(App().AppName, reg::Startup, QStringLiteral("ShowTimeOnTaskBar"), QStringLiteral("0"));
+    startWith(copySample());
+    auto* item = window->findChild<QAction*>(QStringLiteral("PrefsShowTimeInTaskBar"));
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(setting(reg::Startup, QStringLiteral("ShowTimeOnTaskBar")), QStringLiteral("1"));
+}
+
+struct DaysCase {
+    const char* text;
+    int days; // -1: refused
+};
+
+class RememberActsTest : public ChronelTest, public ::testing::WithParamInterface<DaysCase> {};
+
+TEST_P(RememberActsTest, AcceptsZeroTo32000) {
+    const auto& c = GetParam();
+    int days = 99;
+    EXPECT_EQ(RememberActs::ParseRecentDays(QString::fromUtf8(c.text), &days), c.days >= 0);
+    if (c.days >= 0) {
+        EXPECT_EQ(days, c.days);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, RememberActsTest,
+                         ::testing::Values(DaysCase{"0", 0}, DaysCase{"32000", 32000}, DaysCase{" 14 ", 14},
+                                           DaysCase{"2.5", 2}, DaysCase{"3.5", 4}, DaysCase{"-1", -1},
+                                           DaysCase{"32001", -1}, DaysCase{"ten", -1}, DaysCase{"", -1}));
+
+TEST_F(MainWindowTest, RememberActsStoresTheDaysOrSaysWhatIsWrong) {
+    startWith(copySample());
+    onNextModal([this](QWidget* dialog) {
+        auto* text = dialog->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        EXPECT_EQ(text->text(), QStringLiteral("30"));
+        EXPECT_EQ(text->maxLength(), 6);
+        text->selectAll();
+        QTest::keyClicks(text, QStringLiteral("32001"));
+        messages.answerNext(platform::vbOK, res(10001));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button(0)")), Qt::LeftButton);
+        EXPECT_TRUE(dialog->isVisible());
+        text->selectAll();
+        QTest::keyClicks(text, QStringLiteral("7"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button(0)")), Qt::LeftButton);
+    });
+    trigger(QStringLiteral("NumRecent"));
+    EXPECT_EQ(Sess().RecentDays, 7);
+    EXPECT_EQ(CPrefs::GetStrSetting(QStringLiteral("Prefs - Startup"), QStringLiteral("RecentDays"), QString()),
+              QStringLiteral(" 7"));
+    EXPECT_EQ(window->recentQuery.Parameter(QStringLiteral("PNumDays")).toInt(), 7);
+}
+
+TEST_F(MainWindowTest, TurningOnAllOneTimeMessages) {
+    startWith(copySample());
+    const QString section = QStringLiteral("Prefs - One Time Messages");
+    for (const char* guide : {"ImportGuide", "ExportGuide", "UseActGuide"})
+        CPrefs::SaveStrSetting(section, QString::fromLatin1(guide), QStringLiteral("N"));
+    trigger(QStringLiteral("PrefsRestoreOneTimes"));
+    for (const char* guide : {"ImportGuide", "ExportGuide", "UseActGuide"})
+        EXPECT_EQ(CPrefs::GetStrSetting(section, QString::fromLatin1(guide), QStringLiteral("?")), QStringLiteral("Y"))
+            << guide;
+}
+
+} // namespace
