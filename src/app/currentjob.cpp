@@ -255,12 +255,14 @@ void CurrentJob::shrinkOrGrow() {
         shrunk_ = true;
         CWinPos::SavePosEx(this, res(3612));
         layOutShrunk();
+        ShrinkGrowButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarUnshadeButton));
         CWinPos::GetPosEx(this, res(3646));
         setWindowTitle(res(3648));
     } else {
         shrunk_ = false;
         CWinPos::SavePosEx(this, res(3646));
         layOutGrown();
+        ShrinkGrowButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarShadeButton));
         CWinPos::GetPosEx(this, res(3612));
         setWindowTitle(App().TimerFileOpen ? BuildCaption() : res(3500));
     }

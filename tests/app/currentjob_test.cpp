@@ -5,11 +5,13 @@
 #include "app/prefsdialogs.h"
 #include "app/timerfile.h"
 #include "platform/settings.h"
+#include "platform/singleinstance.h"
 #include "resources/strings.h"
 #include "store/state.h"
 #include "test_support.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -355,6 +357,82 @@ TEST_F(MainWindowTest, ShowTimeWhenMinimizedIsRememberedPerUser) {
     item->trigger();
     EXPECT_TRUE(item->isChecked());
     EXPECT_EQ(setting(reg::Startup, QStringLiteral("ShowTimeOnTaskBar")), QStringLiteral("1"));
+}
+
+TEST_F(MainWindowTest, ASecondCopyShowsOneMessageAndWritesNothing) {
+    platform::SingleInstance first;
+    ASSERT_TRUE(first.tryLock(App().AppName));
+    messages.answerNext(platform::vbOK, res(3605));
+    window = new CurrentJob;
+    EXPECT_FALSE(window->Load(copySample()));
+    EXPECT_EQ(setting(reg::Startup, reg::LastShutDown), QStringLiteral("<missing>"));
+    EXPECT_EQ(setting(reg::Startup, reg::Database), QStringLiteral("<missing>"));
+    EXPECT_FALSE(App().TimerFileOpen);
+    delete window;
+    window = nullptr;
+}
+
+// The default name dialog over the sample's names.
+class DefaultNameTest : public MainWindowTest {
+protected:
+    void chooseAndSave(const std::function<void(QWidget*)>& choose) {
+        onNextModal([&](QWidget* dialog) {
+            choose(dialog);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button(0)")), Qt::LeftButton);
+        });
+        trigger(QStringLiteral("DefName"));
+    }
+    static void pick(QWidget* dialog, const QString& name) {
+        auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        const int row = combo->findText(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        combo->setCurrentIndex(row);
+    }
+};
+
+TEST_F(DefaultNameTest, AVendorIsNotBillableAndAnEmployeeIs) {
+    startWith(copySample());
+    chooseAndSave([](QWidget* dialog) {
+        auto* billable = dialog->findChild<QCheckBox*>(QStringLiteral("Check1"));
+        EXPECT_FALSE(billable->isChecked()) << "the stored default is not billable";
+        pick(dialog, QStringLiteral("Alvarez, Maria"));
+        EXPECT_TRUE(billable->isChecked());
+        pick(dialog, QStringLiteral("Delgado Plumbing"));
+        EXPECT_FALSE(billable->isChecked());
+        pick(dialog, QStringLiteral("Chen, David"));
+        EXPECT_TRUE(billable->isChecked());
+        EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("ComboEdit1"))->text(), QStringLiteral("Chen, David"));
+    });
+    const QString startup = QStringLiteral("Prefs - Startup");
+    EXPECT_EQ(Sess().DefaultName, QStringLiteral("Chen, David"));
+    EXPECT_EQ(Sess().Billable, 1);
+    EXPECT_EQ(CPrefs::GetStrSetting(startup, QStringLiteral("DefaultName"), QString()), QStringLiteral("Chen, David"));
+    EXPECT_EQ(CPrefs::GetStrSetting(startup, QStringLiteral("Billable"), QString()), QStringLiteral(" 1"));
+
+    // the dialog opens on the stored name; emptying it stores no default name
+    chooseAndSave([](QWidget* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("ComboEdit1"));
+        EXPECT_EQ(edit->text(), QStringLiteral("Chen, David"));
+        EXPECT_TRUE(dialog->findChild<QCheckBox*>(QStringLiteral("Check1"))->isChecked());
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        EXPECT_EQ(edit->text(), QString());
+    });
+    EXPECT_EQ(Sess().DefaultName, QString());
+    EXPECT_EQ(CPrefs::GetStrSetting(startup, QStringLiteral("DefaultName"), QStringLiteral("<none>")),
+              QStringLiteral("<none>"));
+}
+
+TEST_F(DefaultNameTest, TypingPicksTheNameFromTheList) {
+    startWith(copySample());
+    chooseAndSave([](QWidget* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("ComboEdit1"));
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("pin"));
+        EXPECT_EQ(edit->text(), QStringLiteral("Pinecrest Electric"));
+    });
+    EXPECT_EQ(Sess().DefaultName, QStringLiteral("Pinecrest Electric"));
 }
 
 struct DaysCase {
