@@ -135,7 +135,11 @@ void CurrentJob::buildControls() {
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
-    connect(Button[0], &QPushButton::clicked, this, [] {});
+    Combo1->installEventFilter(this);
+    connect(Combo1, &QComboBox::activated, this, [this] { comboClick(); });
+    connect(Button[2], &QPushButton::clicked, this, &CurrentJob::startStopClicked);
+    connect(&Timer1, &QTimer::timeout, this, &CurrentJob::Timer1Tick);
+    connect(&IdleTimer, &QTimer::timeout, this, &CurrentJob::IdleTimerTick);
     layOutGrown();
 }
 
@@ -193,6 +197,7 @@ void CurrentJob::buildMenus() {
     connect(PrefsRestoreOneTimes, &QAction::triggered, this, &CurrentJob::restoreOneTimes);
     connect(PrefsShowTimeInTaskBar, &QAction::triggered, this, &CurrentJob::toggleShowTime);
     connect(Shrink, &QAction::triggered, this, &CurrentJob::shrinkOrGrow);
+    connect(Start, &QAction::triggered, this, &CurrentJob::startStopClicked);
     connect(HelpMenuContents, &QAction::triggered, this, [] { platform::HelpService::instance().showContents(); });
     connect(HelpMenuThisWindow, &QAction::triggered, this, [] { platform::HelpService::instance().showIndex(); });
     connect(HelpMenuHelpOnHelp, &QAction::triggered, this, [] { platform::HelpService::instance().showSearch(); });
@@ -276,17 +281,25 @@ void CurrentJob::EnableMenus(bool enable) {
     for (QAction* a : {ImportLists, FileExport, FileCloseDatabaseAction, FileMenuBackUp, FileMenuCondense,
                        Preferences->menuAction(), View->menuAction()})
         a->setEnabled(enable);
-    ShrinkGrowButton->setEnabled(enable);
-    Combo1->setEnabled(enable);
+    setShrinkGrowEnabled(enable);
+    setListEnabled(enable);
     if (!enable)
         Combo1->clear();
 }
 
+// While a working message is up the form is off; turning it on again gives the list and the
+// shrink button back the state the file asks for, so an empty list stays off.
 void CurrentJob::EnableForm(bool enable) {
+    formEnabled_ = enable;
     for (QMenu* m : {File, TimeMenu, View, Help})
         m->menuAction()->setEnabled(enable);
-    ShrinkGrowButton->setEnabled(enable);
-    Combo1->setEnabled(enable);
+    ShrinkGrowButton->setEnabled(enable && shrinkWanted_);
+    Combo1->setEnabled(enable && listWanted_);
+}
+
+void CurrentJob::setShrinkGrowEnabled(bool enable) {
+    shrinkWanted_ = enable;
+    ShrinkGrowButton->setEnabled(enable && formEnabled_);
 }
 
 void CurrentJob::EnableTimeCommands(bool edit, bool newAct) {
@@ -305,8 +318,8 @@ void CurrentJob::limitToNewFile() {
     FileCloseDatabaseAction->setEnabled(true);
     TimeMenu->menuAction()->setEnabled(false);
     View->menuAction()->setEnabled(false);
-    Combo1->setEnabled(false);
-    ShrinkGrowButton->setEnabled(false);
+    setListEnabled(false);
+    setShrinkGrowEnabled(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -393,18 +406,20 @@ void CurrentJob::openFileObjects() {
     }
 }
 
-// The activity editor, its lists, and the current-activity list are filled by the activity
-// windows; until they are part of the program there is nothing to fill.
 void CurrentJob::loadEditorLists() {}
-void CurrentJob::fillActivityList() {}
-void CurrentJob::selectFirstEntry() {}
 
 void CurrentJob::closeFileObjects() {
+    if (TimerIsRunning)
+        StopClock(true);
     for (dao::Recordset* rs : {&activities, &todays, &recent})
         rs->Close();
     todaysQuery.Close();
     recentQuery.Close();
-    Label->setText(QStringLiteral("---"));
+    ShowClock(false, QVariant());
+    ActivityID = -1;
+    todayCount_ = 0;
+    noToday_ = true;
+    firstTemplateIndex_ = 10000;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -438,9 +453,12 @@ bool CurrentJob::Load(const QString& commandLine) {
                              .toDouble()) == 1;
     PrefsShowTimeInTaskBar->setChecked(session.ShowTimeOnTaskBar);
     Timer1.setInterval(1000);
+    TimerIsRunning = false;
+    CurrentDuration = 0;
 
     shrunk_ = false;
     layOutGrown();
+    computeListLayout();
 
     if (app.TemplateFilePath.isEmpty())
         app.TemplateFilePath = app.AppPath + QStringLiteral("NewTimer.") + QStringLiteral("tdb");
@@ -491,6 +509,8 @@ void CurrentJob::ShutDown() {
     if (shutDown_)
         return;
     shutDown_ = true;
+    if (TimerIsRunning)
+        StopClock(true);
     HideLoadingMessage();
     CloseTimerFile(*this);
     dao::DBEngine::Workspaces(0).Close();
@@ -506,7 +526,16 @@ void CurrentJob::closeEvent(QCloseEvent* event) {
     QApplication::quit();
 }
 
-void CurrentJob::changeEvent(QEvent* event) { QMainWindow::changeEvent(event); }
+void CurrentJob::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange)
+        windowStateChanged();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        keyNavigation_ = false;
+        starting_ = false;
+        stopping_ = false;
+    }
+    QMainWindow::changeEvent(event);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Preferences
@@ -528,7 +557,7 @@ void CurrentJob::rememberActsCommand() {
         } catch (const dao::DbError&) {
             HandleDamagedFile();
         }
-        fillActivityList();
+        Repopulate(ActivityID);
     }
 }
 

@@ -13,6 +13,8 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -20,6 +22,9 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QToolButton;
+
+// A duration rounded to the nearest minute, as the clock stores it.
+double roundedToMinute(double duration);
 
 class CurrentJob : public QMainWindow, public TimerFileHost, public WorkingHost {
     Q_OBJECT
@@ -50,7 +55,30 @@ public:
 
     QTimer Timer1;
     QTimer IdleTimer;
+
+    // The clock.
     int ActivityID = -1;
+    bool TimerIsRunning = false;
+    double ElapsedTime = 0;     // the timed activity's duration, as a time of day
+    double CurrentDuration = 0; // the current activity's stored duration when it was selected
+    double TimingStart = 0;     // the moment the current run counts from
+    std::optional<double> LastTickTime;
+    void StartClock(bool reselect = true);
+    void StopClock(bool refill = true);
+    void ShowClock(bool showColon, const QVariant& duration);
+    void ToggleColon();
+    void Timer1Tick();
+    void IdleTimerTick();
+
+    // The current-activity list.
+    int RefillActivityList();
+    QString FitText(const QString& text, int widthTwips) const;
+    void AddActivityFromTemplate(bool clearNote);
+    void Repopulate(int NewActId);
+    // Selects a list entry as the user would (the list's click runs).
+    void setListIndex(int index);
+    // Run when activities changed here, so that other windows holding them query again.
+    std::function<void()> activitiesChanged;
 
     // TimerFileHost
     void HideLoadingMessage() override;
@@ -73,6 +101,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
@@ -87,6 +116,15 @@ private:
     void restoreOneTimes();
     void toggleShowTime();
     void showAbout();
+    void computeListLayout();
+    QString entryText(const QString& customerJob, const QString& serviceItem) const;
+    QString todayEntry(dao::Recordset& rs) const;
+    void comboClick();
+    void setStartCaption(const QString& caption);
+    void setListEnabled(bool enable);
+    void setShrinkGrowEnabled(bool enable);
+    void startStopClicked();
+    void windowStateChanged();
 
     std::array<QPushButton*, 3> Button{};
     QToolButton* ShrinkGrowButton = nullptr;
@@ -127,6 +165,23 @@ private:
     QAction* HelpMenuAbout = nullptr;
 
     platform::SingleInstance instance_;
+    // list state
+    int columnWidth_ = 0;
+    int todayCount_ = 0;
+    bool noToday_ = true;
+    int firstTemplateIndex_ = 10000;
+    bool nonActivity_ = false;
+    bool keyNavigation_ = false;
+    // clock state
+    QString shownHours_ = QStringLiteral("00");
+    QString shownMinutes_ = QStringLiteral("00");
+    bool blinkPhase_ = false;
+    bool starting_ = false;
+    bool stopping_ = false;
+
+    bool formEnabled_ = true;
+    bool listWanted_ = true;
+    bool shrinkWanted_ = true;
     bool shrunk_ = false;
     bool loadingShown_ = false;
     bool shutDown_ = false;

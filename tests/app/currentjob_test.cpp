@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -128,6 +129,7 @@ TEST_F(MainWindowTest, ANewFileOffersOnlyTheImportAndClosing) {
 
 TEST_F(MainWindowTest, AFileWithListsOpensTheFileCommands) {
     const QString path = copySample(QStringLiteral("Firm.old.tdb"));
+    clock.set(QFileInfo(samplePath()).lastModified()); // the day the sample's activities end
     startWith(path);
     ASSERT_TRUE(App().TimerFileOpen);
     expectEnabled(kAlwaysOn + QStringList{"ImportLists", "FileExport", "FileCloseDatabase", "FileMenuBackUp",

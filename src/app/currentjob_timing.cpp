@@ -1,0 +1,457 @@
+// The main window's clock and its current-activity list.
+
+#include "app/currentjob.h"
+
+#include "platform/messages.h"
+#include "platform/oledate.h"
+#include "platform/twips.h"
+#include "resources/strings.h"
+#include "store/state.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace {
+
+QString res(int number) { return LoadResString(number); }
+
+constexpr double kMaxDuration = 1439.0 / 1440.0; // 23:59:00
+
+qint64 secondsOf(double dayValue) { return std::llround(dayValue * platform::kSecondsPerDay); }
+
+// The hour and minute texts of a duration, rounded to the nearest minute.
+std::pair<QString, QString> clockTexts(double duration) {
+    const qint64 minutes = ((secondsOf(duration) + 30) / 60) % 1440;
+    const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    return {two(minutes / 60), two(minutes % 60)};
+}
+
+} // namespace
+
+double roundedToMinute(double duration) {
+    const qint64 minutes = ((secondsOf(duration) + 30) / 60) % 1440;
+    return static_cast<double>(minutes) / 1440.0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The list
+
+void CurrentJob::computeListLayout() {
+    const QFontMetrics metrics(font());
+    const int comboWidth = platform::pixelsToTwips(Combo1->width());
+    const int durationWidth = platform::pixelsToTwips(metrics.horizontalAdvance(res(3613)));
+    columnWidth_ = (comboWidth - 600 - durationWidth) / 2;
+}
+
+QString CurrentJob::FitText(const QString& text, int widthTwips) const {
+    const QFontMetrics metrics(font());
+    const auto width = [&](const QString& s) { return platform::pixelsToTwips(metrics.horizontalAdvance(s)); };
+    const int widthOfA = std::max(1, width(res(3614)));
+    const int widthOfSpace = std::max(1, width(QStringLiteral(" ")));
+    const int a = static_cast<int>(std::lround(static_cast<double>(widthTwips) / widthOfA));
+    QString result;
+    if (text.size() < a) {
+        result = text;
+        const int first = (widthTwips - width(result)) / widthOfSpace - 1;
+        if (first > 0)
+            result += QString(first, QLatin1Char(' '));
+    } else {
+        result = text.left(std::max(0, a - 1));
+        qsizetype next = result.size();
+        while (next < text.size() && width(result + text[next]) < widthTwips - widthOfA)
+            result += text[next++];
+    }
+    while (width(result) < widthTwips)
+        result += QLatin1Char(' ');
+    return result;
+}
+
+QString CurrentJob::entryText(const QString& customerJob, const QString& serviceItem) const {
+    const QString first = FitText(customerJob, columnWidth_);
+    return FitText(first + serviceItem, 2 * columnWidth_);
+}
+
+QString CurrentJob::todayEntry(dao::Recordset& rs) const {
+    const QString columns = entryText(rs.value(QStringLiteral("Customer/Job")).toString(),
+                                      rs.value(QStringLiteral("Service Item")).toString());
+    const auto [hours, minutes] = clockTexts(rs.value(QStringLiteral("RoundedDuration")).toDouble());
+    return columns + hours + QLatin1Char(':') + minutes;
+}
+
+int CurrentJob::RefillActivityList() {
+    setBusyPointer(true);
+    const QSignalBlocker block(Combo1);
+    Combo1->clear();
+    Combo1->addItem(QString(40, QLatin1Char('-')) + res(3618) + QString(80, QLatin1Char('-')));
+    todayCount_ = 0;
+    noToday_ = true;
+    int result = -1;
+
+    try {
+        todays.Requery();
+        if (todays.RecordCount() > 0) {
+            noToday_ = false;
+            EnableTimeCommands(true, true);
+            for (todays.MoveFirst(); !todays.eof(); todays.MoveNext()) {
+                Combo1->addItem(todayEntry(todays));
+                if (todays.value(QStringLiteral("ActivityID")).toInt() == ActivityID)
+                    result = todayCount_ + 1;
+                ++todayCount_;
+            }
+            setListEnabled(true);
+        }
+        firstTemplateIndex_ = 10000;
+        if (noToday_) {
+            todayCount_ = 1;
+            Combo1->addItem(res(3619));
+            EnableTimeCommands(false, true);
+            setStartCaption(res(3503));
+            ShowClock(false, QVariant());
+        }
+        recent.Requery();
+        if (recent.RecordCount() > 0) {
+            Combo1->addItem(QString(40, QLatin1Char('-')) + res(3620) + QString(79, QLatin1Char('-')));
+            firstTemplateIndex_ = todayCount_ + 2;
+            for (recent.MoveFirst(); !recent.eof(); recent.MoveNext())
+                Combo1->addItem(entryText(recent.value(QStringLiteral("Customer/Job")).toString(),
+                                          recent.value(QStringLiteral("Service Item")).toString()));
+            setListEnabled(true);
+        } else if (noToday_) {
+            setListEnabled(false);
+        }
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
+    }
+    setBusyPointer(false);
+    return result;
+}
+
+void CurrentJob::fillActivityList() { RefillActivityList(); }
+
+void CurrentJob::selectFirstEntry() { setListIndex(1); }
+
+void CurrentJob::setListIndex(int index) {
+    {
+        const QSignalBlocker block(Combo1);
+        Combo1->setCurrentIndex(index < Combo1->count() ? index : -1);
+    }
+    comboClick();
+}
+
+void CurrentJob::setListEnabled(bool enable) {
+    listWanted_ = enable;
+    Combo1->setEnabled(enable && formEnabled_);
+}
+
+void CurrentJob::setStartCaption(const QString& caption) {
+    Button[2]->setText(caption);
+    Start->setText(caption + res(3538));
+}
+
+// The click of the list: what selecting an entry does.
+void CurrentJob::comboClick() {
+    if (keyNavigation_) {
+        keyNavigation_ = false;
+        return;
+    }
+    try {
+        if (TimerIsRunning && !stopping_) {
+            const double rememberedStart = TimingStart;
+            const int rememberedId = ActivityID;
+            StopClock(true);
+            if (!starting_ && !stopping_) {
+                StartClock(true);
+                if (rememberedId == ActivityID)
+                    TimingStart = rememberedStart;
+            }
+        }
+
+        ActivityID = -1;
+        nonActivity_ = false;
+        const int i = Combo1->currentIndex();
+        if (i >= 1 && i <= todayCount_ && !noToday_) {
+            todays.setAbsolutePosition(i - 1);
+            ActivityID = todays.value(QStringLiteral("ActivityID")).toInt();
+            activities.FindFirst(res(1042) + QString::number(ActivityID));
+            if (activities.NoMatch())
+                activities.MoveFirst();
+            CurrentDuration = activities.value(QStringLiteral("Duration")).toDouble();
+            ShowClock(false, CurrentDuration);
+            EnableTimeCommands(true, true);
+            if (TimerIsRunning)
+                setStartCaption(res(3536));
+            else
+                setStartCaption(CurrentDuration != 0 ? res(3537) : res(3503));
+        } else if (i + 1 == firstTemplateIndex_) {
+            nonActivity_ = true;
+            EnableTimeCommands(false, true);
+            setListIndex(i - 1);
+        } else if (i >= firstTemplateIndex_) {
+            recent.setAbsolutePosition(i - firstTemplateIndex_);
+            dao::QueryDef find = GetQueryDef(QStringLiteral("Find Activity ID From Recent Activity"));
+            find.setParameter(QStringLiteral("PCustJob"), recent.value(QStringLiteral("Customer/Job")));
+            find.setParameter(QStringLiteral("PService"), recent.value(QStringLiteral("Service Item")));
+            find.setParameter(QStringLiteral("PNumDays"), Sess().RecentDays);
+            dao::Recordset source = find.OpenRecordset(dao::dbOpenSnapshot);
+            if (source.RecordCount() > 0)
+                ActivityID = source.value(QStringLiteral("ActivityID")).toInt();
+            source.Close();
+            find.Close();
+            activities.FindFirst(res(1042) + QString::number(ActivityID));
+            if (activities.NoMatch())
+                return;
+            CurrentDuration = 0;
+            AddActivityFromTemplate(true);
+            ShowClock(false, 0.0);
+        } else if (i <= 0) {
+            nonActivity_ = true;
+            EnableTimeCommands(false, App().TimerFileOpen);
+            if (Combo1->isEnabled() && Combo1->count() > 1)
+                setListIndex(1);
+        }
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
+    }
+}
+
+void CurrentJob::AddActivityFromTemplate(bool clearNote) {
+    try {
+        dao::Recordset clone = activities.Clone();
+        clone.setBookmark(activities.bookmark());
+        activities.AddNew();
+        for (int f = 1; f < activities.fieldCount(); ++f)
+            activities.Fields(f).setValue(clone.Fields(f).Value());
+        activities.setValue(QStringLiteral("CreateTime"), platform::oleNow());
+        activities.setValue(QStringLiteral("UserDate"), platform::oleToday());
+        activities.setValue(QStringLiteral("Duration"), CurrentDuration);
+        activities.setValue(QStringLiteral("Exported"), 0);
+        if (clearNote)
+            activities.setValue(QStringLiteral("Note"), QString(QLatin1String("")));
+        activities.Update();
+        activities.setBookmark(activities.LastModified());
+        ActivityID = activities.value(QStringLiteral("ID")).toInt();
+        clone.Close();
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
+    }
+    RefillActivityList();
+    if (activitiesChanged)
+        activitiesChanged();
+    setListIndex(1);
+}
+
+void CurrentJob::Repopulate(int NewActId) {
+    try {
+        activities.Requery();
+        const bool wasRunning = TimerIsRunning;
+        double rememberedStart = 0;
+        bool same = false;
+        if (wasRunning) {
+            rememberedStart = TimingStart;
+            same = ActivityID == NewActId;
+            StopClock(false);
+        }
+        ActivityID = NewActId;
+        if (activities.RecordCount() > 0) {
+            activities.FindFirst(res(1042) + QString::number(ActivityID));
+            if (activities.NoMatch()) {
+                activities.MoveFirst();
+                ActivityID = activities.value(QStringLiteral("ID")).toInt();
+            }
+        }
+        const int index = std::max(RefillActivityList(), 1);
+        setListIndex(index);
+        if (wasRunning) {
+            StartClock(false);
+            setListIndex(index);
+        }
+        if (TimerIsRunning && same)
+            TimingStart = rememberedStart;
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The clock
+
+void CurrentJob::startStopClicked() {
+    if (TimerIsRunning)
+        StopClock(true);
+    else
+        StartClock(true);
+}
+
+void CurrentJob::StartClock(bool reselect) {
+    if (noToday_ || nonActivity_ || !App().TimerFileOpen)
+        return;
+    try {
+        todays.FindFirst(res(1066) + QString::number(ActivityID));
+        if (todays.NoMatch())
+            return;
+        starting_ = true;
+        Timer1.start();
+        TimingStart = platform::oleNow() - CurrentDuration;
+        LastTickTime.reset();
+
+        const int index = Combo1->currentIndex();
+        const QString text = entryText(todays.value(QStringLiteral("Customer/Job")).toString(),
+                                       todays.value(QStringLiteral("Service Item")).toString()) +
+                             res(3665);
+        {
+            const QSignalBlocker block(Combo1);
+            Combo1->removeItem(index);
+            Combo1->insertItem(index, text);
+            Combo1->setCurrentIndex(index);
+        }
+        if (reselect)
+            setListIndex(index);
+        TimerIsRunning = true;
+        setStartCaption(res(3536));
+    } catch (const dao::DbError&) {
+        starting_ = false;
+        HandleDamagedFile();
+    }
+    starting_ = false;
+}
+
+void CurrentJob::StopClock(bool refill) {
+    stopping_ = true;
+    Timer1.stop();
+    TimerIsRunning = false;
+    ElapsedTime = platform::oleNow() - TimingStart;
+    // A record deleted meanwhile is simply not written.
+    try {
+        activities.FindFirst(res(1042) + QString::number(ActivityID));
+        if (!activities.NoMatch()) {
+            activities.Edit();
+            activities.setValue(QStringLiteral("Duration"), roundedToMinute(ElapsedTime));
+            activities.Update();
+            setStartCaption(res(3537));
+            if (activitiesChanged)
+                activitiesChanged();
+        }
+    } catch (const dao::DbError&) {
+    }
+    if (refill) {
+        try {
+            const int index = Combo1->currentIndex();
+            RefillActivityList();
+            setListIndex(index);
+        } catch (const dao::DbError&) {
+        }
+    }
+    stopping_ = false;
+}
+
+void CurrentJob::Timer1Tick() {
+    const double now = platform::oleNow();
+    // A jump of the system date is found before anything else, so that the jumped time is neither
+    // split off into a new activity nor stored: the run ends at its last tick.
+    if (LastTickTime) {
+        const double lastHours = std::floor(*LastTickTime * 24.0);
+        const double nowHours = std::floor(now * 24.0);
+        if (std::fabs(nowHours - lastHours) >= 24.0) {
+            TimingStart += now - *LastTickTime;
+            LastTickTime.reset();
+            StopClock(true);
+            ShowMsg(res(3668));
+            return;
+        }
+    }
+    ElapsedTime = now - TimingStart;
+    if (ElapsedTime > kMaxDuration) {
+        const double carry = ElapsedTime - kMaxDuration;
+        CurrentDuration = carry;
+        TimingStart = now - carry;
+        try {
+            activities.FindFirst(res(1042) + QString::number(ActivityID));
+            if (!activities.NoMatch()) {
+                activities.Edit();
+                activities.setValue(QStringLiteral("Duration"), kMaxDuration);
+                activities.Update();
+                AddActivityFromTemplate(false);
+            }
+        } catch (const dao::DbError&) {
+            HandleDamagedFile();
+        }
+        ElapsedTime = platform::oleNow() - TimingStart;
+    }
+    ShowClock(false, ElapsedTime);
+    ToggleColon();
+    LastTickTime = now;
+}
+
+void CurrentJob::IdleTimerTick() {
+    if (isMinimized() && !TimerIsRunning)
+        ShowClock(false, QVariant());
+}
+
+void CurrentJob::ShowClock(bool showColon, const QVariant& duration) {
+    if (!isMinimized()) {
+        if (duration.isNull() || !duration.isValid()) {
+            Label->setText(QStringLiteral("---"));
+            LabelMin->setText(QStringLiteral("---"));
+        } else {
+            const auto [hours, minutes] = clockTexts(duration.toDouble());
+            Label->setText(hours);
+            LabelMin->setText(minutes);
+            shownHours_ = hours;
+            shownMinutes_ = minutes;
+        }
+        if (showColon)
+            LabelColon->setVisible(true);
+        return;
+    }
+    if (!Sess().ShowTimeOnTaskBar)
+        return;
+    if (!duration.isNull() && duration.isValid()) {
+        const auto [hours, minutes] = clockTexts(duration.toDouble());
+        shownHours_ = hours;
+        shownMinutes_ = minutes;
+    }
+    if (blinkPhase_ || TimerIsRunning)
+        setWindowTitle(res(3648) + QStringLiteral("  [") + shownHours_ + QLatin1Char(':') + shownMinutes_ +
+                       QLatin1Char(']'));
+    else
+        setWindowTitle(res(3648));
+    blinkPhase_ = !blinkPhase_;
+}
+
+void CurrentJob::ToggleColon() { LabelColon->setVisible(!LabelColon->isVisible()); }
+
+void CurrentJob::windowStateChanged() {
+    if (isMinimized() || !App().TimerFileOpen) {
+        blinkPhase_ = true;
+        setWindowTitle(res(3648));
+    } else if (shrunk_) {
+        setWindowTitle(res(3648));
+    } else {
+        setWindowTitle(BuildCaption());
+    }
+}
+
+bool CurrentJob::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Combo1) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
+                key == Qt::Key_End)
+                keyNavigation_ = true;
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                comboClick();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut &&
+                   static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+            comboClick();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,392 @@
+// The clock of the main window and its current-activity list, with the test clock.
+
+#include "app/currentjob.h"
+#include "platform/oledate.h"
+#include "platform/settings.h"
+#include "resources/strings.h"
+#include "store/state.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace testing_support;
+
+namespace {
+
+QString res(int n) { return LoadResString(n); }
+
+const QDate kToday(2026, 3, 10);
+
+double hm(int hours, int minutes, int seconds = 0) { return (hours * 3600 + minutes * 60 + seconds) / 86400.0; }
+
+// A small timer file: one person, three customers:jobs, two items, a class; today two activities,
+// and one from last week that serves as a template.
+class TimingTest : public ChronelTest {
+public:
+    struct Activity {
+        int customer;
+        int item;
+        QDate date;
+        double duration;
+        QString note;
+        int createdMinute;
+    };
+
+protected:
+
+    void SetUp() override {
+        ChronelTest::SetUp();
+        clock.set(QDateTime(kToday, QTime(9, 0)));
+        path = copyTemplate();
+    }
+
+    void TearDown() override {
+        if (window) {
+            window->close();
+            delete window;
+        }
+        ChronelTest::TearDown();
+    }
+
+    int add(dao::Recordset& rs, const std::vector<std::pair<const char*, QVariant>>& values) {
+        rs.AddNew();
+        for (const auto& [field, value] : values)
+            rs.setValue(QString::fromLatin1(field), value);
+        rs.Update();
+        rs.setBookmark(rs.LastModified());
+        return rs.value(QStringLiteral("ID")).toInt();
+    }
+
+    void build(const std::vector<Activity>& acts) {
+        auto db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
+        auto names = db.OpenRecordset(QStringLiteral("Names"), dao::dbOpenDynaset);
+        for (int type = 0; type < 4; ++type)
+            add(names, {{"NameStr", QStringLiteral("<None>")}, {"UnQualName", QStringLiteral("<None>")}, {"Type", type}});
+        person = add(names, {{"NameStr", QStringLiteral("Jones, Pat")}, {"UnQualName", QStringLiteral("Jones, Pat")}, {"Type", 1}});
+        for (const char* c : {"Acme", "Baker", "Baker:Porch"})
+            customers.push_back(add(names, {{"NameStr", QString::fromLatin1(c)}, {"UnQualName", QString::fromLatin1(c)}, {"Type", 0}}));
+        auto itemTable = db.OpenRecordset(QStringLiteral("Items"), dao::dbOpenDynaset);
+        add(itemTable, {{"Name", QStringLiteral("<None>")}, {"UnQualName", QStringLiteral("<None>")}, {"Type", 0}});
+        for (const char* i : {"Consulting", "Design"})
+            items.push_back(add(itemTable, {{"Name", QString::fromLatin1(i)}, {"UnQualName", QString::fromLatin1(i)}, {"Type", 0}}));
+        auto classes = db.OpenRecordset(QStringLiteral("Classes"), dao::dbOpenDynaset);
+        add(classes, {{"Name", QStringLiteral("<None>")}, {"UnQualName", QStringLiteral("<None>")}});
+        office = add(classes, {{"Name", QStringLiteral("Office")}, {"UnQualName", QStringLiteral("Office")}});
+        auto rs = db.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenDynaset);
+        for (const auto& a : acts)
+            ids.push_back(add(rs, {{"Name ID", person},
+                                   {"CustJob ID", customers[static_cast<size_t>(a.customer)]},
+                                   {"Service ID", items[static_cast<size_t>(a.item)]},
+                                   {"Class ID", office},
+                                   {"Payroll Item ID", 2},
+                                   {"UserDate", platform::toOleDate(a.date)},
+                                   {"CreateTime", platform::toOleDate(QDateTime(a.date, QTime(8, a.createdMinute)))},
+                                   {"Duration", a.duration},
+                                   {"Billable Status", -1},
+                                   {"Note", a.note},
+                                   {"Exported", -1}}));
+        db.Close();
+    }
+
+    void start() {
+        SaveSetting(App().AppName, reg::Startup, reg::Database, path);
+        window = new CurrentJob;
+        ASSERT_TRUE(window->Load(QString()));
+        ASSERT_TRUE(App().TimerFileOpen);
+        combo = window->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        startButton = window->findChild<QPushButton*>(QStringLiteral("Button(2)"));
+    }
+
+    double storedDuration(int id) {
+        auto rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenDynaset);
+        rs.FindFirst(QStringLiteral("ID = ") + QString::number(id));
+        EXPECT_FALSE(rs.NoMatch());
+        return rs.NoMatch() ? -1 : rs.value(QStringLiteral("Duration")).toDouble();
+    }
+
+    void tick(int seconds) {
+        clock.advanceSeconds(seconds);
+        window->Timer1Tick();
+    }
+
+    QString clockText() {
+        return window->findChild<QLabel*>(QStringLiteral("Label"))->text() + QLatin1Char(':') +
+               window->findChild<QLabel*>(QStringLiteral("LabelMin"))->text();
+    }
+
+    QString path;
+    int person = 0;
+    int office = 0;
+    std::vector<int> customers, items, ids;
+    CurrentJob* window = nullptr;
+    QComboBox* combo = nullptr;
+    QPushButton* startButton = nullptr;
+};
+
+// Today: index 1 is the newest activity (Baker, 00:00), index 2 Acme with 01:10.
+const std::vector<TimingTest::Activity> kDay = {
+    {0, 0, kToday, hm(1, 10), QStringLiteral("Acme note"), 1},
+    {1, 1, kToday, 0.0, QString(), 2},
+    {2, 0, kToday.addDays(-6), hm(0, 45), QStringLiteral("last week"), 3},
+};
+
+TEST_F(TimingTest, TheListShowsTodayThenTheTemplates) {
+    build(kDay);
+    start();
+    ASSERT_EQ(combo->count(), 7) << "two of today, and three pairs used in the last 30 days";
+    EXPECT_TRUE(combo->itemText(0).contains(res(3618)));
+    EXPECT_TRUE(combo->itemText(1).startsWith(QStringLiteral("Baker")));
+    EXPECT_TRUE(combo->itemText(1).endsWith(QStringLiteral("00:00")));
+    EXPECT_TRUE(combo->itemText(2).endsWith(QStringLiteral("01:10")));
+    EXPECT_TRUE(combo->itemText(3).contains(res(3620)));
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(window->ActivityID, ids[1]);
+    EXPECT_EQ(startButton->text(), res(3503));
+    // the service item column starts at the same place in every entry
+    const QFontMetrics metrics(window->font());
+    const int a = metrics.horizontalAdvance(combo->itemText(1).left(combo->itemText(1).indexOf(QStringLiteral("Design"))));
+    const int b =
+        metrics.horizontalAdvance(combo->itemText(2).left(combo->itemText(2).indexOf(QStringLiteral("Consulting"))));
+    EXPECT_GT(a, 0);
+    EXPECT_NEAR(a, b, metrics.horizontalAdvance(QLatin1Char(' ')));
+}
+
+struct StopCase {
+    int seconds;
+    int storedMinutes;
+};
+
+class StopRounding : public TimingTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopRounding, StoresTheNearestMinute) {
+    build(kDay);
+    start();
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    ASSERT_TRUE(window->TimerIsRunning);
+    EXPECT_EQ(startButton->text(), res(3536));
+    EXPECT_TRUE(combo->itemText(1).endsWith(res(3665)));
+    clock.advanceSeconds(GetParam().seconds);
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    EXPECT_FALSE(window->TimerIsRunning);
+    EXPECT_DOUBLE_EQ(storedDuration(ids[1]), GetParam().storedMinutes / 1440.0);
+    const QString caption = GetParam().storedMinutes > 0 ? res(3537) : res(3503);
+    EXPECT_EQ(startButton->text(), caption);
+    EXPECT_EQ(window->findChild<QAction*>(QStringLiteral("Start"))->text(), caption + res(3538));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seconds, StopRounding,
+                         ::testing::Values(StopCase{89, 1}, StopCase{90, 2}, StopCase{29, 0}, StopCase{3600, 60}));
+
+TEST_F(TimingTest, TimingGoesOnFromTheStoredDuration) {
+    build(kDay);
+    start();
+    window->setListIndex(2); // Acme, 01:10
+    EXPECT_EQ(startButton->text(), res(3537));
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    tick(600);
+    EXPECT_EQ(clockText(), QStringLiteral("01:20"));
+    clock.advanceSeconds(600);
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(storedDuration(ids[0]), hm(1, 30));
+}
+
+TEST_F(TimingTest, PassingTwentyThreeFiftyNineGoesOnInANewActivity) {
+    build({{0, 0, kToday, hm(23, 58), QStringLiteral("long day"), 1}});
+    start();
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    tick(59);
+    EXPECT_EQ(window->ActivityID, ids[0]);
+    tick(31); // 23:59:30
+    EXPECT_DOUBLE_EQ(storedDuration(ids[0]), hm(23, 59));
+    EXPECT_NE(window->ActivityID, ids[0]);
+    EXPECT_TRUE(window->TimerIsRunning);
+    auto rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenSnapshot);
+    ASSERT_EQ(rs.RecordCount(), 2);
+    rs.MoveLast();
+    EXPECT_EQ(rs.value(QStringLiteral("ID")).toInt(), window->ActivityID);
+    EXPECT_EQ(rs.value(QStringLiteral("Note")).toString(), QStringLiteral("long day"));
+    EXPECT_EQ(rs.value(QStringLiteral("CustJob ID")).toInt(), customers[0]);
+    EXPECT_EQ(rs.value(QStringLiteral("Exported")).toInt(), 0);
+    EXPECT_DOUBLE_EQ(rs.value(QStringLiteral("UserDate")).toDouble(), platform::toOleDate(kToday));
+    tick(60);
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(storedDuration(window->ActivityID), hm(0, 2)) << "30 s carried over plus a minute";
+}
+
+TEST_F(TimingTest, AJumpOfTheDateStopsTheClock) {
+    build(kDay);
+    start();
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    tick(1);
+    tick(1);
+    messages.answerNext(platform::vbOK, res(3668));
+    tick(24 * 3600);
+    EXPECT_FALSE(window->TimerIsRunning);
+    EXPECT_DOUBLE_EQ(storedDuration(ids[1]), 0.0) << "the jumped day is not stored";
+    auto all = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenTable);
+    EXPECT_EQ(all.RecordCount(), 3) << "nor split off into a new activity";
+}
+
+TEST_F(TimingTest, AJumpBackStopsTheClockToo) {
+    build(kDay);
+    start();
+    window->setListIndex(2);
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    tick(120);
+    messages.answerNext(platform::vbOK, res(3668));
+    tick(-25 * 3600);
+    EXPECT_FALSE(window->TimerIsRunning);
+    EXPECT_DOUBLE_EQ(storedDuration(ids[0]), hm(1, 12));
+}
+
+TEST_F(TimingTest, APauseOfDaysBetweenRunsIsNoJump) {
+    build(kDay);
+    start();
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    tick(60);
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    clock.advanceSeconds(3 * 24 * 3600);
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    tick(1);
+    tick(1);
+    EXPECT_TRUE(window->TimerIsRunning);
+    EXPECT_TRUE(messages.prompts().empty());
+}
+
+TEST_F(TimingTest, SelectingAnotherEntryStoresTheTimedOneAndTimesTheNew) {
+    build(kDay);
+    start();
+    QTest::mouseClick(startButton, Qt::LeftButton); // Baker, from 00:00
+    tick(300);
+    window->setListIndex(2); // Acme
+    EXPECT_DOUBLE_EQ(storedDuration(ids[1]), hm(0, 5));
+    EXPECT_TRUE(window->TimerIsRunning);
+    EXPECT_EQ(window->ActivityID, ids[0]);
+    EXPECT_EQ(startButton->text(), res(3536));
+    tick(120);
+    EXPECT_EQ(clockText(), QStringLiteral("01:12"));
+}
+
+TEST_F(TimingTest, ReselectingTheTimedEntryKeepsItsRun) {
+    build(kDay);
+    start();
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    tick(50);
+    window->setListIndex(1); // the same entry again: 50 s must not be rounded away
+    tick(50);
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(storedDuration(ids[1]), hm(0, 2));
+}
+
+TEST_F(TimingTest, ATemplateCreatesTodaysActivity) {
+    build(kDay);
+    start();
+    const int source = combo->itemText(4).startsWith(QStringLiteral("Acme")) ? 0 : 2;
+    window->setListIndex(4); // the first template
+    const int created = window->ActivityID;
+    EXPECT_FALSE(std::count(ids.begin(), ids.end(), created));
+    EXPECT_EQ(combo->currentIndex(), 1) << "the new activity is the newest of today";
+    auto rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenDynaset);
+    rs.FindFirst(QStringLiteral("ID = ") + QString::number(created));
+    ASSERT_FALSE(rs.NoMatch());
+    EXPECT_EQ(rs.value(QStringLiteral("CustJob ID")).toInt(), customers[static_cast<size_t>(source)]);
+    EXPECT_EQ(rs.value(QStringLiteral("Name ID")).toInt(), person);
+    EXPECT_EQ(rs.value(QStringLiteral("Class ID")).toInt(), office);
+    EXPECT_EQ(rs.value(QStringLiteral("Billable Status")).toInt(), -1);
+    EXPECT_EQ(rs.value(QStringLiteral("Note")).toString(), QString());
+    EXPECT_DOUBLE_EQ(rs.value(QStringLiteral("Duration")).toDouble(), 0.0);
+    EXPECT_EQ(rs.value(QStringLiteral("Exported")).toInt(), 0);
+    EXPECT_DOUBLE_EQ(rs.value(QStringLiteral("UserDate")).toDouble(), platform::toOleDate(kToday));
+}
+
+TEST_F(TimingTest, TheTemplatesHeadingSelectsTheEntryAbove) {
+    build(kDay);
+    start();
+    window->setListIndex(3);
+    EXPECT_EQ(combo->currentIndex(), 2);
+    EXPECT_EQ(window->ActivityID, ids[0]);
+}
+
+TEST_F(TimingTest, ArrowKeysMoveWithoutSelectingAndEnterSelects) {
+    build(kDay);
+    start();
+    window->show();
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->currentIndex(), 2);
+    EXPECT_EQ(window->ActivityID, ids[1]) << "moving does not select";
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_EQ(window->ActivityID, ids[0]);
+}
+
+TEST_F(TimingTest, NoActivityAndNoTemplateLeavesOnlyNewActivity) {
+    build({});
+    start();
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(1), res(3619));
+    EXPECT_FALSE(combo->isEnabled());
+    EXPECT_EQ(clockText(), QStringLiteral("---:---"));
+    EXPECT_TRUE(window->findChild<QPushButton*>(QStringLiteral("Button(0)"))->isEnabled());
+    EXPECT_FALSE(window->findChild<QPushButton*>(QStringLiteral("Button(1)"))->isEnabled());
+    EXPECT_FALSE(startButton->isEnabled());
+}
+
+TEST_F(TimingTest, TheMinimisedCaptionBlinksTheTime) {
+    build({{0, 0, kToday, hm(1, 30), QString(), 1}});
+    start();
+    window->setWindowState(Qt::WindowMinimized);
+    QStringList captions;
+    for (int i = 0; i < 4; ++i) {
+        window->IdleTimerTick();
+        captions << window->windowTitle();
+    }
+    // it alternates every second between the time and the bare name
+    EXPECT_TRUE(captions.contains(QStringLiteral("Chronel  [01:30]")));
+    EXPECT_TRUE(captions.contains(res(3648)));
+    EXPECT_NE(captions[0], captions[1]);
+    EXPECT_EQ(captions[0], captions[2]);
+    EXPECT_EQ(captions[1], captions[3]);
+    // running, it always shows the time
+    window->setWindowState(Qt::WindowNoState);
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    window->setWindowState(Qt::WindowMinimized);
+    for (int i = 0; i < 3; ++i) {
+        tick(60);
+        EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Chronel  [01:3"))) << i;
+    }
+}
+
+TEST_F(TimingTest, WithShowTimeOffTheMinimisedCaptionNeverChanges) {
+    SaveSetting(App().AppName, reg::Startup, QStringLiteral("ShowTimeOnTaskBar"), QStringLiteral("0"));
+    build(kDay);
+    start();
+    window->setWindowState(Qt::WindowMinimized);
+    const QString caption = window->windowTitle();
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    for (int i = 0; i < 3; ++i) {
+        window->IdleTimerTick();
+        tick(60);
+        EXPECT_EQ(window->windowTitle(), caption);
+    }
+}
+
+TEST_F(TimingTest, ClosingTheFileStoresTheRunningDuration) {
+    build(kDay);
+    start();
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    clock.advanceSeconds(240);
+    window->findChild<QAction*>(QStringLiteral("FileCloseDatabase"))->trigger();
+    EXPECT_FALSE(window->TimerIsRunning);
+    auto db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
+    auto rs = db.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenDynaset);
+    rs.FindFirst(QStringLiteral("ID = ") + QString::number(ids[1]));
+    EXPECT_DOUBLE_EQ(rs.value(QStringLiteral("Duration")).toDouble(), hm(0, 4));
+    db.Close();
+}
+
+} // namespace
