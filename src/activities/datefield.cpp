@@ -1,3 +1,4 @@
+#include "activities/fieldkeyfilter.h"
 #include "activities/datefield.h"
 
 #include "platform/clock.h"
@@ -67,26 +68,6 @@ std::optional<QDate> applyDateKey(QChar key, const QDate& base) {
         return base.addDays(1);
     return std::nullopt;
 }
-
-// Sends the box's typed characters to a field's key handler and swallows what it handled.
-class FieldKeyFilter : public QObject {
-public:
-    FieldKeyFilter(QLineEdit* box, std::function<bool(QChar)> handler)
-        : QObject(box), handler_(std::move(handler)) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto* box = qobject_cast<QLineEdit*>(watched);
-        if (!box || box->isReadOnly())
-            return false;
-        const QString text = static_cast<QKeyEvent*>(event)->text();
-        return text.size() == 1 && handler_(text.front());
-    }
-
-private:
-    std::function<bool(QChar)> handler_;
-};
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "activities/fieldkeyfilter.h"
 #include "activities/duration.h"
 
 #include "platform/messages.h"
@@ -146,26 +147,6 @@ DurationParse parseTime(QStringView text) {
         return refused(12504);
     return accepted(*hours * 60 + *minutes);
 }
-
-// Sends the box's typed characters to a field's key handler and swallows what it handled.
-class FieldKeyFilter : public QObject {
-public:
-    FieldKeyFilter(QLineEdit* box, std::function<bool(QChar)> handler)
-        : QObject(box), handler_(std::move(handler)) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto* box = qobject_cast<QLineEdit*>(watched);
-        if (!box || box->isReadOnly())
-            return false;
-        const QString text = static_cast<QKeyEvent*>(event)->text();
-        return text.size() == 1 && handler_(text.front());
-    }
-
-private:
-    std::function<bool(QChar)> handler_;
-};
 
 } // namespace
 

@@ -167,6 +167,7 @@ public:
     void refreshKeys();
     void ensurePosition();
     void placeAt(int position);
+    void requireChangeableRecord();
     int count() const { return static_cast<int>(set->keys.size()); }
     const std::vector<QVariant>& row(qint64 key);
     QVariant fieldValue(int index);
@@ -193,6 +194,7 @@ public:
     void finalize();
     void checkOpen() const;
     void bindAll(sqlite3_stmt* stmt) const;
+    void checkParameters() const;
 };
 
 // Builds the records of a copied result from a statement whose parameters are bound.

@@ -29,6 +29,15 @@ void QueryDefImpl::bindAll(sqlite3_stmt* stmt) const {
     }
 }
 
+void QueryDefImpl::checkParameters() const {
+    int missing = 0;
+    for (const QString& p : std::as_const(parameterNames))
+        if (!values.contains(p.toLower()))
+            ++missing;
+    if (missing > 0)
+        raise(errTooFewParameters, QStringLiteral("Too few parameters. Expected %1.").arg(missing));
+}
+
 } // namespace detail
 
 using namespace detail;
@@ -103,12 +112,7 @@ Recordset QueryDef::OpenRecordset(int type) {
         raise(errNotSupported, QStringLiteral("A query cannot be opened as a table: '%1'.").arg(q.name));
     if (q.statements.size() != 1 || sqlite3_column_count(q.statements.front()) == 0)
         raise(errNotSupported, QStringLiteral("Query '%1' returns no records.").arg(q.name));
-    int missing = 0;
-    for (const QString& p : std::as_const(q.parameterNames))
-        if (!q.values.contains(p.toLower()))
-            ++missing;
-    if (missing > 0)
-        raise(errTooFewParameters, QStringLiteral("Too few parameters. Expected %1.").arg(missing));
+    q.checkParameters();
 
     sqlite3_stmt* stmt = q.statements.front();
     auto set = std::make_shared<RowSet>();
@@ -133,12 +137,7 @@ void QueryDef::Execute() {
     for (sqlite3_stmt* stmt : q.statements)
         if (sqlite3_column_count(stmt) > 0)
             raise(errCannotExecuteSelect, QStringLiteral("Cannot execute a select query ('%1').").arg(q.name));
-    int missing = 0;
-    for (const QString& p : std::as_const(q.parameterNames))
-        if (!q.values.contains(p.toLower()))
-            ++missing;
-    if (missing > 0)
-        raise(errTooFewParameters, QStringLiteral("Too few parameters. Expected %1.").arg(missing));
+    q.checkParameters();
 
     // All statements of the query take effect together or not at all.
     sqlite3* db = q.conn->db;

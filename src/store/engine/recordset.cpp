@@ -219,6 +219,18 @@ void RecordsetImpl::leaveRecord() {
     editMode = dbEditNone;
 }
 
+// The current record, about to be edited or deleted.
+void RecordsetImpl::requireChangeableRecord() {
+    if (!updatable())
+        raise(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
+    leaveRecord();
+    ensurePosition();
+    if (where != At)
+        noCurrentRecord();
+    if (currentDeleted)
+        raise(errRecordDeleted, QStringLiteral("Record is deleted."));
+}
+
 void RecordsetImpl::placeAt(int position) {
     if (position < 0) {
         where = Before;
@@ -482,14 +494,7 @@ void Recordset::AddNew() {
 
 void Recordset::Edit() {
     auto& r = impl();
-    if (!r.updatable())
-        raise(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
-    r.leaveRecord();
-    r.ensurePosition();
-    if (r.where != RecordsetImpl::At)
-        noCurrentRecord();
-    if (r.currentDeleted)
-        raise(errRecordDeleted, QStringLiteral("Record is deleted."));
+    r.requireChangeableRecord();
     r.buffer = r.row(r.curKey);
     if (!r.conn->lockRecord(r.set->schema->name, r.curKey, &r))
         raise(errRecordLocked, QStringLiteral("Could not update; the record is being edited elsewhere."));
@@ -585,14 +590,7 @@ void Recordset::CancelUpdate() {
 
 void Recordset::Delete() {
     auto& r = impl();
-    if (!r.updatable())
-        raise(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
-    r.leaveRecord();
-    r.ensurePosition();
-    if (r.where != RecordsetImpl::At)
-        noCurrentRecord();
-    if (r.currentDeleted)
-        raise(errRecordDeleted, QStringLiteral("Record is deleted."));
+    r.requireChangeableRecord();
     const QString& table = r.set->schema->name;
     if (!r.conn->lockRecord(table, r.curKey, &r))
         raise(errRecordLocked, QStringLiteral("Could not delete; the record is being edited elsewhere."));
