@@ -437,6 +437,30 @@ TEST_F(DefaultNameTest, TypingPicksTheNameFromTheList) {
     EXPECT_EQ(Sess().DefaultName, QStringLiteral("Pinecrest Electric"));
 }
 
+TEST_F(MainWindowTest, TheAboutBoxNamesTheCompanyOfTheOpenFile) {
+    onNextModal([](QWidget* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button(1)")), Qt::LeftButton);
+    });
+    start();
+    const auto aboutSays = [this] {
+        QStringList texts;
+        onNextModal([&texts](QWidget* about) {
+            EXPECT_EQ(about->windowTitle(), QStringLiteral("About Chronel"));
+            for (auto* label : about->findChildren<QLabel*>())
+                texts << label->text();
+            QTest::mouseClick(about->findChild<QPushButton*>(QStringLiteral("Button(0)")), Qt::LeftButton);
+        });
+        trigger(QStringLiteral("HelpMenuAbout"));
+        return texts;
+    };
+    EXPECT_TRUE(aboutSays().contains(res(508) + res(507)));
+    fileDialogs.answerNext(copySample());
+    trigger(QStringLiteral("FileOpenDatabase"));
+    const QStringList texts = aboutSays();
+    EXPECT_TRUE(texts.contains(res(508) + QStringLiteral("Brightwater Renovations")));
+    EXPECT_TRUE(texts.contains(res(505) + QStringLiteral("1")));
+}
+
 struct DaysCase {
     const char* text;
     int days; // -1: refused
