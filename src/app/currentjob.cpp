@@ -138,6 +138,12 @@ void CurrentJob::buildControls() {
     Combo1->installEventFilter(this);
     connect(Combo1, &QComboBox::activated, this, [this] { comboClick(); });
     connect(Button[2], &QPushButton::clicked, this, &CurrentJob::startStopClicked);
+    connect(Button[0], &QPushButton::clicked, this, &CurrentJob::newActivity);
+    connect(Button[1], &QPushButton::clicked, this, &CurrentJob::editActivity);
+    activitiesChanged = [this] {
+        if (editor_)
+            editor_->RequeryActivities();
+    };
     connect(&Timer1, &QTimer::timeout, this, &CurrentJob::Timer1Tick);
     connect(&IdleTimer, &QTimer::timeout, this, &CurrentJob::IdleTimerTick);
     layOutGrown();
@@ -198,6 +204,8 @@ void CurrentJob::buildMenus() {
     connect(PrefsShowTimeInTaskBar, &QAction::triggered, this, &CurrentJob::toggleShowTime);
     connect(Shrink, &QAction::triggered, this, &CurrentJob::shrinkOrGrow);
     connect(Start, &QAction::triggered, this, &CurrentJob::startStopClicked);
+    connect(NewAct, &QAction::triggered, this, &CurrentJob::newActivity);
+    connect(EditAct, &QAction::triggered, this, &CurrentJob::editActivity);
     connect(HelpMenuContents, &QAction::triggered, this, [] { platform::HelpService::instance().showContents(); });
     connect(HelpMenuThisWindow, &QAction::triggered, this, [] { platform::HelpService::instance().showIndex(); });
     connect(HelpMenuHelpOnHelp, &QAction::triggered, this, [] { platform::HelpService::instance().showSearch(); });
@@ -406,11 +414,42 @@ void CurrentJob::openFileObjects() {
     }
 }
 
-void CurrentJob::loadEditorLists() {}
+void CurrentJob::loadEditorLists() {
+    if (!editor_) {
+        editorPlacement().GetPos = [](QWidget* w) { CWinPos::GetPos(w); };
+        editorPlacement().SavePos = [](QWidget* w) { CWinPos::SavePos(w); };
+        editor_ = std::make_unique<EditActModal>(*this, this);
+    }
+    editor_->LoadEditActModalCombos();
+}
+
+void CurrentJob::newActivity() {
+    if (!editor_)
+        return;
+    editor_->ActivityID = -1;
+    editor_->exec();
+    if (editor_ && editor_->ReturnVal)
+        Repopulate(editor_->ActivityID);
+}
+
+void CurrentJob::editActivity() {
+    if (!editor_ || noToday_ || nonActivity_ || ActivityID < 0)
+        return;
+    try {
+        ActivityID = activities.value(QStringLiteral("ID")).toInt();
+    } catch (const dao::DbError&) {
+        return;
+    }
+    editor_->ActivityID = ActivityID;
+    editor_->exec();
+    if (editor_ && editor_->ReturnVal)
+        Repopulate(editor_->ActivityID);
+}
 
 void CurrentJob::closeFileObjects() {
     if (TimerIsRunning)
         StopClock(true);
+    editor_.reset();
     for (dao::Recordset* rs : {&activities, &todays, &recent})
         rs->Close();
     todaysQuery.Close();

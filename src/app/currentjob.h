@@ -3,6 +3,7 @@
 // The main window: the clock, the buttons, the current-activity list and the menus. Loading it
 // starts the program; closing it ends the program.
 
+#include "activities/editact.h"
 #include "app/timerfile.h"
 #include "interchange/workingmsg.h"
 #include "platform/singleinstance.h"
@@ -26,7 +27,7 @@ class QToolButton;
 // A duration rounded to the nearest minute, as the clock stores it.
 double roundedToMinute(double duration);
 
-class CurrentJob : public QMainWindow, public TimerFileHost, public WorkingHost {
+class CurrentJob : public QMainWindow, public TimerFileHost, public WorkingHost, public TimingSource {
     Q_OBJECT
 public:
     explicit CurrentJob(QWidget* parent = nullptr);
@@ -97,6 +98,16 @@ public:
 
     // WorkingHost
     QWidget* hostWidget() override { return this; }
+
+    // TimingSource: what the activity editor reads of the clock.
+    int timedActivityId() const override { return ActivityID; }
+    bool timerIsRunning() const override { return TimerIsRunning; }
+    double elapsedTime() const override { return ElapsedTime; }
+
+    // The activity editor, loaded while a file with lists is open.
+    EditActModal* editor() const { return editor_.get(); }
+    void newActivity();
+    void editActivity();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -187,6 +198,7 @@ private:
     bool shutDown_ = false;
     int busyDepth_ = 0;
 
+    std::unique_ptr<EditActModal> editor_;
     class RepairUi;
     std::unique_ptr<StoreUi> repairUi_;
 };

@@ -8,9 +8,11 @@
 #include "test_support.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -68,12 +70,20 @@ protected:
         for (int type = 0; type < 4; ++type)
             add(names, {{"NameStr", QStringLiteral("<None>")}, {"UnQualName", QStringLiteral("<None>")}, {"Type", type}});
         person = add(names, {{"NameStr", QStringLiteral("Jones, Pat")}, {"UnQualName", QStringLiteral("Jones, Pat")}, {"Type", 1}});
-        for (const char* c : {"Acme", "Baker", "Baker:Porch"})
-            customers.push_back(add(names, {{"NameStr", QString::fromLatin1(c)}, {"UnQualName", QString::fromLatin1(c)}, {"Type", 0}}));
+        auto custInfo = db.OpenRecordset(QStringLiteral("Customer Info"), dao::dbOpenDynaset);
+        for (const char* c : {"Acme", "Baker", "Baker:Porch"}) {
+            const QString full = QString::fromLatin1(c);
+            const bool job = full.contains(QLatin1Char(':'));
+            customers.push_back(add(names, {{"NameStr", full}, {"UnQualName", job ? QStringLiteral("    Porch") : full}, {"Type", 0}}));
+            add(custInfo, {{"Name ID", customers.back()}, {"Parent", job ? customers[1] : -1}, {"Indent Level", job ? 1 : 0}});
+        }
         auto itemTable = db.OpenRecordset(QStringLiteral("Items"), dao::dbOpenDynaset);
         add(itemTable, {{"Name", QStringLiteral("<None>")}, {"UnQualName", QStringLiteral("<None>")}, {"Type", 0}});
-        for (const char* i : {"Consulting", "Design"})
+        auto itemInfo = db.OpenRecordset(QStringLiteral("Service Item Info"), dao::dbOpenDynaset);
+        for (const char* i : {"Consulting", "Design"}) {
             items.push_back(add(itemTable, {{"Name", QString::fromLatin1(i)}, {"UnQualName", QString::fromLatin1(i)}, {"Type", 0}}));
+            add(itemInfo, {{"Item ID", items.back()}, {"Parent", -1}, {"Indent Level", 0}});
+        }
         auto classes = db.OpenRecordset(QStringLiteral("Classes"), dao::dbOpenDynaset);
         add(classes, {{"Name", QStringLiteral("<None>")}, {"UnQualName", QStringLiteral("<None>")}});
         office = add(classes, {{"Name", QStringLiteral("Office")}, {"UnQualName", QStringLiteral("Office")}});
@@ -89,7 +99,7 @@ protected:
                                    {"Duration", a.duration},
                                    {"Billable Status", -1},
                                    {"Note", a.note},
-                                   {"Exported", -1}}));
+                                   {"Exported", 0}}));
         db.Close();
     }
 
@@ -387,6 +397,58 @@ TEST_F(TimingTest, ClosingTheFileStoresTheRunningDuration) {
     rs.FindFirst(QStringLiteral("ID = ") + QString::number(ids[1]));
     EXPECT_DOUBLE_EQ(rs.value(QStringLiteral("Duration")).toDouble(), hm(0, 4));
     db.Close();
+}
+
+} // namespace
+
+namespace {
+
+class EditorFromMainWindow : public TimingTest {};
+
+TEST_F(EditorFromMainWindow, NewActivityIsSavedAndBecomesCurrent) {
+    build(kDay);
+    start();
+    ASSERT_NE(window->editor(), nullptr) << "the editor is loaded with the file";
+    onNextModal([](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("New Activity"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("ComboEdit0"));
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("jo"));
+        EXPECT_EQ(name->text(), QStringLiteral("Jones, Pat"));
+        dialog->findChild<QCheckBox*>(QStringLiteral("Check1"))->setChecked(false);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button2")), Qt::LeftButton);
+    });
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Button(0)")), Qt::LeftButton);
+    EXPECT_FALSE(std::count(ids.begin(), ids.end(), window->ActivityID)) << "the new activity is current";
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(combo->count(), 9) << "a third activity today, and its pair of <None> entries as a fourth template";
+}
+
+TEST_F(EditorFromMainWindow, EditingTheTimedActivityLeavesOnlyTheNoteOpen) {
+    build(kDay);
+    start();
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    tick(120);
+    onNextModal([this](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Edit Activity"));
+        EXPECT_FALSE(dialog->findChild<QLineEdit*>(QStringLiteral("Text1"))->isEnabled());
+        EXPECT_FALSE(dialog->findChild<QLineEdit*>(QStringLiteral("ComboEdit1"))->isEnabled());
+        auto* note = dialog->findChild<QWidget*>(QStringLiteral("TBXAddress(1)"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isEnabled());
+        QTest::keyClicks(note, QStringLiteral("while timing"));
+        clock.advanceSeconds(60);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button2")), Qt::LeftButton);
+    });
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Button(1)")), Qt::LeftButton);
+    EXPECT_TRUE(window->TimerIsRunning) << "editing does not stop the clock";
+    EXPECT_EQ(window->ActivityID, ids[1]);
+    auto rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenDynaset);
+    rs.FindFirst(QStringLiteral("ID = ") + QString::number(ids[1]));
+    EXPECT_TRUE(rs.value(QStringLiteral("Note")).toString().contains(QStringLiteral("while timing")));
+    clock.advanceSeconds(60);
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(storedDuration(ids[1]), hm(0, 4)) << "the run went on through the edit";
 }
 
 } // namespace

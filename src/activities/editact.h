@@ -1,0 +1,171 @@
+#pragma once
+
+// The activity editor: the modal dialog in which one time activity is created or changed, with
+// its date and duration fields, four type-ahead lists, the billable box and the note. It steps to
+// the previous or next activity (saving the shown one first), asks before an exported activity is
+// changed, and locks everything but the note while the shown activity is the one being timed.
+//
+// It is loaded once per opened timer file (its lists filled behind the "Loading Lists" window) and
+// then shown with exec() each time it is needed; the opener sets ActivityID (-1 for a new
+// activity) before and reads ReturnVal and ActivityID after.
+
+#include "activities/datefield.h"
+#include "activities/duration.h"
+#include "interchange/percentbar.h"
+#include "store/engine/dao.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CQCombo;
+class CQComboEvents;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// What the editor reads of the main window's clock.
+class TimingSource {
+public:
+    virtual ~TimingSource() = default;
+    virtual int timedActivityId() const = 0; // the main window's ActivityID
+    virtual bool timerIsRunning() const = 0;
+    virtual double elapsedTime() const = 0; // running duration, a time-of-day value
+};
+
+// What the editor asks of the Time Activity Log. The log sets these while it is loaded; while
+// isVisible is unset (or answers false) the editor steps through its own activity recordset, and
+// the other members are not called.
+struct ActivityLogLink {
+    std::function<bool()> isVisible;
+    // Moves the log's activity recordset one row back (step -1) or on (step +1) and answers that
+    // row's "ActivityID". At its first row it stays there and answers that row's; past its last
+    // row it answers nothing.
+    std::function<std::optional<int>(int step)> stepRow;
+    // Sets the log's ActivityID, then its GetAllDates and SeekToRow, so that it shows the activity.
+    std::function<void(int activityId)> showActivity;
+    // The log's RequeryActivities, after the editor wrote an activity.
+    std::function<void()> requeryActivities;
+};
+
+// Where the editor keeps its window placement. The program points these at its placement store
+// once at start-up; while they are unset the editor opens centred on its parent and saves nothing.
+struct EditorPlacement {
+    std::function<void(QWidget*)> GetPos;  // restores the saved placement (at loading)
+    std::function<void(QWidget*)> SavePos; // saves it (at unloading)
+};
+EditorPlacement& editorPlacement();
+
+// The small window shown while the editor's four lists are filled: a line saying which list is
+// loading and a percentage bar counting the four lists.
+class LoadProgress : public QDialog {
+    Q_OBJECT
+public:
+    explicit LoadProgress(QWidget* parent = nullptr);
+
+    QLabel* Label1 = nullptr;
+    PictureBox* Picture1 = nullptr;
+    PercentBar Bar;
+};
+
+class EditActModal : public QDialog {
+    Q_OBJECT
+public:
+    // Loading: captions, the five recordsets, the duration and date fields, the four lists.
+    explicit EditActModal(TimingSource& timing, QWidget* parent = nullptr);
+    // Unloading: the timer stops, the lists are emptied and dropped, the placement is saved and
+    // the recordsets are closed.
+    ~EditActModal() override;
+
+    // Shows the LoadProgress window and refills the four lists, one step of its bar each.
+    void LoadEditActModalCombos();
+    // Reloads one list (0 name, 1 customer:job, 2 service item, 3 class) from the timer file.
+    void RefillCombo(int index);
+    // Requeries the activity recordset, so that activities added elsewhere can be reached.
+    void RequeryActivities();
+
+    // The "ID" of the "<None>" entry of a list's table ("Names" for lists 0 and 1, "Items" for 2,
+    // "Classes" for 3); -1, after a message, when the table holds none.
+    qint32 FindNoneID(int list);
+
+    int ActivityID = -1;    // the activity to show, -1 for a new one; after a save, the saved one
+    bool ReturnVal = false; // false at each activation; true after a save by OK, Prev or Next
+    ActivityLogLink ActivityLog;
+
+    // Refreshes the running duration while the shown activity is the one being timed.
+    QTimer Timer1;
+
+protected:
+    // Activation: each showing (exec() included) prepares the activity named by ActivityID.
+    void showEvent(QShowEvent* event) override;
+    // Escape and closing the window do what Cancel does.
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void openRecordsets();
+    void createLists();
+
+    void Activate();
+    void PrefillCombos(bool newActivity);
+    void EnableFields(bool enabled);
+    void EnableButtons(bool enabled);
+    bool SaveActivity();
+    void CloseEditor();
+    bool isTimedActivity() const;
+
+    void okClicked();
+    void cancelClicked();
+    void stepClicked(int step);
+    void timerTick();
+
+    // The focus leaving the date or the duration box.
+    void fieldLeft(QLineEdit* box);
+    // The duration box's refusal: help message, focus and selection back in the box.
+    void refuseDuration();
+    // A click on a button that a refused focus change kept the focus from is dropped.
+    bool clickWasRefused(QPushButton* button);
+    void focusBox(QWidget* box);
+
+    TimingSource& timing_;
+
+    QLabel* LBLCust8 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    std::array<QLabel*, 4> comboLabels_{};
+    std::array<QComboBox*, 4> Combo{};
+    std::array<QLineEdit*, 4> ComboEdit{};
+    QCheckBox* Check1 = nullptr;
+    QLabel* LBLCust1 = nullptr;
+    QLineEdit* Text2 = nullptr;
+    QLabel* LBLCust13 = nullptr;
+    QPlainTextEdit* Note = nullptr; // "TBXAddress(1)"
+    QPushButton* Button0 = nullptr; // Prev
+    QPushButton* Button1 = nullptr; // Cancel
+    QPushButton* Button2 = nullptr; // OK
+    QPushButton* Button3 = nullptr; // Next
+    QPushButton* Button4 = nullptr; // Help
+
+    dao::Recordset activities_;
+    std::array<dao::Recordset, 4> listSets_;
+    std::array<std::unique_ptr<CQCombo>, 4> lists_;
+    std::array<std::unique_ptr<CQComboEvents>, 4> listEvents_;
+
+    CDuration duration_;
+    CQDate date_;
+
+    bool HasPrev = false;
+    bool NeedAlign = false;
+    bool activatedOnce_ = false;
+    bool inShowEvent_ = false;
+    bool movingFocus_ = false;        // the editor moves the focus itself: no field checks
+    QPointer<QWidget> refusedTarget_; // the widget a refused focus change was going to
+};
