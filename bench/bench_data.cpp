@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace bench {
 
@@ -71,6 +72,111 @@ QString makeNamesFile(const QString& name, int count) {
     sqlite3_finalize(insertName);
     sqlite3_finalize(info);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return path;
+}
+
+
+namespace {
+
+void exec(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "sqlite error";
+        sqlite3_free(error);
+        throw std::runtime_error(message);
+    }
+}
+
+sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    return statement;
+}
+
+void step(sqlite3* db, sqlite3_stmt* statement) {
+    if (sqlite3_step(statement) != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    sqlite3_reset(statement);
+}
+
+// The generated name with another first word: "Employee 00001", "Item 00001:Job 1", ...
+QString renamed(int index, const QString& word) {
+    QString name = generatedName(index);
+    name.replace(QStringLiteral("Customer"), word);
+    return name;
+}
+
+} // namespace
+
+// Employees (Type 1) beside the generated customers and jobs, service items with their info
+// rows and classes, each a parent followed by two children; "<None>" entries for items and
+// classes; one activity using an entry near the end of every list.
+QString makeFullListsFile(const QString& name, int count) {
+    const QString path = makeNamesFile(name, count);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        throw std::runtime_error("cannot open the generated file");
+    exec(db, "BEGIN");
+    exec(db, "INSERT INTO \"Items\" (\"Name\", \"UnQualName\") VALUES ('<None>', '<None>')");
+    exec(db, "INSERT INTO \"Service Item Info\" (\"Item ID\", \"Parent\", \"Indent Level\") "
+             "VALUES (last_insert_rowid(), -1, 0)");
+    exec(db, "INSERT INTO \"Classes\" (\"Name\", \"UnQualName\") VALUES ('<None>', '<None>')");
+
+    sqlite3_stmt* employee =
+        prepare(db, "INSERT INTO \"Names\" (\"NameStr\", \"UnQualName\", \"Type\") VALUES (?1, ?1, 1)");
+    sqlite3_stmt* item = prepare(db, "INSERT INTO \"Items\" (\"Name\", \"UnQualName\") VALUES (?1, ?2)");
+    sqlite3_stmt* itemInfo = prepare(
+        db,
+        "INSERT INTO \"Service Item Info\" (\"Item ID\", \"Parent\", \"Indent Level\") VALUES (?1, ?2, ?3)");
+    sqlite3_stmt* klass = prepare(db, "INSERT INTO \"Classes\" (\"Name\", \"UnQualName\", \"Parent\", "
+                                      "\"Indent Level\") VALUES (?1, ?2, ?3, ?4)");
+    qint64 parentItem = -1;
+    qint64 parentClass = -1;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray employeeName =
+            QStringLiteral("Employee %1").arg(i + 1, 5, 10, QLatin1Char('0')).toUtf8();
+        sqlite3_bind_text(employee, 1, employeeName.constData(), -1, SQLITE_TRANSIENT);
+        step(db, employee);
+
+        const bool child = i % 3 != 0;
+        const QString itemName = renamed(i, QStringLiteral("Item"));
+        const QByteArray itemFull = itemName.toUtf8();
+        const QByteArray itemShown = IndentName(itemName).toUtf8();
+        sqlite3_bind_text(item, 1, itemFull.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(item, 2, itemShown.constData(), -1, SQLITE_TRANSIENT);
+        step(db, item);
+        const qint64 itemId = sqlite3_last_insert_rowid(db);
+        if (!child)
+            parentItem = itemId;
+        sqlite3_bind_int64(itemInfo, 1, itemId);
+        sqlite3_bind_int64(itemInfo, 2, child ? parentItem : -1);
+        sqlite3_bind_int(itemInfo, 3, child ? 1 : 0);
+        step(db, itemInfo);
+
+        const QString className = renamed(i, QStringLiteral("Class"));
+        const QByteArray classFull = className.toUtf8();
+        const QByteArray classShown = IndentName(className).toUtf8();
+        sqlite3_bind_text(klass, 1, classFull.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(klass, 2, classShown.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(klass, 3, child ? parentClass : -1);
+        sqlite3_bind_int(klass, 4, child ? 1 : 0);
+        step(db, klass);
+        if (!child)
+            parentClass = sqlite3_last_insert_rowid(db);
+    }
+    for (sqlite3_stmt* statement : {employee, item, itemInfo, klass})
+        sqlite3_finalize(statement);
+
+    // The activity: the last employee, customer, item and class.
+    exec(db, "INSERT INTO \"Activities\" (\"Name ID\", \"CustJob ID\", \"Service ID\", \"Class ID\", "
+             "\"UserDate\", "
+             "\"CreateTime\", \"Duration\", \"Billable Status\", \"Note\") "
+             "SELECT (SELECT MAX(\"ID\") FROM \"Names\" WHERE \"Type\" = 1), "
+             "(SELECT MAX(\"ID\") FROM \"Names\" WHERE \"Type\" = 0), (SELECT MAX(\"ID\") FROM \"Items\"), "
+             "(SELECT MAX(\"ID\") FROM \"Classes\"), 46000, 46000.4, 0.0625, -1, 'Generated'");
+    exec(db, "COMMIT");
     sqlite3_close(db);
     return path;
 }

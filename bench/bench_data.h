@@ -18,6 +18,11 @@ QTemporaryDir& workDir();
 // "Customer 00002", ..., plus the four "<None>" rows.
 QString makeNamesFile(const QString& name, int count);
 
+// makeNamesFile's customers and jobs plus as many employees, service items (with their info rows)
+// and classes, each a parent followed by two children, the "<None>" entries, and one activity
+// using an entry near the end of every list.
+QString makeFullListsFile(const QString& name, int count);
+
 // The customer or job name of the i-th generated row (0-based).
 QString generatedName(int index);
 
