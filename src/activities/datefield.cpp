@@ -154,10 +154,5 @@ bool CQDate::Validate() {
 }
 
 void CQDate::InstallKeyFilter() {
-    delete filter_.data();
-    if (!box_)
-        return;
-    auto* filter = new FieldKeyFilter(box_, [this](QChar key) { return KeyPress(key); });
-    box_->installEventFilter(filter);
-    filter_ = filter;
+    replaceFieldKeyFilter(box_, filter_, [this](QChar key) { return KeyPress(key); });
 }

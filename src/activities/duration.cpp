@@ -237,12 +237,7 @@ bool CDuration::KeyPress(int keyAscii) {
 }
 
 void CDuration::InstallKeyFilter() {
-    delete filter_.data();
-    if (!box_)
-        return;
-    auto* filter = new FieldKeyFilter(box_, [this](QChar key) { return KeyPress(key); });
-    box_->installEventFilter(filter);
-    filter_ = filter;
+    replaceFieldKeyFilter(box_, filter_, [this](QChar key) { return KeyPress(key); });
 }
 
 void CDuration::show() {

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -26,3 +27,13 @@ public:
 private:
     std::function<bool(QChar)> handler_;
 };
+
+// Puts a new key filter on box in place of the one in current (if any).
+inline void replaceFieldKeyFilter(QLineEdit* box, QPointer<QObject>& current, std::function<bool(QChar)> handler) {
+    delete current.data();
+    if (!box)
+        return;
+    auto* filter = new FieldKeyFilter(box, std::move(handler));
+    box->installEventFilter(filter);
+    current = filter;
+}
