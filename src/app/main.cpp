@@ -1,3 +1,4 @@
+#include "app/application.h"
 #include "app/currentjob.h"
 #include "platform/helpwindow.h"
 #include "platform/qtservices.h"
@@ -8,7 +9,7 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
+    ChronelApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Chronel"));
     platform::QtMessageService messages;
     platform::QtFileDialogService fileDialogs;

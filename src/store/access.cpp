@@ -68,6 +68,14 @@ void ExecuteQuery(dao::QueryDef& query) {
     }
 }
 
+bool DeliverGuarded(const std::function<bool()>& deliver) {
+    try {
+        return deliver();
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
+    }
+}
+
 void HandleDamagedFile() {
     auto& ui = StoreUi::instance();
     ui.setBusyPointer(false);

@@ -4,11 +4,16 @@
 
 #include <QString>
 
+#include <functional>
+
 // Every window reaches the timer file through these. A failure never comes back to the caller:
 // it is taken as a damaged file, which is repaired, and the program ends.
 dao::Recordset GetRecordSet(const QString& name, int type);
 dao::QueryDef GetQueryDef(const QString& name);
 void ExecuteQuery(dao::QueryDef& query);
+
+// Runs deliver (an event handler, say); a database failure inside it is taken as a damaged file.
+bool DeliverGuarded(const std::function<bool()>& deliver);
 
 // Asks to repair the damaged timer file, repairs it and ends the program.
 [[noreturn]] void HandleDamagedFile();

@@ -516,3 +516,4 @@ TEST_F(MainWindowTest, TurningOnAllOneTimeMessages) {
 }
 
 } // namespace
+

@@ -150,6 +150,14 @@ TEST_F(RepairFlow, AFullDiskDuringAnAutomaticRepairEndsWith8008) {
     EXPECT_EQ(setting(reg::Startup, reg::Database), path) << "the file is kept for the next try";
 }
 
+TEST_F(RepairFlow, ADatabaseFailureInAnEventHandlerGoesToTheRepairFlow) {
+    EXPECT_TRUE(DeliverGuarded([] { return true; }));
+    messages.answerNext(platform::vbCancel, LoadResString(8002));
+    messages.answerNext(platform::vbOK, LoadResString(8003));
+    EXPECT_THROW(DeliverGuarded([]() -> bool { throw dao::DbError(dao::errRecordDeleted, QStringLiteral("x")); }),
+                 ProgramEnded);
+}
+
 class Prefs : public ChronelTest {
 protected:
     void SetUp() override {

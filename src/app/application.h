@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QApplication>
+
+// The program's application object. A database failure that reaches the event loop is a damaged
+// timer file, like any failure of the guarded operations: it goes to the repair flow.
+class ChronelApplication : public QApplication {
+public:
+    ChronelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* event) override;
+};
