@@ -318,6 +318,16 @@ TEST_F(EngineTest, EditingARecordBeingEditedElsewhereGives3188) {
     EXPECT_EQ(a.value(QStringLiteral("Phone")).toString(), QStringLiteral("555-0100"));
 }
 
+TEST_F(EngineTest, ARecordsetDroppedWhileEditingFreesItsRecord) {
+    addName(QStringLiteral("Shared"), 1);
+    {
+        auto a = db.OpenRecordset(QStringLiteral("Names"), dao::dbOpenDynaset);
+        a.Edit();
+    }
+    auto b = db.OpenRecordset(QStringLiteral("Names"), dao::dbOpenDynaset);
+    EXPECT_NO_THROW(b.Edit());
+}
+
 TEST_F(EngineTest, DeleteKeepsPositionAndNeverReusesKeys) {
     auto names = db.OpenRecordset(QStringLiteral("Names"), dao::dbOpenDynaset);
     const int a = addName(QStringLiteral("A"), 1, names);

@@ -162,6 +162,8 @@ public:
     QString indexName;
     QString sort;
 
+    ~RecordsetImpl() { releaseLock(); }
+
     void checkOpen() const;
     void loadKeys();
     void refreshKeys();
