@@ -8,14 +8,24 @@ namespace platform {
 
 namespace {
 
-std::unique_ptr<QSettings>& storeFor(const QString& appName) {
-    static QString storeApp;
-    static std::unique_ptr<QSettings> store;
-    if (!store || storeApp != appName) {
-        store = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, appName, appName);
-        storeApp = appName;
+// One store, opened when first used, for the application it was opened for.
+struct Store {
+    QString appName;
+    std::unique_ptr<QSettings> settings;
+};
+
+Store& store() {
+    static Store s;
+    return s;
+}
+
+QSettings& settingsFor(const QString& appName) {
+    auto& s = store();
+    if (!s.settings || s.appName != appName) {
+        s.settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, appName, appName);
+        s.appName = appName;
     }
-    return store;
+    return *s.settings;
 }
 
 QString keyPath(const QString& section, const QString& key) {
@@ -32,28 +42,25 @@ QString keyPath(const QString& section, const QString& key) {
 
 void setSettingsFolder(const QString& folder) {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
-    storeFor(QStringLiteral("vttimer")).reset();
+    store().settings.reset();
 }
 
 void syncSettings() {
-    if (auto& store = storeFor(QStringLiteral("vttimer")))
-        store->sync();
+    if (store().settings)
+        store().settings->sync();
 }
 
 } // namespace platform
 
 QString GetSetting(const QString& appName, const QString& section, const QString& key,
                    const QString& defaultValue) {
-    auto& store = platform::storeFor(appName);
-    return store->value(platform::keyPath(section, key), defaultValue).toString();
+    return platform::settingsFor(appName).value(platform::keyPath(section, key), defaultValue).toString();
 }
 
 void SaveSetting(const QString& appName, const QString& section, const QString& key, const QString& value) {
-    auto& store = platform::storeFor(appName);
-    store->setValue(platform::keyPath(section, key), value);
+    platform::settingsFor(appName).setValue(platform::keyPath(section, key), value);
 }
 
 void DeleteSetting(const QString& appName, const QString& section, const QString& key) {
-    auto& store = platform::storeFor(appName);
-    store->remove(platform::keyPath(section, key));
+    platform::settingsFor(appName).remove(platform::keyPath(section, key));
 }
