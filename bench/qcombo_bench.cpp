@@ -1,7 +1,7 @@
 // The type-ahead list box on a list of 65,500 customers and jobs: filling it (goal: under 150 ms),
 // one typed key (goal: median under 5 ms), and opening its drop-down list.
 
-#include "activities/qcombo.h"
+#include "ui/qcombo.h"
 #include "bench_data.h"
 #include "store/engine/dao.h"
 

@@ -1,4 +1,4 @@
-#include "activities/fieldkeyfilter.h"
+#include "ui/fieldkeyfilter.h"
 #include "activities/datefield.h"
 
 #include "platform/clock.h"

@@ -1,4 +1,4 @@
-#include "activities/fieldkeyfilter.h"
+#include "ui/fieldkeyfilter.h"
 #include "activities/duration.h"
 
 #include "platform/messages.h"

@@ -1,6 +1,6 @@
 #include "activities/editact.h"
 
-#include "activities/qcombo.h"
+#include "ui/qcombo.h"
 #include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/oledate.h"

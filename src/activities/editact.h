@@ -11,7 +11,7 @@
 
 #include "activities/datefield.h"
 #include "activities/duration.h"
-#include "interchange/percentbar.h"
+#include "ui/percentbar.h"
 #include "store/engine/dao.h"
 
 #include <QDialog>

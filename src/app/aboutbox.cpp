@@ -1,6 +1,6 @@
 #include "app/aboutbox.h"
 
-#include "app/winpos.h"
+#include "ui/winpos.h"
 #include "resources/strings.h"
 #include "store/access.h"
 #include "store/shared.h"

@@ -3,9 +3,10 @@
 // The main window: the clock, the buttons, the current-activity list and the menus. Loading it
 // starts the program; closing it ends the program.
 
+#include "activities/activityclock.h"
 #include "activities/editact.h"
-#include "app/timerfile.h"
-#include "interchange/workingmsg.h"
+#include "store/timerfile.h"
+#include "ui/workingmsg.h"
 #include "platform/singleinstance.h"
 #include "store/access.h"
 #include "store/engine/dao.h"
@@ -23,9 +24,6 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QToolButton;
-
-// A duration rounded to the nearest minute, as the clock stores it.
-double roundedToMinute(double duration);
 
 class CurrentJob : public QMainWindow, public TimerFileHost, public WorkingHost, public TimingSource {
     Q_OBJECT
@@ -62,8 +60,6 @@ public:
     bool TimerIsRunning = false;
     double ElapsedTime = 0;     // the timed activity's duration, as a time of day
     double CurrentDuration = 0; // the current activity's stored duration when it was selected
-    double TimingStart = 0;     // the moment the current run counts from
-    std::optional<double> LastTickTime;
     void StartClock(bool reselect = true);
     void StopClock(bool refill = true);
     void ShowClock(bool showColon, const QVariant& duration);
@@ -189,6 +185,7 @@ private:
     bool blinkPhase_ = false;
     bool starting_ = false;
     bool stopping_ = false;
+    ActivityClock clock_;
 
     bool formEnabled_ = true;
     bool listWanted_ = true;

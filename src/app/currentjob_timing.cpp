@@ -2,6 +2,8 @@
 
 #include "app/currentjob.h"
 
+#include "activities/activityclock.h"
+
 #include "platform/messages.h"
 #include "platform/oledate.h"
 #include "platform/twips.h"
@@ -21,23 +23,7 @@ namespace {
 
 QString res(int number) { return LoadResString(number); }
 
-constexpr double kMaxDuration = 1439.0 / 1440.0; // 23:59:00
-
-qint64 secondsOf(double dayValue) { return std::llround(dayValue * platform::kSecondsPerDay); }
-
-// The hour and minute texts of a duration, rounded to the nearest minute.
-std::pair<QString, QString> clockTexts(double duration) {
-    const qint64 minutes = ((secondsOf(duration) + 30) / 60) % 1440;
-    const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    return {two(minutes / 60), two(minutes % 60)};
-}
-
 } // namespace
-
-double roundedToMinute(double duration) {
-    const qint64 minutes = ((secondsOf(duration) + 30) / 60) % 1440;
-    return static_cast<double>(minutes) / 1440.0;
-}
 
 // ---------------------------------------------------------------------------------------------
 // The list
@@ -80,7 +66,7 @@ QString CurrentJob::entryText(const QString& customerJob, const QString& service
 QString CurrentJob::todayEntry(dao::Recordset& rs) const {
     const QString columns = entryText(rs.value(QStringLiteral("Customer/Job")).toString(),
                                       rs.value(QStringLiteral("Service Item")).toString());
-    const auto [hours, minutes] = clockTexts(rs.value(QStringLiteral("RoundedDuration")).toDouble());
+    const auto [hours, minutes] = ActivityClock::clockTexts(rs.value(QStringLiteral("RoundedDuration")).toDouble());
     return columns + hours + QLatin1Char(':') + minutes;
 }
 
@@ -162,13 +148,13 @@ void CurrentJob::comboClick() {
     }
     try {
         if (TimerIsRunning && !stopping_) {
-            const double rememberedStart = TimingStart;
+            const double rememberedStart = clock_.startTime();
             const int rememberedId = ActivityID;
             StopClock(true);
             if (!starting_ && !stopping_) {
                 StartClock(true);
                 if (rememberedId == ActivityID)
-                    TimingStart = rememberedStart;
+                    clock_.setStartTime(rememberedStart);
             }
         }
 
@@ -253,7 +239,7 @@ void CurrentJob::Repopulate(int NewActId) {
         double rememberedStart = 0;
         bool same = false;
         if (wasRunning) {
-            rememberedStart = TimingStart;
+            rememberedStart = clock_.startTime();
             same = ActivityID == NewActId;
             StopClock(false);
         }
@@ -272,7 +258,7 @@ void CurrentJob::Repopulate(int NewActId) {
             setListIndex(index);
         }
         if (TimerIsRunning && same)
-            TimingStart = rememberedStart;
+            clock_.setStartTime(rememberedStart);
     } catch (const dao::DbError&) {
         HandleDamagedFile();
     }
@@ -297,8 +283,7 @@ void CurrentJob::StartClock(bool reselect) {
             return;
         starting_ = true;
         Timer1.start();
-        TimingStart = platform::oleNow() - CurrentDuration;
-        LastTickTime.reset();
+        clock_.start(platform::oleNow(), CurrentDuration);
 
         const int index = Combo1->currentIndex();
         const QString text = entryText(todays.value(QStringLiteral("Customer/Job")).toString(),
@@ -325,13 +310,13 @@ void CurrentJob::StopClock(bool refill) {
     stopping_ = true;
     Timer1.stop();
     TimerIsRunning = false;
-    ElapsedTime = platform::oleNow() - TimingStart;
+    ElapsedTime = clock_.elapsed(platform::oleNow());
     // A record deleted meanwhile is simply not written.
     try {
         activities.FindFirst(res(1042) + QString::number(ActivityID));
         if (!activities.NoMatch()) {
             activities.Edit();
-            activities.setValue(QStringLiteral("Duration"), roundedToMinute(ElapsedTime));
+            activities.setValue(QStringLiteral("Duration"), ActivityClock::roundedToMinute(ElapsedTime));
             activities.Update();
             setStartCaption(res(3537));
             if (activitiesChanged)
@@ -352,40 +337,31 @@ void CurrentJob::StopClock(bool refill) {
 
 void CurrentJob::Timer1Tick() {
     const double now = platform::oleNow();
-    // A jump of the system date is found before anything else, so that the jumped time is neither
-    // split off into a new activity nor stored: the run ends at its last tick.
-    if (LastTickTime) {
-        const double lastHours = std::floor(*LastTickTime * 24.0);
-        const double nowHours = std::floor(now * 24.0);
-        if (std::fabs(nowHours - lastHours) >= 24.0) {
-            TimingStart += now - *LastTickTime;
-            LastTickTime.reset();
-            StopClock(true);
-            ShowMsg(res(3668));
-            return;
-        }
-    }
-    ElapsedTime = now - TimingStart;
-    if (ElapsedTime > kMaxDuration) {
-        const double carry = ElapsedTime - kMaxDuration;
-        CurrentDuration = carry;
-        TimingStart = now - carry;
+    switch (clock_.tick(now)) {
+    case ActivityClock::Tick::DateJump:
+        StopClock(true);
+        ShowMsg(res(3668));
+        return;
+    case ActivityClock::Tick::Split:
+        CurrentDuration = clock_.carry();
         try {
             activities.FindFirst(res(1042) + QString::number(ActivityID));
             if (!activities.NoMatch()) {
                 activities.Edit();
-                activities.setValue(QStringLiteral("Duration"), kMaxDuration);
+                activities.setValue(QStringLiteral("Duration"), ActivityClock::kMaxDuration);
                 activities.Update();
                 AddActivityFromTemplate(false);
             }
         } catch (const dao::DbError&) {
             HandleDamagedFile();
         }
-        ElapsedTime = platform::oleNow() - TimingStart;
+        break;
+    case ActivityClock::Tick::Running:
+        break;
     }
+    ElapsedTime = clock_.elapsed(platform::oleNow());
     ShowClock(false, ElapsedTime);
     ToggleColon();
-    LastTickTime = now;
 }
 
 void CurrentJob::IdleTimerTick() {
@@ -399,7 +375,7 @@ void CurrentJob::ShowClock(bool showColon, const QVariant& duration) {
             Label->setText(QStringLiteral("---"));
             LabelMin->setText(QStringLiteral("---"));
         } else {
-            const auto [hours, minutes] = clockTexts(duration.toDouble());
+            const auto [hours, minutes] = ActivityClock::clockTexts(duration.toDouble());
             Label->setText(hours);
             LabelMin->setText(minutes);
             shownHours_ = hours;
@@ -412,7 +388,7 @@ void CurrentJob::ShowClock(bool showColon, const QVariant& duration) {
     if (!Sess().ShowTimeOnTaskBar)
         return;
     if (!duration.isNull() && duration.isValid()) {
-        const auto [hours, minutes] = clockTexts(duration.toDouble());
+        const auto [hours, minutes] = ActivityClock::clockTexts(duration.toDouble());
         shownHours_ = hours;
         shownMinutes_ = minutes;
     }

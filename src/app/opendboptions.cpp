@@ -1,6 +1,6 @@
 #include "app/opendboptions.h"
 
-#include "app/winpos.h"
+#include "ui/winpos.h"
 #include "platform/help.h"
 #include "resources/strings.h"
 

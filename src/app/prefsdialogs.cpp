@@ -1,8 +1,8 @@
 #include "app/prefsdialogs.h"
 
-#include "activities/qcombo.h"
-#include "app/timerfile.h"
-#include "app/winpos.h"
+#include "ui/qcombo.h"
+#include "store/timerfile.h"
+#include "ui/winpos.h"
 #include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/oledate.h"

@@ -3,7 +3,7 @@
 
 #include "app/currentjob.h"
 #include "app/prefsdialogs.h"
-#include "app/timerfile.h"
+#include "store/timerfile.h"
 #include "platform/settings.h"
 #include "platform/singleinstance.h"
 #include "resources/strings.h"

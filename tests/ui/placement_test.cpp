@@ -1,7 +1,7 @@
 // Window placement, one-time message switches, twips and the single-instance lock.
 
-#include "app/onetime.h"
-#include "app/winpos.h"
+#include "ui/onetime.h"
+#include "ui/winpos.h"
 #include "platform/settings.h"
 #include "platform/singleinstance.h"
 #include "platform/twips.h"

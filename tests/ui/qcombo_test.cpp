@@ -1,7 +1,7 @@
 // The type-ahead list box, driven through a small window that wires one pair the way every window
 // of the program does, on real timer files.
 
-#include "activities/qcombo.h"
+#include "ui/qcombo.h"
 #include "store/access.h"
 #include "store/shared.h"
 #include "store/state.h"

@@ -1,4 +1,4 @@
-#include "app/winpos.h"
+#include "ui/winpos.h"
 
 #include "platform/settings.h"
 #include "platform/twips.h"

@@ -1,4 +1,4 @@
-#include "app/timerfile.h"
+#include "store/timerfile.h"
 
 #include "platform/messages.h"
 #include "platform/settings.h"

@@ -1,4 +1,4 @@
-#include "app/onetime.h"
+#include "ui/onetime.h"
 
 #include "resources/strings.h"
 #include "store/access.h"

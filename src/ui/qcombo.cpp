@@ -1,4 +1,4 @@
-#include "activities/qcombo.h"
+#include "ui/qcombo.h"
 
 #include <QFocusEvent>
 

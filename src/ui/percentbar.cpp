@@ -1,4 +1,4 @@
-#include "interchange/percentbar.h"
+#include "ui/percentbar.h"
 
 #include "platform/messages.h"
 #include "resources/strings.h"

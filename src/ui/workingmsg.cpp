@@ -1,4 +1,4 @@
-#include "interchange/workingmsg.h"
+#include "ui/workingmsg.h"
 
 #include "resources/strings.h"
 

@@ -1,7 +1,7 @@
 // The percentage bar and the working message.
 
-#include "interchange/percentbar.h"
-#include "interchange/workingmsg.h"
+#include "ui/percentbar.h"
+#include "ui/workingmsg.h"
 #include "resources/strings.h"
 #include "test_support.h"
 
