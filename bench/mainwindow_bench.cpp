@@ -25,8 +25,8 @@ void BM_StartWithFullLists(benchmark::State& state) {
             state.SkipWithError("the file did not open");
         state.PauseTiming();
         window.close();
-        App() = AppState{};
-        Sess() = Session{};
+        App().reset();
+        Prefs() = Preferences{};
         state.ResumeTiming();
     }
 }

@@ -8,6 +8,8 @@
 #include "store/access.h"
 #include "store/shared.h"
 #include "store/state.h"
+#include "ui/windows.h"
+#include "ui/winpos.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -108,11 +110,6 @@ QLabel* addLabel(QWidget* parent, int caption, const QString& name, const QRect&
 
 } // namespace
 
-EditorPlacement& editorPlacement() {
-    static EditorPlacement placement;
-    return placement;
-}
-
 // ---------------------------------------------------------------------------------------------
 // LoadProgress
 
@@ -140,8 +137,7 @@ EditActModal::EditActModal(TimingSource& timing, QWidget* parent) : QDialog(pare
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(LoadResString(6000));
     buildControls();
-    if (editorPlacement().GetPos)
-        editorPlacement().GetPos(this);
+    CWinPos::GetPos(this);
     openRecordsets();
     duration_.TextBox(Text2);
     duration_.InstallKeyFilter();
@@ -149,6 +145,8 @@ EditActModal::EditActModal(TimingSource& timing, QWidget* parent) : QDialog(pare
     date_.InstallKeyFilter();
     createLists();
     NeedAlign = true;
+    // Activities written elsewhere (the clock, a template's copy) must be reachable by Prev and Next.
+    connect(&App(), &AppState::activitiesChanged, this, &EditActModal::RequeryActivities);
 
     Timer1.setInterval(kTimerInterval);
     connect(&Timer1, &QTimer::timeout, this, &EditActModal::timerTick);
@@ -165,8 +163,7 @@ EditActModal::~EditActModal() {
         events.reset();
     for (auto& list : lists_)
         list.reset();
-    if (editorPlacement().SavePos)
-        editorPlacement().SavePos(this);
+    CWinPos::SavePos(this);
     activities_.Close();
     for (auto& rs : listSets_)
         rs.Close();
@@ -339,12 +336,12 @@ void EditActModal::Activate() {
             activities_.setValue(QStringLiteral("Payroll Item ID"), 2);
             for (const ListSpec& spec : kLists)
                 activities_.setValue(str(spec.activityField), 0);
-            activities_.setValue(QStringLiteral("Billable Status"), Sess().Billable != 0 ? -1 : 0);
+            activities_.setValue(QStringLiteral("Billable Status"), Prefs().Billable != 0 ? -1 : 0);
             activities_.setValue(QStringLiteral("Note"), QString());
             Text1->setText(platform::formatShortDate(platform::oleToday()));
             duration_.SetDuration(0.0);
             PrefillCombos(true);
-            Check1->setChecked(Sess().Billable != 0);
+            Check1->setChecked(Prefs().Billable != 0);
             Note->clear();
             EnableFields(true);
             Timer1.stop();
@@ -418,8 +415,8 @@ void EditActModal::PrefillCombos(bool newActivity) {
     if (newActivity) {
         for (auto& list : lists_)
             list->PreFill(0, true);
-        if (!Sess().DefaultName.isEmpty())
-            lists_[0]->FindFirst(Sess().DefaultName);
+        if (!Prefs().DefaultName.isEmpty())
+            lists_[0]->FindFirst(Prefs().DefaultName);
         return;
     }
     for (size_t i = 0; i < lists_.size(); ++i)
@@ -551,8 +548,8 @@ bool EditActModal::SaveActivity() {
         activities_.Update();
         activities_.setBookmark(activities_.LastModified());
         ActivityID = activities_.value(QStringLiteral("ID")).toInt();
-        if (ActivityLog.requeryActivities)
-            ActivityLog.requeryActivities();
+        if (ActivityLogView* log = Windows::instance().activityLog())
+            log->requeryActivities();
         return true;
     } catch (const dao::DbError&) {
         return false;
@@ -597,15 +594,15 @@ void EditActModal::stepClicked(int step) {
         return;
     }
 
+    ActivityLogView* log = Windows::instance().activityLog();
     bool logShown = false;
     try {
-        logShown = ActivityLog.isVisible && ActivityLog.isVisible();
+        logShown = log && log->isVisible();
     } catch (const dao::DbError&) {
     }
     if (logShown) {
         try {
-            if (ActivityLog.stepRow)
-                ActivityID = ActivityLog.stepRow(step).value_or(-1);
+            ActivityID = log->stepRow(step).value_or(-1);
         } catch (const dao::DbError&) {
         }
     } else {
@@ -623,9 +620,9 @@ void EditActModal::stepClicked(int step) {
     }
     Activate();
     ReturnVal = true;
-    if (logShown && ActivityLog.showActivity) {
+    if (logShown) {
         try {
-            ActivityLog.showActivity(ActivityID);
+            log->showActivity(ActivityID);
         } catch (const dao::DbError&) {
         }
     }

@@ -7,7 +7,8 @@
 //
 // It is loaded once per opened timer file (its lists filled behind the "Loading Lists" window) and
 // then shown with exec() each time it is needed; the opener sets ActivityID (-1 for a new
-// activity) before and reads ReturnVal and ActivityID after.
+// activity) before and reads ReturnVal and ActivityID after. While the Time Activity Log is shown,
+// Prev and Next step through the log's rows (Windows::activityLog).
 
 #include "activities/datefield.h"
 #include "activities/duration.h"
@@ -19,7 +20,6 @@
 #include <QTimer>
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,29 +40,6 @@ public:
     virtual bool timerIsRunning() const = 0;
     virtual double elapsedTime() const = 0; // running duration, a time-of-day value
 };
-
-// What the editor asks of the Time Activity Log. The log sets these while it is loaded; while
-// isVisible is unset (or answers false) the editor steps through its own activity recordset, and
-// the other members are not called.
-struct ActivityLogLink {
-    std::function<bool()> isVisible;
-    // Moves the log's activity recordset one row back (step -1) or on (step +1) and answers that
-    // row's "ActivityID". At its first row it stays there and answers that row's; past its last
-    // row it answers nothing.
-    std::function<std::optional<int>(int step)> stepRow;
-    // Sets the log's ActivityID, then its GetAllDates and SeekToRow, so that it shows the activity.
-    std::function<void(int activityId)> showActivity;
-    // The log's RequeryActivities, after the editor wrote an activity.
-    std::function<void()> requeryActivities;
-};
-
-// Where the editor keeps its window placement. The program points these at its placement store
-// once at start-up; while they are unset the editor opens centred on its parent and saves nothing.
-struct EditorPlacement {
-    std::function<void(QWidget*)> GetPos;  // restores the saved placement (at loading)
-    std::function<void(QWidget*)> SavePos; // saves it (at unloading)
-};
-EditorPlacement& editorPlacement();
 
 // The small window shown while the editor's four lists are filled: a line saying which list is
 // loading and a percentage bar counting the four lists.
@@ -98,7 +75,6 @@ public:
 
     int ActivityID = -1;    // the activity to show, -1 for a new one; after a save, the saved one
     bool ReturnVal = false; // false at each activation; true after a save by OK, Prev or Next
-    ActivityLogLink ActivityLog;
 
     // Refreshes the running duration while the shown activity is the one being timed.
     QTimer Timer1;

@@ -140,10 +140,6 @@ void CurrentJob::buildControls() {
     connect(Button[2], &QPushButton::clicked, this, &CurrentJob::startStopClicked);
     connect(Button[0], &QPushButton::clicked, this, &CurrentJob::newActivity);
     connect(Button[1], &QPushButton::clicked, this, &CurrentJob::editActivity);
-    activitiesChanged = [this] {
-        if (editor_)
-            editor_->RequeryActivities();
-    };
     connect(&Timer1, &QTimer::timeout, this, &CurrentJob::Timer1Tick);
     connect(&IdleTimer, &QTimer::timeout, this, &CurrentJob::IdleTimerTick);
     layOutGrown();
@@ -407,7 +403,7 @@ void CurrentJob::openFileObjects() {
     }
     recentQuery = GetQueryDef(QStringLiteral("Recent Activities By Num Days"));
     try {
-        recentQuery.setParameter(QStringLiteral("PNumDays"), Sess().RecentDays);
+        recentQuery.setParameter(QStringLiteral("PNumDays"), Prefs().RecentDays);
         recent = recentQuery.OpenRecordset(dao::dbOpenDynaset);
     } catch (const dao::DbError&) {
         HandleDamagedFile();
@@ -416,8 +412,6 @@ void CurrentJob::openFileObjects() {
 
 void CurrentJob::loadEditorLists() {
     if (!editor_) {
-        editorPlacement().GetPos = [](QWidget* w) { CWinPos::GetPos(w); };
-        editorPlacement().SavePos = [](QWidget* w) { CWinPos::SavePos(w); };
         editor_ = std::make_unique<EditActModal>(*this, this);
     }
     editor_->LoadEditActModalCombos();
@@ -446,6 +440,11 @@ void CurrentJob::editActivity() {
         Repopulate(editor_->ActivityID);
 }
 
+int CurrentJob::updateTimerFile(int, int) {
+    // Files of older data versions cannot be converted yet: opening them fails, unchanged.
+    return 1;
+}
+
 void CurrentJob::closeFileObjects() {
     if (TimerIsRunning)
         StopClock(true);
@@ -466,7 +465,7 @@ void CurrentJob::closeFileObjects() {
 
 bool CurrentJob::Load(const QString& commandLine) {
     auto& app = App();
-    auto& session = Sess();
+    auto& prefs = Prefs();
     setWindowTitle(res(3500));
     hide();
     setWindowState(Qt::WindowNoState);
@@ -486,11 +485,11 @@ bool CurrentJob::Load(const QString& commandLine) {
 
     IdleTimer.setInterval(1000);
     IdleTimer.start();
-    session.ShowTimeOnTaskBar =
+    prefs.ShowTimeOnTaskBar =
         static_cast<int>(GetSetting(app.AppName, reg::Startup, QStringLiteral("ShowTimeOnTaskBar"), QStringLiteral("1"))
                              .trimmed()
                              .toDouble()) == 1;
-    PrefsShowTimeInTaskBar->setChecked(session.ShowTimeOnTaskBar);
+    PrefsShowTimeInTaskBar->setChecked(prefs.ShowTimeOnTaskBar);
     Timer1.setInterval(1000);
     TimerIsRunning = false;
     CurrentDuration = 0;
@@ -508,7 +507,7 @@ bool CurrentJob::Load(const QString& commandLine) {
         SaveSetting(app.AppName, reg::Startup, reg::Database, commandLine);
 
     app.TimerFileOpen = false;
-    session.OpenFailMessage.clear();
+    app.OpenFailMessage.clear();
     OpenTimerFile(*this);
 
     const QString named = GetSetting(app.AppName, reg::Startup, reg::Database, QString());
@@ -518,9 +517,9 @@ bool CurrentJob::Load(const QString& commandLine) {
         showOpenDBOptions();
     }
     setBusyPointer(true);
-    if (!nothingNamed && !app.TimerFileOpen && !session.OpenFailMessage.isEmpty()) {
+    if (!nothingNamed && !app.TimerFileOpen && !app.OpenFailMessage.isEmpty()) {
         HideLoadingMessage();
-        ShowMsg(session.OpenFailMessage);
+        ShowMsg(app.OpenFailMessage);
     }
     if (!app.TimerFileOpen) {
         EnableMenus(false);
@@ -585,13 +584,13 @@ void CurrentJob::defaultNameCommand() {
 }
 
 void CurrentJob::rememberActsCommand() {
-    const int before = Sess().RecentDays;
+    const int before = Prefs().RecentDays;
     RememberActs dialog(this);
     dialog.exec();
-    if (Sess().RecentDays != before && App().TimerFileOpen) {
+    if (Prefs().RecentDays != before && App().TimerFileOpen) {
         recent.Close();
         try {
-            recentQuery.setParameter(QStringLiteral("PNumDays"), Sess().RecentDays);
+            recentQuery.setParameter(QStringLiteral("PNumDays"), Prefs().RecentDays);
             recent = recentQuery.OpenRecordset(dao::dbOpenDynaset);
         } catch (const dao::DbError&) {
             HandleDamagedFile();
@@ -606,9 +605,9 @@ void CurrentJob::restoreOneTimes() {
 }
 
 void CurrentJob::toggleShowTime() {
-    auto& session = Sess();
-    session.ShowTimeOnTaskBar = !session.ShowTimeOnTaskBar;
-    PrefsShowTimeInTaskBar->setChecked(session.ShowTimeOnTaskBar);
+    auto& prefs = Prefs();
+    prefs.ShowTimeOnTaskBar = !prefs.ShowTimeOnTaskBar;
+    PrefsShowTimeInTaskBar->setChecked(prefs.ShowTimeOnTaskBar);
     SaveSetting(App().AppName, reg::Startup, QStringLiteral("ShowTimeOnTaskBar"),
-                session.ShowTimeOnTaskBar ? QStringLiteral("1") : QStringLiteral("0"));
+                prefs.ShowTimeOnTaskBar ? QStringLiteral("1") : QStringLiteral("0"));
 }

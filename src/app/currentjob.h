@@ -74,8 +74,6 @@ public:
     void Repopulate(int NewActId);
     // Selects a list entry as the user would (the list's click runs).
     void setListIndex(int index);
-    // Run when activities changed here, so that other windows holding them query again.
-    std::function<void()> activitiesChanged;
 
     // TimerFileHost
     void HideLoadingMessage() override;
@@ -91,6 +89,7 @@ public:
     void selectFirstEntry() override;
     void limitToNewFile() override;
     void closeFileObjects() override;
+    int updateTimerFile(int oldVersion, int newVersion) override;
 
     // WorkingHost
     QWidget* hostWidget() override { return this; }

@@ -183,7 +183,7 @@ void CurrentJob::comboClick() {
             dao::QueryDef find = GetQueryDef(QStringLiteral("Find Activity ID From Recent Activity"));
             find.setParameter(QStringLiteral("PCustJob"), recent.value(QStringLiteral("Customer/Job")));
             find.setParameter(QStringLiteral("PService"), recent.value(QStringLiteral("Service Item")));
-            find.setParameter(QStringLiteral("PNumDays"), Sess().RecentDays);
+            find.setParameter(QStringLiteral("PNumDays"), Prefs().RecentDays);
             dao::Recordset source = find.OpenRecordset(dao::dbOpenSnapshot);
             if (source.RecordCount() > 0)
                 ActivityID = source.value(QStringLiteral("ActivityID")).toInt();
@@ -227,8 +227,7 @@ void CurrentJob::AddActivityFromTemplate(bool clearNote) {
         HandleDamagedFile();
     }
     RefillActivityList();
-    if (activitiesChanged)
-        activitiesChanged();
+    emit App().activitiesChanged();
     setListIndex(1);
 }
 
@@ -319,8 +318,7 @@ void CurrentJob::StopClock(bool refill) {
             activities.setValue(QStringLiteral("Duration"), ActivityClock::roundedToMinute(ElapsedTime));
             activities.Update();
             setStartCaption(res(3537));
-            if (activitiesChanged)
-                activitiesChanged();
+            emit App().activitiesChanged();
         }
     } catch (const dao::DbError&) {
     }
@@ -385,7 +383,7 @@ void CurrentJob::ShowClock(bool showColon, const QVariant& duration) {
             LabelColon->setVisible(true);
         return;
     }
-    if (!Sess().ShowTimeOnTaskBar)
+    if (!Prefs().ShowTimeOnTaskBar)
         return;
     if (!duration.isNull() && duration.isValid()) {
         const auto [hours, minutes] = ActivityClock::clockTexts(duration.toDouble());

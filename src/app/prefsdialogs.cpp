@@ -56,7 +56,7 @@ RememberActs::RememberActs(QWidget* parent) : QDialog(parent) {
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
     layout->addWidget(Label1);
-    Text1 = new QLineEdit(QString::number(Sess().RecentDays), this);
+    Text1 = new QLineEdit(QString::number(Prefs().RecentDays), this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setMaxLength(6);
     layout->addWidget(Text1);
@@ -81,7 +81,7 @@ void RememberActs::save() {
         ShowMsg(LoadResString(10001));
         return;
     }
-    Sess().RecentDays = days;
+    Prefs().RecentDays = days;
     CPrefs::SaveStrSetting(kStartup, QStringLiteral("RecentDays"), platform::numText(static_cast<qint64>(days)));
     accept();
 }
@@ -129,7 +129,7 @@ DefaultName::DefaultName(QWidget* parent) : QDialog(parent) {
     events_ = std::make_unique<CQComboEvents>(*names_);
     // after the pair has moved its recordset to the chosen entry
     connect(Combo1, &QComboBox::currentIndexChanged, this, &DefaultName::nameChosen);
-    Check1->setChecked(Sess().Billable != 0);
+    Check1->setChecked(Prefs().Billable != 0);
     setTabOrder(ComboEdit1, Check1);
     resize(380, sizeHint().height());
     CWinPos::Center(this);
@@ -150,7 +150,7 @@ void DefaultName::showEvent(QShowEvent* event) {
     activated_ = true;
     names_->AlignEditControl();
     names_->ReFill();
-    names_->FindFirst(Sess().DefaultName);
+    names_->FindFirst(Prefs().DefaultName);
     ComboEdit1->setFocus();
 }
 
@@ -169,15 +169,15 @@ void DefaultName::nameChosen() {
 }
 
 void DefaultName::save() {
-    auto& session = Sess();
-    session.DefaultName = ComboEdit1->text();
-    if (session.DefaultName.isEmpty()) {
+    auto& prefs = Prefs();
+    prefs.DefaultName = ComboEdit1->text();
+    if (prefs.DefaultName.isEmpty()) {
         if (!CPrefs::GetStrSetting(kStartup, QStringLiteral("DefaultName"), QString()).isEmpty())
             CPrefs::DeleteStrSetting(kStartup, QStringLiteral("DefaultName"));
     } else {
-        CPrefs::SaveStrSetting(kStartup, QStringLiteral("DefaultName"), session.DefaultName);
+        CPrefs::SaveStrSetting(kStartup, QStringLiteral("DefaultName"), prefs.DefaultName);
     }
-    session.Billable = Check1->isChecked() ? 1 : 0;
-    CPrefs::SaveStrSetting(kStartup, QStringLiteral("Billable"), platform::numText(static_cast<qint64>(session.Billable)));
+    prefs.Billable = Check1->isChecked() ? 1 : 0;
+    CPrefs::SaveStrSetting(kStartup, QStringLiteral("Billable"), platform::numText(static_cast<qint64>(prefs.Billable)));
     accept();
 }

@@ -5,7 +5,19 @@ AppState& App() {
     return state;
 }
 
-Session& Sess() {
-    static Session session;
-    return session;
+void AppState::reset() {
+    TimerDB = dao::Database();
+    TimerFilePath.clear();
+    TimerFileOpen = false;
+    AppName = QStringLiteral("vttimer");
+    AppPath.clear();
+    TemplateFilePath.clear();
+    SampleFilePath.clear();
+    OpenFailMessage.clear();
+    FileIsNew = false;
+}
+
+Preferences& Prefs() {
+    static Preferences preferences;
+    return preferences;
 }

@@ -2,12 +2,14 @@
 
 #include "store/engine/dao.h"
 
+#include <QObject>
 #include <QString>
 
-#include <functional>
-
-// The process-wide state of the open timer file, shared by every window.
-struct AppState {
+// The process-wide state of the open timer file, shared by every window. It owns the open file,
+// and its signals tell every window of changes to it.
+class AppState : public QObject {
+    Q_OBJECT
+public:
     dao::Database TimerDB;      // the open timer file, opened exclusively
     QString TimerFilePath;      // "" or "<None>" when there is none
     bool TimerFileOpen = false; // a timer file is open and loaded
@@ -15,26 +17,35 @@ struct AppState {
     QString AppPath;            // the program folder, ending in one separator
     QString TemplateFilePath;
     QString SampleFilePath;
+    // What the last failed open has to tell the user, and whether the open file has no lists yet.
+    QString OpenFailMessage;
+    bool FileIsNew = false;
+
+    // Back to no file and no paths, as at start.
+    void reset();
+
+signals:
+    // Activities were added, changed or deleted.
+    void activitiesChanged();
+    // The lists (names, customers:jobs, items, classes) were changed by an import.
+    void listsChanged();
+    // The open file is about to be closed: windows holding its records let go of them.
+    void fileClosing();
 };
 
 AppState& App();
 
-// The program's per-file settings and the state of the last open, held for the main window.
-struct Session {
+// The user's preferences: those kept in the open timer file and the taskbar clock.
+struct Preferences {
     QString DefaultName;
     int Billable = 0;
     int RecentDays = 30;
     QString ImportFile;
     QString ExportFile;
     bool ShowTimeOnTaskBar = true;
-    QString OpenFailMessage;
-    bool FileIsNew = false;
-    // Converts a file of an older data version; answers 0 done, 1 failed, 2 cancelled.
-    std::function<int(int oldVersion, int newVersion)> UpdateTimerFile;
 };
 
-Session& Sess();
-
+Preferences& Prefs();
 
 // Registry names of the start-up section.
 namespace reg {

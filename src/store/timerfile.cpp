@@ -45,7 +45,7 @@ QString couldNotUpdate(const QString& path, const QString& reason) {
 
 int OpenTimerFile(TimerFileHost& host) {
     auto& app = App();
-    auto& session = Sess();
+    auto& prefs = Prefs();
     if (app.TimerFileOpen)
         return 0;
     host.setBusyPointer(true);
@@ -66,10 +66,10 @@ int OpenTimerFile(TimerFileHost& host) {
         host.EnableForm(true);
         host.EnableMenus(false);
         if (e.number() == dao::errOpenedExclusively)
-            session.OpenFailMessage =
+            app.OpenFailMessage =
                 res(3622) + CR + CR + app.TimerFilePath + CR + CR + res(3623) + CR + res(3624);
         else
-            session.OpenFailMessage =
+            app.OpenFailMessage =
                 res(3622) + CR + CR + app.TimerFilePath + CR + CR + res(3625) + CR + res(3626);
         return 0;
     }
@@ -85,48 +85,48 @@ int OpenTimerFile(TimerFileHost& host) {
 
     {
         auto names = GetRecordSet(QStringLiteral("Employees Vendors And Other Names"), dao::dbOpenDynaset);
-        session.FileIsNew = names.RecordCount() == 0;
+        app.FileIsNew = names.RecordCount() == 0;
         names.Close();
     }
-    if (session.FileIsNew) {
+    if (app.FileIsNew) {
         host.HideLoadingMessage();
         if (ShowMsg(res(3628), platform::vbYesNo) == platform::vbYes)
             host.showHelpContents();
     }
 
     const QString startup = QStringLiteral("Prefs - Startup");
-    session.DefaultName = CPrefs::GetStrSetting(startup, QStringLiteral("DefaultName"), QString());
-    session.RecentDays = qBound(0, qRound(CPrefs::GetStrSetting(startup, QStringLiteral("RecentDays"),
+    prefs.DefaultName = CPrefs::GetStrSetting(startup, QStringLiteral("DefaultName"), QString());
+    prefs.RecentDays = qBound(0, qRound(CPrefs::GetStrSetting(startup, QStringLiteral("RecentDays"),
                                                                  QStringLiteral("30"))
                                               .trimmed()
                                               .toDouble()),
                                 32000);
-    session.ImportFile = CPrefs::GetStrSetting(startup, QStringLiteral("ImportFile"), res(3632));
-    session.ExportFile = CPrefs::GetStrSetting(startup, QStringLiteral("ExportFile"), res(3632));
-    session.Billable = qRound(CPrefs::GetStrSetting(startup, QStringLiteral("Billable"), res(3635)).trimmed().toDouble());
+    prefs.ImportFile = CPrefs::GetStrSetting(startup, QStringLiteral("ImportFile"), res(3632));
+    prefs.ExportFile = CPrefs::GetStrSetting(startup, QStringLiteral("ExportFile"), res(3632));
+    prefs.Billable = qRound(CPrefs::GetStrSetting(startup, QStringLiteral("Billable"), res(3635)).trimmed().toDouble());
 
     host.openFileObjects();
 
-    if (!session.FileIsNew) {
+    if (!app.FileIsNew) {
         host.HideLoadingMessage();
         host.EnableForm(false);
         host.loadEditorLists();
         host.showWorkingMsg(res(3638));
     }
 
-    if (session.FileIsNew)
+    if (app.FileIsNew)
         host.limitToNewFile();
     else
         host.EnableMenus(true);
 
     host.fillActivityList();
-    if (session.FileIsNew)
+    if (app.FileIsNew)
         host.EnableTimeCommands(false, false);
 
     host.selectFirstEntry();
     host.setCaption(BuildCaption());
     host.hideWorkingMsg();
-    if (session.FileIsNew)
+    if (app.FileIsNew)
         host.limitToNewFile();
 
     if (app.TimerFilePath.compare(app.SampleFilePath, Qt::CaseInsensitive) == 0)
@@ -139,12 +139,11 @@ int OpenTimerFile(TimerFileHost& host) {
 
 bool CheckVersion(TimerFileHost& host) {
     auto& app = App();
-    auto& session = Sess();
     int oldVersion = 0;
     int newVersion = 0;
     try {
         if (!readVersion(app.TimerDB, &oldVersion)) {
-            session.OpenFailMessage = couldNotUpdate(app.TimerFilePath, res(3664));
+            app.OpenFailMessage = couldNotUpdate(app.TimerFilePath, res(3664));
             return false;
         }
     } catch (const dao::DbError&) {
@@ -156,15 +155,15 @@ bool CheckVersion(TimerFileHost& host) {
         const bool found = readVersion(templateDb, &newVersion);
         templateDb.Close();
         if (!found) {
-            session.OpenFailMessage = couldNotUpdate(app.TimerFilePath, res(3664));
+            app.OpenFailMessage = couldNotUpdate(app.TimerFilePath, res(3664));
             return false;
         }
     } catch (const dao::DbError& e) {
         if (e.number() == dao::errOpenedExclusively) {
-            session.OpenFailMessage = res(3654) + CR + CR + app.TemplateFilePath + CR + CR + res(3655);
+            app.OpenFailMessage = res(3654) + CR + CR + app.TemplateFilePath + CR + CR + res(3655);
             closeTimerDB();
         } else {
-            session.OpenFailMessage = couldNotUpdate(app.TimerFilePath, res(3664));
+            app.OpenFailMessage = couldNotUpdate(app.TimerFilePath, res(3664));
         }
         return false;
     }
@@ -172,7 +171,7 @@ bool CheckVersion(TimerFileHost& host) {
     if (oldVersion == newVersion)
         return true;
     if (oldVersion > newVersion) {
-        session.OpenFailMessage = couldNotUpdate(app.TimerFilePath, res(3662) + CR + res(3663));
+        app.OpenFailMessage = couldNotUpdate(app.TimerFilePath, res(3662) + CR + res(3663));
         return false;
     }
 
@@ -180,14 +179,14 @@ bool CheckVersion(TimerFileHost& host) {
     const QString backup = app.TimerFilePath.left(app.TimerFilePath.size() - 3) + QStringLiteral("bdb");
     if (ShowMsg(res(3656) + CR + res(3657) + CR + backup, platform::vbOKCancel | platform::vbExclamation) ==
         platform::vbCancel) {
-        session.OpenFailMessage = res(3658);
+        app.OpenFailMessage = res(3658);
         closeTimerDB();
         return false;
     }
     closeTimerDB();
-    const int answer = session.UpdateTimerFile ? session.UpdateTimerFile(oldVersion, newVersion) : 1;
+    const int answer = host.updateTimerFile(oldVersion, newVersion);
     if (answer == 2) {
-        session.OpenFailMessage = res(3660);
+        app.OpenFailMessage = res(3660);
         return false;
     }
     if (answer == 0) {
@@ -204,7 +203,7 @@ bool CheckVersion(TimerFileHost& host) {
             closeTimerDB();
         }
     }
-    session.OpenFailMessage = couldNotUpdate(app.TimerFilePath, res(3664));
+    app.OpenFailMessage = couldNotUpdate(app.TimerFilePath, res(3664));
     return false;
 }
 
@@ -220,6 +219,7 @@ void CloseTimerFile(TimerFileHost& host) {
         return;
     host.setBusyPointer(true);
     QCoreApplication::processEvents();
+    emit app.fileClosing();
     host.closeFileObjects();
     try {
         app.TimerDB.closeAllObjects();
@@ -255,7 +255,7 @@ void FileOpenDatabase(TimerFileHost& host) {
         OpenTimerFile(host);
         if (app.TimerFileOpen)
             return;
-        ShowMsg(Sess().OpenFailMessage);
+        ShowMsg(App().OpenFailMessage);
         app.TimerFilePath = remembered;
     }
 }

@@ -29,6 +29,8 @@ public:
     virtual void limitToNewFile() = 0;
     // Stops the clock (storing the duration), unloads the log and the editor, closes the recordsets.
     virtual void closeFileObjects() = 0;
+    // Converts the open file of an older data version; answers 0 done, 1 failed, 2 cancelled.
+    virtual int updateTimerFile(int oldVersion, int newVersion) = 0;
 };
 
 

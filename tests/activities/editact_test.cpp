@@ -3,6 +3,7 @@
 // timed, record locks and the "<None>" entries of the lists.
 
 #include "activities/editact.h"
+#include "ui/windows.h"
 #include "platform/messages.h"
 #include "platform/oledate.h"
 #include "resources/strings.h"
@@ -276,7 +277,7 @@ TEST_F(EditActTest, ANewActivityInAnEmptyFileGetsTheDefaultNameAndTheNoneEntries
     addRow(QStringLiteral("Classes"), QStringLiteral("Name"), QStringLiteral("Commercial"));
     const qint32 noneClass =
         addRow(QStringLiteral("Classes"), QStringLiteral("Name"), QStringLiteral("<None>"));
-    Sess().DefaultName = QStringLiteral("Alvarez, Maria");
+    Prefs().DefaultName = QStringLiteral("Alvarez, Maria");
     load();
 
     runEditor(-1, [&] {
@@ -318,8 +319,8 @@ TEST_F(EditActTest, ANewActivityInAnEmptyFileGetsTheDefaultNameAndTheNoneEntries
 }
 
 TEST_F(EditActTest, TheBillableDefaultIsTheNewActivitysStatus) {
-    Sess().Billable = 1;
-    Sess().DefaultName = QStringLiteral("Alvarez, Maria");
+    Prefs().Billable = 1;
+    Prefs().DefaultName = QStringLiteral("Alvarez, Maria");
     openSample();
     runEditor(-1, [&] {
         EXPECT_TRUE(child<QCheckBox>(QStringLiteral("Check1"))->isChecked());
@@ -443,7 +444,7 @@ TEST_F(EditActTest, AMissingNoneEntryIsReportedAndStoredAsMinusOne) {
     addRow(QStringLiteral("Names"), QStringLiteral("NameStr"), QStringLiteral("<None>"), 0);
     addRow(QStringLiteral("Names"), QStringLiteral("NameStr"), QStringLiteral("Alvarez, Maria"), 1);
     addItem(QStringLiteral("<None>"));
-    Sess().DefaultName = QStringLiteral("Alvarez, Maria");
+    Prefs().DefaultName = QStringLiteral("Alvarez, Maria");
     load();
     runEditor(-1, [&] {
         messages.answerNext(platform::vbOK, res(6034));
@@ -600,32 +601,44 @@ TEST_F(EditActTest, PrevStepsBackUntilTheFirstActivity) {
     EXPECT_TRUE(editor->ReturnVal);
 }
 
+// A log that is shown and answers with scripted rows.
+class ScriptedLog : public ActivityLogView, public Windows {
+public:
+    bool isVisible() const override { return true; }
+    std::optional<int> stepRow(int step) override {
+        steps.push_back(step);
+        if (steps.size() == 1)
+            return next;
+        return std::nullopt; // past the log's last row
+    }
+    void showActivity(int id) override { followed.push_back(id); }
+    void requeryActivities() override { ++requeries; }
+    ActivityLogView* activityLog() override { return this; }
+    void reloadEditorLists() override {}
+
+    int next = -1;
+    std::vector<int> steps, followed;
+    int requeries = 0;
+};
+
 TEST_F(EditActTest, WhileTheLogIsShownNextFollowsTheLogsRows) {
     openSample();
     const int shown = activityId();
-    const int logNext = activityId(QStringLiteral("Exported = 0"));
-    std::vector<int> steps, followed;
-    int requeries = 0;
-    editor->ActivityLog.isVisible = [] { return true; };
-    editor->ActivityLog.stepRow = [&](int step) -> std::optional<int> {
-        steps.push_back(step);
-        if (steps.size() == 1)
-            return logNext;
-        return std::nullopt; // past the log's last row
-    };
-    editor->ActivityLog.showActivity = [&](int id) { followed.push_back(id); };
-    editor->ActivityLog.requeryActivities = [&] { ++requeries; };
+    ScriptedLog log;
+    log.next = activityId(QStringLiteral("Exported = 0"));
+    Windows::install(&log);
     runEditor(shown, [&] {
         QTest::mouseClick(button(3), Qt::LeftButton);
-        EXPECT_EQ(editor->ActivityID, logNext);
+        EXPECT_EQ(editor->ActivityID, log.next);
         EXPECT_EQ(editor->windowTitle(), res(6000));
         QTest::mouseClick(button(3), Qt::LeftButton);
         EXPECT_EQ(editor->ActivityID, -1);
         EXPECT_EQ(editor->windowTitle(), res(6019));
     });
-    EXPECT_EQ(steps, (std::vector<int>{1, 1}));
-    EXPECT_EQ(followed, (std::vector<int>{logNext, -1}));
-    EXPECT_EQ(requeries, 2);
+    Windows::install(nullptr);
+    EXPECT_EQ(log.steps, (std::vector<int>{1, 1}));
+    EXPECT_EQ(log.followed, (std::vector<int>{log.next, -1}));
+    EXPECT_EQ(log.requeries, 2);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -406,8 +406,8 @@ TEST_F(DefaultNameTest, AVendorIsNotBillableAndAnEmployeeIs) {
         EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("ComboEdit1"))->text(), QStringLiteral("Chen, David"));
     });
     const QString startup = QStringLiteral("Prefs - Startup");
-    EXPECT_EQ(Sess().DefaultName, QStringLiteral("Chen, David"));
-    EXPECT_EQ(Sess().Billable, 1);
+    EXPECT_EQ(Prefs().DefaultName, QStringLiteral("Chen, David"));
+    EXPECT_EQ(Prefs().Billable, 1);
     EXPECT_EQ(CPrefs::GetStrSetting(startup, QStringLiteral("DefaultName"), QString()), QStringLiteral("Chen, David"));
     EXPECT_EQ(CPrefs::GetStrSetting(startup, QStringLiteral("Billable"), QString()), QStringLiteral(" 1"));
 
@@ -421,7 +421,7 @@ TEST_F(DefaultNameTest, AVendorIsNotBillableAndAnEmployeeIs) {
         QTest::keyClick(edit, Qt::Key_Backspace);
         EXPECT_EQ(edit->text(), QString());
     });
-    EXPECT_EQ(Sess().DefaultName, QString());
+    EXPECT_EQ(Prefs().DefaultName, QString());
     EXPECT_EQ(CPrefs::GetStrSetting(startup, QStringLiteral("DefaultName"), QStringLiteral("<none>")),
               QStringLiteral("<none>"));
 }
@@ -434,7 +434,7 @@ TEST_F(DefaultNameTest, TypingPicksTheNameFromTheList) {
         QTest::keyClicks(edit, QStringLiteral("pin"));
         EXPECT_EQ(edit->text(), QStringLiteral("Pinecrest Electric"));
     });
-    EXPECT_EQ(Sess().DefaultName, QStringLiteral("Pinecrest Electric"));
+    EXPECT_EQ(Prefs().DefaultName, QStringLiteral("Pinecrest Electric"));
 }
 
 TEST_F(MainWindowTest, TheAboutBoxNamesTheCompanyOfTheOpenFile) {
@@ -498,7 +498,7 @@ TEST_F(MainWindowTest, RememberActsStoresTheDaysOrSaysWhatIsWrong) {
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button(0)")), Qt::LeftButton);
     });
     trigger(QStringLiteral("NumRecent"));
-    EXPECT_EQ(Sess().RecentDays, 7);
+    EXPECT_EQ(Prefs().RecentDays, 7);
     EXPECT_EQ(CPrefs::GetStrSetting(QStringLiteral("Prefs - Startup"), QStringLiteral("RecentDays"), QString()),
               QStringLiteral(" 7"));
     EXPECT_EQ(window->recentQuery.Parameter(QStringLiteral("PNumDays")).toInt(), 7);

@@ -83,7 +83,7 @@ void ChronelTest::SetUp() {
     platform::FileDialogService::install(&fileDialogs);
     platform::Clock::install(&clock);
     platform::ProgramEnd::install(&programEnd);
-    App() = AppState{};
+    App().reset();
     App().AppPath = binDir() + QLatin1Char('/');
     // The program's own template and sample, as copies: test programs run side by side, and each
     // opens these files exclusively now and then.
@@ -93,7 +93,7 @@ void ChronelTest::SetUp() {
     ASSERT_TRUE(QFile::copy(samplePath(), App().SampleFilePath));
     QFile::setPermissions(App().TemplateFilePath, QFile::ReadOwner | QFile::WriteOwner);
     QFile::setPermissions(App().SampleFilePath, QFile::ReadOwner | QFile::WriteOwner);
-    Sess() = Session{};
+    Prefs() = Preferences{};
 }
 
 void ChronelTest::TearDown() {
@@ -101,8 +101,8 @@ void ChronelTest::TearDown() {
     EXPECT_FALSE(fileDialogs.pending()) << "A scripted file dialog answer was not used";
     App().TimerDB.Close();
     dao::DBEngine::Workspaces(0).Close();
-    App() = AppState{};
-    Sess() = Session{};
+    App().reset();
+    Prefs() = Preferences{};
     platform::ProgramEnd::install(nullptr);
     platform::Clock::install(nullptr);
     platform::FileDialogService::install(nullptr);

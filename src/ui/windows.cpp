@@ -1,0 +1,24 @@
+#include "ui/windows.h"
+
+namespace {
+
+class NoWindows final : public Windows {
+public:
+    ActivityLogView* activityLog() override { return nullptr; }
+    void reloadEditorLists() override {}
+};
+
+Windows*& installed() {
+    static Windows* windows = nullptr;
+    return windows;
+}
+
+} // namespace
+
+Windows& Windows::instance() {
+    static NoWindows none;
+    Windows* windows = installed();
+    return windows ? *windows : none;
+}
+
+void Windows::install(Windows* windows) { installed() = windows; }

@@ -1,0 +1,36 @@
+#pragma once
+
+// Requests that one window makes of another. A window never includes another window's header: it
+// asks through Windows, which the application implements; changes to the open file are signals of
+// AppState (store/state.h).
+
+#include <optional>
+
+// What the activity editor asks of the Time Activity Log while the log is loaded.
+class ActivityLogView {
+public:
+    virtual ~ActivityLogView() = default;
+    // While the log is not shown the editor steps through its own activities.
+    virtual bool isVisible() const = 0;
+    // Moves the log's row one back (step -1) or on (step +1) and answers that row's activity. At the
+    // first row it stays there and answers that row's; past the last row it answers nothing.
+    virtual std::optional<int> stepRow(int step) = 0;
+    // Shows the activity: its dates are taken in and its row is selected.
+    virtual void showActivity(int activityId) = 0;
+    // Reads the activities again after another window wrote one.
+    virtual void requeryActivities() = 0;
+};
+
+class Windows {
+public:
+    virtual ~Windows() = default;
+    // The Time Activity Log while it is loaded, else nullptr.
+    virtual ActivityLogView* activityLog() = 0;
+    // Refills the activity editor's four lists behind the list-loading window, after the lists
+    // changed.
+    virtual void reloadEditorLists() = 0;
+
+    // The installed implementation; until one is installed there are no other windows to ask.
+    static Windows& instance();
+    static void install(Windows* windows); // not owned; nullptr goes back to none
+};
