@@ -1,6 +1,6 @@
 #include "activities/editact.h"
 
-#include "ui/qcombo.h"
+#include "ui/typeaheadbox.h"
 #include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/oledate.h"
@@ -155,14 +155,13 @@ EditActModal::EditActModal(TimingSource& timing, QWidget* parent) : QDialog(pare
 EditActModal::~EditActModal() {
     Timer1.stop();
     if (activatedOnce_) {
-        for (auto& list : lists_)
+        for (CQCombo* list : lists_)
             if (list)
                 list->Clear();
     }
-    for (auto& events : listEvents_)
-        events.reset();
-    for (auto& list : lists_)
-        list.reset();
+    // The boxes' lists let go of the recordsets before they are closed.
+    for (TypeAheadBox* box : boxes_)
+        delete box;
     CWinPos::SavePos(this);
     activities_.Close();
     for (auto& rs : listSets_)
@@ -186,15 +185,12 @@ void EditActModal::buildControls() {
         const int y = 44 + 32 * i;
         comboLabels_[static_cast<size_t>(i)] =
             addLabel(this, spec.caption, str(spec.labelName), QRect(labelX, y + 2, labelW, 22));
-        auto* combo = new QComboBox(this);
-        combo->setObjectName(QStringLiteral("Combo%1").arg(i));
-        combo->setGeometry(fieldX, y, fieldW, 26);
-        combo->setFocusPolicy(Qt::ClickFocus); // the overlay is the tab stop
-        auto* edit = new QLineEdit(this);
-        edit->setObjectName(QStringLiteral("ComboEdit%1").arg(i));
-        edit->setGeometry(fieldX + 2, y + 2, fieldW - 30, 22);
-        Combo[static_cast<size_t>(i)] = combo;
-        ComboEdit[static_cast<size_t>(i)] = edit;
+        auto* box = new TypeAheadBox(QStringLiteral("Combo%1").arg(i), QStringLiteral("ComboEdit%1").arg(i), this);
+        box->setGeometry(fieldX, y, fieldW, 26);
+        box->edit()->setGeometry(2, 2, fieldW - 30, 22);
+        boxes_[static_cast<size_t>(i)] = box;
+        Combo[static_cast<size_t>(i)] = box->combo();
+        ComboEdit[static_cast<size_t>(i)] = box->edit();
     }
 
     Check1 = new QCheckBox(LoadResString(6001), this);
@@ -258,15 +254,8 @@ void EditActModal::openRecordsets() {
 
 void EditActModal::createLists() {
     for (size_t i = 0; i < lists_.size(); ++i) {
-        auto list = std::make_unique<CQCombo>();
-        list->setCombo(Combo[i]);
-        list->setEdit(ComboEdit[i]);
-        list->setNameStr(str(kLists[i].nameField));
-        list->setIDStr(str(kLists[i].idField));
-        list->setRecordSet(listSets_[i]);
-        list->setParentHwnd(this);
-        listEvents_[i] = std::make_unique<CQComboEvents>(*list);
-        lists_[i] = std::move(list);
+        boxes_[i]->setList(listSets_[i], str(kLists[i].nameField), str(kLists[i].idField));
+        lists_[i] = &boxes_[i]->list();
     }
 }
 

@@ -24,7 +24,7 @@
 #include <optional>
 
 class CQCombo;
-class CQComboEvents;
+class TypeAheadBox;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -132,8 +132,8 @@ private:
 
     dao::Recordset activities_;
     std::array<dao::Recordset, 4> listSets_;
-    std::array<std::unique_ptr<CQCombo>, 4> lists_;
-    std::array<std::unique_ptr<CQComboEvents>, 4> listEvents_;
+    std::array<TypeAheadBox*, 4> boxes_{};
+    std::array<CQCombo*, 4> lists_{};
 
     CDuration duration_;
     CQDate date_;

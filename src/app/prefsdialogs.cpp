@@ -1,6 +1,6 @@
 #include "app/prefsdialogs.h"
 
-#include "ui/qcombo.h"
+#include "ui/typeaheadbox.h"
 #include "store/timerfile.h"
 #include "ui/winpos.h"
 #include "platform/help.h"
@@ -100,18 +100,10 @@ DefaultName::DefaultName(QWidget* parent) : QDialog(parent) {
     Label1->setWordWrap(true);
     layout->addWidget(Label1);
 
-    // The overlay lies over the combo box's own text, so both share one place in the layout.
-    auto* pair = new QWidget(this);
-    pair->setObjectName(QStringLiteral("ComboPair"));
-    Combo1 = new QComboBox(pair);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setFocusPolicy(Qt::ClickFocus);
-    ComboEdit1 = new QLineEdit(pair);
-    ComboEdit1->setObjectName(QStringLiteral("ComboEdit1"));
-    auto* pairLayout = new QVBoxLayout(pair);
-    pairLayout->setContentsMargins(0, 0, 0, 0);
-    pairLayout->addWidget(Combo1);
-    layout->addWidget(pair);
+    names_ = new TypeAheadBox(QStringLiteral("Combo1"), QStringLiteral("ComboEdit1"), this);
+    Combo1 = names_->combo();
+    ComboEdit1 = names_->edit();
+    layout->addWidget(names_);
 
     Check1 = new QCheckBox(LoadResString(5001), this);
     Check1->setObjectName(QStringLiteral("Check1"));
@@ -119,14 +111,8 @@ DefaultName::DefaultName(QWidget* parent) : QDialog(parent) {
     Button = addButtons(this, layout, 1100);
     connect(Button[0], &QPushButton::clicked, this, &DefaultName::save);
 
-    names_ = std::make_unique<CQCombo>();
-    names_->setCombo(Combo1);
-    names_->setEdit(ComboEdit1);
-    names_->setParentHwnd(pair);
-    names_->setNameStr(LoadResString(5005));
-    names_->setIDStr(LoadResString(5006));
-    names_->setRecordSet(GetRecordSet(QStringLiteral("Employees Vendors And Other Names"), dao::dbOpenDynaset));
-    events_ = std::make_unique<CQComboEvents>(*names_);
+    names_->setList(GetRecordSet(QStringLiteral("Employees Vendors And Other Names"), dao::dbOpenDynaset),
+                    LoadResString(5005), LoadResString(5006));
     // after the pair has moved its recordset to the chosen entry
     connect(Combo1, &QComboBox::currentIndexChanged, this, &DefaultName::nameChosen);
     Check1->setChecked(Prefs().Billable != 0);
@@ -137,9 +123,8 @@ DefaultName::DefaultName(QWidget* parent) : QDialog(parent) {
 
 DefaultName::~DefaultName() {
     disconnect(Combo1, nullptr, this, nullptr);
-    events_.reset();
-    dao::Recordset rs = names_->RecordSet();
-    names_.reset();
+    dao::Recordset rs = names_->list().RecordSet();
+    delete names_;
     rs.Close();
 }
 
@@ -148,9 +133,9 @@ void DefaultName::showEvent(QShowEvent* event) {
     if (activated_)
         return;
     activated_ = true;
-    names_->AlignEditControl();
-    names_->ReFill();
-    names_->FindFirst(Prefs().DefaultName);
+    names_->list().AlignEditControl();
+    names_->list().ReFill();
+    names_->list().FindFirst(Prefs().DefaultName);
     ComboEdit1->setFocus();
 }
 
@@ -158,8 +143,8 @@ void DefaultName::nameChosen() {
     if (Combo1->currentIndex() < 0)
         return;
     try {
-        const qint32 id = names_->ItemData();
-        dao::Recordset rs = names_->RecordSet();
+        const qint32 id = names_->list().ItemData();
+        dao::Recordset rs = names_->list().RecordSet();
         rs.FindFirst(LoadResString(4506) + QString::number(id));
         if (!rs.NoMatch())
             Check1->setChecked(rs.value(QStringLiteral("Type")).toInt() != 2);

@@ -7,8 +7,7 @@
 #include <array>
 #include <memory>
 
-class CQCombo;
-class CQComboEvents;
+class TypeAheadBox;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -34,8 +33,7 @@ private:
     QLineEdit* ComboEdit1 = nullptr;
     QCheckBox* Check1 = nullptr;
     std::array<QPushButton*, 3> Button{};
-    std::unique_ptr<CQCombo> names_;
-    std::unique_ptr<CQComboEvents> events_;
+    TypeAheadBox* names_ = nullptr;
     bool activated_ = false;
 };
 

@@ -1,7 +1,7 @@
 // The type-ahead list box, driven through a small window that wires one pair the way every window
 // of the program does, on real timer files.
 
-#include "ui/qcombo.h"
+#include "ui/typeaheadbox.h"
 #include "store/access.h"
 #include "store/shared.h"
 #include "store/state.h"
@@ -31,34 +31,26 @@ using testing_support::ChronelTest;
 
 class ComboWindow : public QWidget {
 public:
-    ComboWindow() {
+    ComboWindow()
+        : box(new TypeAheadBox(QStringLiteral("Combo1"), QStringLiteral("ComboEdit1"), this)), list(box->list()),
+          combo(box->combo()), edit(box->edit()) {
         resize(320, 120);
-        combo = new QComboBox(this);
-        combo->setObjectName(QStringLiteral("Combo1"));
-        combo->setGeometry(10, 10, 260, 26);
-        combo->setFocusPolicy(Qt::ClickFocus); // the overlay is the tab stop
-        edit = new QLineEdit(this);
-        edit->setObjectName(QStringLiteral("ComboEdit1"));
+        box->setGeometry(10, 10, 260, 26);
         other = new QLineEdit(this);
         other->setObjectName(QStringLiteral("Text1"));
         other->setGeometry(10, 60, 120, 24);
         setTabOrder(edit, other);
-
-        list.setCombo(combo);
-        list.setEdit(edit);
-        list.setParentHwnd(this);
-        events = std::make_unique<CQComboEvents>(list);
-        events->trace = [this](const QString& handler) { calls.push_back(handler); };
+        box->events().trace = [this](const QString& handler) { calls.push_back(handler); };
     }
+    // Focus moves while the window goes: the trace must not outlive calls.
+    ~ComboWindow() override { box->events().trace = nullptr; }
 
     void bind(const dao::Recordset& rs, const QString& nameField, const QString& idField) {
-        list.setNameStr(nameField);
-        list.setIDStr(idField);
-        list.setRecordSet(rs);
+        box->setList(rs, nameField, idField);
     }
 
-    CQCombo list;
-    std::unique_ptr<CQComboEvents> events;
+    TypeAheadBox* box;
+    CQCombo& list;
     QComboBox* combo;
     QLineEdit* edit;
     QLineEdit* other;
@@ -346,14 +338,14 @@ TEST_F(QComboFixture, OverlayLiesOverTheComboBoxTextArea) {
     option.subControls = QStyle::SC_All;
     const QRect field =
         combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
-    EXPECT_EQ(window->edit->geometry(), QRect(combo->mapTo(window.get(), field.topLeft()), field.size()));
+    EXPECT_EQ(window->edit->geometry(), QRect(combo->mapTo(window->box, field.topLeft()), field.size()));
     EXPECT_FALSE(window->edit->hasFrame());
     // it is on top: a click on the text area lands in the overlay
-    EXPECT_EQ(window->childAt(window->edit->geometry().center()), window->edit);
+    EXPECT_EQ(window->childAt(window->edit->mapTo(window.get(), window->edit->rect().center())), window->edit);
 
     combo->move(30, 70);
     list().AlignEditControl();
-    EXPECT_EQ(window->edit->geometry().topLeft(), combo->mapTo(window.get(), field.topLeft()));
+    EXPECT_EQ(window->edit->geometry().topLeft(), combo->mapTo(window->box, field.topLeft()));
 }
 
 // ---------------------------------------------------------------------------------------------
