@@ -27,7 +27,9 @@ struct Db {
                         nullptr);
     }
     ~Db() { sqlite3_close_v2(db); }
-    void exec(const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+    void exec(const char* sql) {
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
 };
 
 struct Query {
@@ -38,11 +40,15 @@ struct Query {
     }
     ~Query() { sqlite3_finalize(stmt); }
     bool next() { return stmt && sqlite3_step(stmt) == SQLITE_ROW; }
-    QString text(int c) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))); }
+    QString text(int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)));
+    }
     qint64 integer(int c) { return sqlite3_column_int64(stmt, c); }
 };
 
-QString quoted(QString name) { return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + '"'; }
+QString quoted(QString name) {
+    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + '"';
+}
 
 // Every row of a table by key, each as its values with their storage classes.
 using Rows = std::unordered_map<qint64, std::string>;
@@ -59,7 +65,8 @@ Rows readRows(sqlite3* db, const QString& table) {
                 const double d = sqlite3_column_double(q.stmt, c);
                 row.append(reinterpret_cast<const char*>(&d), sizeof d);
             } else if (type != SQLITE_NULL) {
-                row.append(reinterpret_cast<const char*>(sqlite3_column_blob(q.stmt, c)), sqlite3_column_bytes(q.stmt, c));
+                row.append(reinterpret_cast<const char*>(sqlite3_column_blob(q.stmt, c)),
+                           sqlite3_column_bytes(q.stmt, c));
             }
             row += '\x1f';
         }
@@ -70,7 +77,8 @@ Rows readRows(sqlite3* db, const QString& table) {
 
 QStringList tablesOf(sqlite3* db) {
     QStringList names;
-    Query q(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
+    Query q(db, QStringLiteral(
+                    "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
     while (q.next())
         names << q.text(0);
     return names;
@@ -79,7 +87,8 @@ QStringList tablesOf(sqlite3* db) {
 // The leaf pages of a table in key order, with the number of rows on each.
 std::vector<std::pair<int, int>> leavesOf(sqlite3* db, const QString& table) {
     std::vector<std::pair<int, int>> leaves;
-    Query q(db, QStringLiteral("SELECT pageno, ncell FROM dbstat WHERE name = ?1 AND pagetype = 'leaf' ORDER BY path"));
+    Query q(db, QStringLiteral(
+                    "SELECT pageno, ncell FROM dbstat WHERE name = ?1 AND pagetype = 'leaf' ORDER BY path"));
     const QByteArray t = table.toUtf8();
     sqlite3_bind_text(q.stmt, 1, t.constData(), -1, SQLITE_TRANSIENT);
     while (q.next())
@@ -169,8 +178,9 @@ void buildOriginal() {
                 original->rowsOnPage[page].emplace_back(table, keys[next++]);
         ASSERT_EQ(next, keys.size()) << "every row of " << table.toStdString() << " is on a leaf";
     }
-    Query overflow(db.db, QStringLiteral("SELECT count(*) FROM dbstat WHERE pagetype = 'overflow' AND name <> "
-                                         "'MSysQueries' AND name NOT LIKE 'sqlite%'"));
+    Query overflow(db.db,
+                   QStringLiteral("SELECT count(*) FROM dbstat WHERE pagetype = 'overflow' AND name <> "
+                                  "'MSysQueries' AND name NOT LIKE 'sqlite%'"));
     ASSERT_TRUE(overflow.next());
     ASSERT_EQ(overflow.integer(0), 0) << "the rows-per-page count assumes no row spills";
 }
@@ -180,7 +190,7 @@ enum class Damage { RandomPages, Truncate, ZeroHeader, Page, RandomBytes };
 struct Case {
     const char* name;
     Damage damage;
-    int count = 0;         // pages overwritten, or per cent kept
+    int count = 0; // pages overwritten, or per cent kept
     unsigned seed = 1;
     const char* table = ""; // the page's table ...
     const char* where = ""; // ... and which of its pages
@@ -189,7 +199,9 @@ struct Case {
     bool schemaMayBeLost = false;
 };
 
-std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const Case& c) {
+    return os << c.name;
+}
 
 QByteArray randomBytes(std::mt19937& random, int size) {
     QByteArray bytes(size, '\0');
@@ -260,10 +272,12 @@ void expectOpensAsTheProgramOpensIt(const QString& path) {
     auto version = db.OpenRecordset(QStringLiteral("Version"), dao::dbOpenDynaset);
     auto expected = tpl.OpenRecordset(QStringLiteral("Version"), dao::dbOpenDynaset);
     ASSERT_GT(version.RecordCount(), 0);
-    EXPECT_EQ(version.value(QStringLiteral("Version Number")), expected.value(QStringLiteral("Version Number")));
+    EXPECT_EQ(version.value(QStringLiteral("Version Number")),
+              expected.value(QStringLiteral("Version Number")));
     for (const QString& name : tpl.queryDefNames())
         EXPECT_NO_THROW(db.QueryDefs(name).Close()) << name.toStdString();
-    EXPECT_NO_THROW(db.OpenRecordset(QStringLiteral("Employees Vendors And Other Names"), dao::dbOpenDynaset));
+    EXPECT_NO_THROW(
+        db.OpenRecordset(QStringLiteral("Employees Vendors And Other Names"), dao::dbOpenDynaset));
     tpl.Close();
     db.Close();
 }
@@ -302,7 +316,8 @@ TEST_P(RepairDamaged, KeepsEveryRowNotOnADamagedPageAndInventsNone) {
 
     Db repaired(path);
     Db tpl(App().TemplateFilePath);
-    EXPECT_EQ(readRows(repaired.db, QStringLiteral("MSysQueries")), readRows(tpl.db, QStringLiteral("MSysQueries")))
+    EXPECT_EQ(readRows(repaired.db, QStringLiteral("MSysQueries")),
+              readRows(tpl.db, QStringLiteral("MSysQueries")))
         << "stored queries are the template's";
 
     // The physical limit: every row not on a lost page.
@@ -352,9 +367,10 @@ TEST_P(RepairDamaged, KeepsEveryRowNotOnADamagedPageAndInventsNone) {
             EXPECT_GE(seq.integer(0), top.integer(0)) << table.toStdString();
         }
     }
-    EXPECT_LE(shortfall, report.rowsUnplaced) << "rows missing beyond the lost pages are ones that fit no one table";
-    std::cout << "[ " << c.name << " ] kept " << totalKept << " rows, physical limit " << totalLimit << ", lost pages "
-              << lost.size() << ", unplaced " << report.rowsUnplaced << "\n";
+    EXPECT_LE(shortfall, report.rowsUnplaced)
+        << "rows missing beyond the lost pages are ones that fit no one table";
+    std::cout << "[ " << c.name << " ] kept " << totalKept << " rows, physical limit " << totalLimit
+              << ", lost pages " << lost.size() << ", unplaced " << report.rowsUnplaced << "\n";
 }
 
 const Case kCases[] = {

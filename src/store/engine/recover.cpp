@@ -297,9 +297,31 @@ qint64 writeRecovered(const QString& templatePath, const QString& target, Templa
     sqlite3_backup_finish(copy);
     if (rc != SQLITE_DONE)
         writeFailed(to.db, rc, target);
-    if ((rc = sqlite3_exec(to.db, "PRAGMA journal_mode=DELETE; BEGIN", nullptr, nullptr, nullptr)) !=
-        SQLITE_OK)
+    // The copy is thrown away on any failure and synced as a whole at the end, so it needs no
+    // journal and no syncs of its own while it is written.
+    if ((rc = sqlite3_exec(to.db,
+                           "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536; BEGIN",
+                           nullptr, nullptr, nullptr)) != SQLITE_OK)
         writeFailed(to.db, rc, target);
+    // Indexes that cannot refuse a row are built once at the end, which is much faster than
+    // keeping them up to date row by row; unique ones stay, so that a clash leaves a row out.
+    QStringList laterIndexes;
+    {
+        Stmt list;
+        sqlite3_prepare_v2(
+            to.db,
+            "SELECT m.name, m.sql FROM sqlite_master m WHERE m.type = 'index' AND m.sql IS NOT NULL "
+            "AND NOT (SELECT \"unique\" FROM pragma_index_list(m.tbl_name) l WHERE l.name = m.name)",
+            -1, &list.stmt, nullptr);
+        QStringList drops;
+        while (list.stmt && sqlite3_step(list.stmt) == SQLITE_ROW) {
+            drops << QStringLiteral("DROP INDEX ") + quoteIdent(columnText(list.stmt, 0));
+            laterIndexes << columnText(list.stmt, 1);
+        }
+        for (const QString& drop : std::as_const(drops))
+            if ((rc = sqlite3_exec(to.db, drop.toUtf8().constData(), nullptr, nullptr, nullptr)) != SQLITE_OK)
+                writeFailed(to.db, rc, target);
+    }
 
     qint64 kept = 0;
     for (Table& t : tpl.tables) {
@@ -385,6 +407,9 @@ qint64 writeRecovered(const QString& templatePath, const QString& target, Templa
             }
         }
     }
+    for (const QString& index : std::as_const(laterIndexes))
+        if ((rc = sqlite3_exec(to.db, index.toUtf8().constData(), nullptr, nullptr, nullptr)) != SQLITE_OK)
+            writeFailed(to.db, rc, target);
     if ((rc = sqlite3_exec(to.db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK)
         writeFailed(to.db, rc, target);
     return kept;
