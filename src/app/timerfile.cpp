@@ -14,13 +14,9 @@ namespace {
 
 const QString CR = QStringLiteral("\r");
 
-QString res(int number) {
-    return LoadResString(number);
-}
+QString res(int number) { return LoadResString(number); }
 
-bool noFile(const QString& path) {
-    return path.isEmpty() || path == res(1068);
-}
+bool noFile(const QString& path) { return path.isEmpty() || path == res(1068); }
 
 void closeTimerDB() {
     try {
@@ -104,16 +100,14 @@ int OpenTimerFile(TimerFileHost& host) {
 
     const QString startup = QStringLiteral("Prefs - Startup");
     session.DefaultName = CPrefs::GetStrSetting(startup, QStringLiteral("DefaultName"), QString());
-    session.RecentDays =
-        qBound(0,
-               qRound(CPrefs::GetStrSetting(startup, QStringLiteral("RecentDays"), QStringLiteral("30"))
-                          .trimmed()
-                          .toDouble()),
-               32000);
+    session.RecentDays = qBound(0, qRound(CPrefs::GetStrSetting(startup, QStringLiteral("RecentDays"),
+                                                                 QStringLiteral("30"))
+                                              .trimmed()
+                                              .toDouble()),
+                                32000);
     session.ImportFile = CPrefs::GetStrSetting(startup, QStringLiteral("ImportFile"), res(3632));
     session.ExportFile = CPrefs::GetStrSetting(startup, QStringLiteral("ExportFile"), res(3632));
-    session.Billable =
-        qRound(CPrefs::GetStrSetting(startup, QStringLiteral("Billable"), res(3635)).trimmed().toDouble());
+    session.Billable = qRound(CPrefs::GetStrSetting(startup, QStringLiteral("Billable"), res(3635)).trimmed().toDouble());
 
     host.openFileObjects();
 
@@ -249,8 +243,8 @@ void FileOpenDatabase(TimerFileHost& host) {
     if (remembered == res(1068))
         remembered.clear();
     while (true) {
-        const QString chosen = ChooseFile(remembered, res(3645), QStringLiteral("Timer Files (*.tdb)|*.tdb"),
-                                          QStringLiteral("tdb"), false);
+        const QString chosen =
+            ChooseFile(remembered, res(3645), QStringLiteral("Timer Files (*.tdb)|*.tdb"), QStringLiteral("tdb"), false);
         if (chosen.isEmpty()) {
             app.TimerFilePath = remembered;
             return;
@@ -289,8 +283,8 @@ void OpenSampleFile(TimerFileHost& host) {
     }
 }
 
-QString ChooseFile(const QString& currentPath, const QString& title, const QString& filter,
-                   const QString& defaultExt, bool save) {
+QString ChooseFile(const QString& currentPath, const QString& title, const QString& filter, const QString& defaultExt,
+                   bool save) {
     QString startName = GetFileName(currentPath);
     if (startName == res(1068) || startName.isEmpty())
         startName = QStringLiteral("*.") + defaultExt;

@@ -30,9 +30,7 @@ using namespace testing_support;
 
 namespace {
 
-QString res(int n) {
-    return LoadResString(n);
-}
+QString res(int n) { return LoadResString(n); }
 
 class MainWindowTest : public ChronelTest {
 protected:
@@ -80,9 +78,9 @@ protected:
     CurrentJob* window = nullptr;
 };
 
-const QStringList kAlwaysOn = {
-    "FileMenuNewDB",    "FileOpenDatabase",   "FileMenuRestore",    "FileMenuRebuild", "Exit", "Help",
-    "HelpMenuContents", "HelpMenuThisWindow", "HelpMenuHelpOnHelp", "HelpMenuAbout",   "File"};
+const QStringList kAlwaysOn = {"FileMenuNewDB", "FileOpenDatabase", "FileMenuRestore", "FileMenuRebuild", "Exit",
+                               "Help", "HelpMenuContents", "HelpMenuThisWindow", "HelpMenuHelpOnHelp",
+                               "HelpMenuAbout", "File"};
 
 TEST_F(MainWindowTest, AFirstStartOffersToCreateOpenOrUseTheSample) {
     bool sawDialog = false;
@@ -111,9 +109,9 @@ TEST_F(MainWindowTest, WithNoFileOnlyTheFileCommandsThatNeedNoneAreOn) {
     });
     start();
     EXPECT_FALSE(App().TimerFileOpen);
-    expectEnabled(kAlwaysOn, {"ImportLists", "FileExport", "FileCloseDatabase", "FileMenuBackUp",
-                              "FileMenuCondense", "Preferences", "View", "TimeMenu", "ShrinkGrowButton",
-                              "Combo1", "Button(0)", "Button(1)", "Button(2)"});
+    expectEnabled(kAlwaysOn, {"ImportLists", "FileExport", "FileCloseDatabase", "FileMenuBackUp", "FileMenuCondense",
+                              "Preferences", "View", "TimeMenu", "ShrinkGrowButton", "Combo1", "Button(0)",
+                              "Button(1)", "Button(2)"});
     EXPECT_EQ(window->findChild<QComboBox*>(QStringLiteral("Combo1"))->count(), 0);
     EXPECT_EQ(window->windowTitle(), QStringLiteral(" Chronel"));
 }
@@ -135,8 +133,7 @@ TEST_F(MainWindowTest, AFileWithListsOpensTheFileCommands) {
     startWith(path);
     ASSERT_TRUE(App().TimerFileOpen);
     expectEnabled(kAlwaysOn + QStringList{"ImportLists", "FileExport", "FileCloseDatabase", "FileMenuBackUp",
-                                          "FileMenuCondense", "Preferences", "View", "ShrinkGrowButton",
-                                          "Combo1"},
+                                          "FileMenuCondense", "Preferences", "View", "ShrinkGrowButton", "Combo1"},
                   {});
     EXPECT_EQ(window->windowTitle(), QStringLiteral(" Chronel - Firm"));
 
@@ -151,9 +148,8 @@ TEST_F(MainWindowTest, AFileWithListsOpensTheFileCommands) {
 
 TEST_F(MainWindowTest, AMissingFileOnTheCommandLineIsReportedAndKept) {
     const QString missing = tempPath(QStringLiteral("Gone.tdb"));
-    messages.answerNext(platform::vbOK, res(3622) + QStringLiteral("\r\r") + missing +
-                                            QStringLiteral("\r\r") + res(3625) + QStringLiteral("\r") +
-                                            res(3626));
+    messages.answerNext(platform::vbOK, res(3622) + QStringLiteral("\r\r") + missing + QStringLiteral("\r\r") +
+                                            res(3625) + QStringLiteral("\r") + res(3626));
     start(missing);
     EXPECT_FALSE(App().TimerFileOpen);
     EXPECT_EQ(setting(reg::Startup, reg::Database), missing);
@@ -269,8 +265,7 @@ TEST_F(MainWindowTest, AFileOfANewerVersionIsRefused) {
     messages.answerNext(platform::vbOK, res(3662) + QStringLiteral("\r") + res(3663));
     startWith(path);
     EXPECT_FALSE(App().TimerFileOpen);
-    EXPECT_NO_THROW(dao::DBEngine::Workspaces(0).OpenDatabase(path, true).Close())
-        << "the file is not kept open";
+    EXPECT_NO_THROW(dao::DBEngine::Workspaces(0).OpenDatabase(path, true).Close()) << "the file is not kept open";
 }
 
 TEST_F(MainWindowTest, AnOlderFileIsNotUsedWhileItCannotBeUpdated) {
@@ -281,8 +276,7 @@ TEST_F(MainWindowTest, AnOlderFileIsNotUsedWhileItCannotBeUpdated) {
     const QByteArray bytes = before.readAll();
     before.close();
     messages.answerNext(platform::vbOK, path.left(path.size() - 3) + QStringLiteral("bdb"));
-    messages.answerNext(platform::vbOK,
-                        res(3661) + QStringLiteral("\r\r") + path + QStringLiteral("\r\r") + res(3664));
+    messages.answerNext(platform::vbOK, res(3661) + QStringLiteral("\r\r") + path + QStringLiteral("\r\r") + res(3664));
     startWith(path);
     EXPECT_FALSE(App().TimerFileOpen);
     EXPECT_EQ(messages.prompts()[0].buttons, 49);
@@ -307,8 +301,7 @@ TEST_F(MainWindowTest, OpenRefusesTheTemplateAndWarnsOfOtherKindsOfFile) {
     EXPECT_EQ(messages.prompts()[1].buttons, 308);
     ASSERT_EQ(fileDialogs.requests().size(), 2u);
     EXPECT_EQ(fileDialogs.requests()[0].title, res(3645));
-    EXPECT_EQ(fileDialogs.requests()[0].filter,
-              QStringLiteral("Timer Files (*.tdb)|*.tdb|All Files (*.*)|*.*"));
+    EXPECT_EQ(fileDialogs.requests()[0].filter, QStringLiteral("Timer Files (*.tdb)|*.tdb|All Files (*.*)|*.*"));
 }
 
 struct WrongKindCase {
@@ -328,12 +321,12 @@ TEST_P(WrongFileType, WarnsForFilesOfAnotherKind) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, WrongFileType,
-    ::testing::Values(WrongKindCase{"/d/Firm.tlx", 8013}, WrongKindCase{"/d/Firm.bdb", 8015},
-                      WrongKindCase{"/d/Firm.vtw", 8020}, WrongKindCase{"/d/Firm.VTB", 8023},
-                      WrongKindCase{"/d/Firm.TDB", 0}, WrongKindCase{"/d/Firm.old.tdb", 0},
-                      WrongKindCase{"/d/My.Folder/Firm.tdb", 0}, WrongKindCase{"/d/Firm.txt", 0}));
+INSTANTIATE_TEST_SUITE_P(Kinds, WrongFileType,
+                         ::testing::Values(WrongKindCase{"/d/Firm.tlx", 8013}, WrongKindCase{"/d/Firm.bdb", 8015},
+                                           WrongKindCase{"/d/Firm.vtw", 8020}, WrongKindCase{"/d/Firm.VTB", 8023},
+                                           WrongKindCase{"/d/Firm.TDB", 0}, WrongKindCase{"/d/Firm.old.tdb", 0},
+                                           WrongKindCase{"/d/My.Folder/Firm.tdb", 0},
+                                           WrongKindCase{"/d/Firm.txt", 0}));
 
 class ChooseFileTest : public ChronelTest {};
 
@@ -347,9 +340,8 @@ TEST_F(ChooseFileTest, RefusesNamesWithoutAnExtensionOrTooLong) {
     ASSERT_EQ(longName.size(), 211);
     fileDialogs.answerNext(tempPath(longName));
     messages.answerNext(platform::vbOK, res(8001));
-    EXPECT_EQ(
-        ChooseFile(QString(), QStringLiteral("t"), QStringLiteral("x|*.tdb"), QStringLiteral("tdb"), false),
-        QString());
+    EXPECT_EQ(ChooseFile(QString(), QStringLiteral("t"), QStringLiteral("x|*.tdb"), QStringLiteral("tdb"), false),
+              QString());
     EXPECT_EQ(messages.prompts().back().buttons, platform::vbExclamation);
     const QString fits = tempPath(QString(206, QLatin1Char('a')) + QStringLiteral(".tdb"));
     fileDialogs.answerNext(fits);
@@ -370,8 +362,7 @@ TEST_F(MainWindowTest, CtrlOneShowsTheVersions) {
     messages.answerNext(platform::vbOK, res(3604) + res(3601));
     QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
     ASSERT_EQ(messages.prompts().size(), 1u);
-    EXPECT_TRUE(messages.prompts()[0].text.startsWith(res(505) + QStringLiteral(" 1\r") + res(3602) +
-                                                      QStringLiteral(" 0")));
+    EXPECT_TRUE(messages.prompts()[0].text.startsWith(res(505) + QStringLiteral(" 1\r") + res(3602) + QStringLiteral(" 0")));
 
     const QString path = copySample();
     fileDialogs.answerNext(path);
@@ -415,8 +406,7 @@ TEST_F(MainWindowTest, ShutDownWritesNormalAndFreesTheFile) {
     window->close();
     EXPECT_EQ(setting(reg::Startup, reg::LastShutDown), reg::Normal);
     EXPECT_FALSE(App().TimerFileOpen);
-    EXPECT_NE(setting(QStringLiteral("CurrentJob Expanded"), QStringLiteral("Width")),
-              QStringLiteral("<missing>"));
+    EXPECT_NE(setting(QStringLiteral("CurrentJob Expanded"), QStringLiteral("Width")), QStringLiteral("<missing>"));
     EXPECT_NO_THROW(dao::DBEngine::Workspaces(0).OpenDatabase(path, true).Close());
 }
 
@@ -472,14 +462,12 @@ TEST_F(DefaultNameTest, AVendorIsNotBillableAndAnEmployeeIs) {
         EXPECT_FALSE(billable->isChecked());
         pick(dialog, QStringLiteral("Chen, David"));
         EXPECT_TRUE(billable->isChecked());
-        EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("ComboEdit1"))->text(),
-                  QStringLiteral("Chen, David"));
+        EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("ComboEdit1"))->text(), QStringLiteral("Chen, David"));
     });
     const QString startup = QStringLiteral("Prefs - Startup");
     EXPECT_EQ(Sess().DefaultName, QStringLiteral("Chen, David"));
     EXPECT_EQ(Sess().Billable, 1);
-    EXPECT_EQ(CPrefs::GetStrSetting(startup, QStringLiteral("DefaultName"), QString()),
-              QStringLiteral("Chen, David"));
+    EXPECT_EQ(CPrefs::GetStrSetting(startup, QStringLiteral("DefaultName"), QString()), QStringLiteral("Chen, David"));
     EXPECT_EQ(CPrefs::GetStrSetting(startup, QStringLiteral("Billable"), QString()), QStringLiteral(" 1"));
 
     // the dialog opens on the stored name; emptying it stores no default name
@@ -570,9 +558,8 @@ TEST_F(MainWindowTest, RememberActsStoresTheDaysOrSaysWhatIsWrong) {
     });
     trigger(QStringLiteral("NumRecent"));
     EXPECT_EQ(Sess().RecentDays, 7);
-    EXPECT_EQ(
-        CPrefs::GetStrSetting(QStringLiteral("Prefs - Startup"), QStringLiteral("RecentDays"), QString()),
-        QStringLiteral(" 7"));
+    EXPECT_EQ(CPrefs::GetStrSetting(QStringLiteral("Prefs - Startup"), QStringLiteral("RecentDays"), QString()),
+              QStringLiteral(" 7"));
     EXPECT_EQ(window->recentQuery.Parameter(QStringLiteral("PNumDays")).toInt(), 7);
 }
 
@@ -583,9 +570,9 @@ TEST_F(MainWindowTest, TurningOnAllOneTimeMessages) {
         CPrefs::SaveStrSetting(section, QString::fromLatin1(guide), QStringLiteral("N"));
     trigger(QStringLiteral("PrefsRestoreOneTimes"));
     for (const char* guide : {"ImportGuide", "ExportGuide", "UseActGuide"})
-        EXPECT_EQ(CPrefs::GetStrSetting(section, QString::fromLatin1(guide), QStringLiteral("?")),
-                  QStringLiteral("Y"))
+        EXPECT_EQ(CPrefs::GetStrSetting(section, QString::fromLatin1(guide), QStringLiteral("?")), QStringLiteral("Y"))
             << guide;
 }
 
 } // namespace
+
