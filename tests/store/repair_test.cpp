@@ -395,3 +395,120 @@ INSTANTIATE_TEST_SUITE_P(Cases, RepairDamaged, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+class RepairFiles : public ChronelTest {
+protected:
+    QByteArray bytesOf(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void overwrite(const QString& path, qint64 offset, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(offset);
+        f.write(bytes);
+    }
+};
+
+TEST_F(RepairFiles, TheDamagedOriginalTakesAFreeNameBesideTheRepairedFile) {
+    const QString path = copySample(QStringLiteral("Firm.tdb"));
+    const QString taken = tempPath(QStringLiteral("Firm (damaged).tdb"));
+    {
+        QFile f(taken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an earlier repair's original");
+    }
+    overwrite(path, 0, QByteArray(100, '\0'));
+    const QByteArray damaged = bytesOf(path);
+    const auto report = dao::DBEngine::RepairDatabase(path, App().TemplateFilePath);
+    EXPECT_EQ(report.damagedCopy, tempPath(QStringLiteral("Firm (damaged 2).tdb")));
+    EXPECT_EQ(bytesOf(report.damagedCopy), damaged);
+    EXPECT_EQ(bytesOf(taken), QByteArray("an earlier repair's original")) << "never over an existing file";
+    EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("Firm.bdb"))));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".rebuild")));
+
+    // A sound file is left alone: nothing to keep beside it.
+    const QByteArray sound = bytesOf(path);
+    EXPECT_TRUE(dao::DBEngine::RepairDatabase(path, App().TemplateFilePath).damagedCopy.isEmpty());
+    EXPECT_EQ(bytesOf(path), sound);
+}
+
+// Rows longer than a page continue on overflow pages; a chain that is broken or loops loses its
+// own row and no other.
+TEST_F(RepairFiles, OverflowChainsThatBreakOrLoopCostOnlyTheirRow) {
+    enum Break { None, Overwritten, Looped };
+    for (Break breakage : {None, Overwritten, Looped}) {
+        SCOPED_TRACE(int(breakage));
+        const QString path = copyTemplate(QStringLiteral("Small.tdb"));
+        {
+            Db db(path, true);
+            db.exec("PRAGMA page_size = 1024");
+            db.exec("VACUUM");
+            // 1000 two-byte characters: each note runs over two more pages
+            db.exec(R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)
+                INSERT INTO "Activities" ("Note", "UserDate") SELECT printf('%04d', i) || replace(hex(zeroblob(498)),
+                '00', 'éé'), 46000 + i FROM n)");
+        }
+        Rows before;
+        int chainStart = 0;
+        {
+            Db db(path);
+            before = readRows(db.db, QStringLiteral("Activities"));
+            chainStart =
+                pageWhere(db.db, QStringLiteral("Activities"), QStringLiteral("pagetype = 'overflow'"));
+            ASSERT_GT(chainStart, 0);
+        }
+        if (breakage == Overwritten)
+            overwrite(path, qint64(chainStart - 1) * 1024, QByteArray(1024, '\x5a'));
+        if (breakage == Looped) {
+            const char self[4] = {char(chainStart >> 24), char(chainStart >> 16), char(chainStart >> 8),
+                                  char(chainStart)};
+            overwrite(path, qint64(chainStart - 1) * 1024, QByteArray(self, 4));
+        }
+        // the damage must be found by the repair, not by its check of a sound file
+        overwrite(path, 0, QByteArray(100, '\0'));
+        ASSERT_NO_THROW(dao::DBEngine::RepairDatabase(path, App().TemplateFilePath));
+        Db repaired(path);
+        const Rows after = readRows(repaired.db, QStringLiteral("Activities"));
+        for (const auto& [key, row] : after) {
+            auto it = before.find(key);
+            EXPECT_TRUE(it != before.end() && it->second == row) << "row " << key << " altered or invented";
+        }
+        EXPECT_EQ(after.size(), before.size() - (breakage == None ? 0 : 1));
+    }
+}
+
+// Bytes changed anywhere, in any number: the repair ends, and what it reports as repaired opens.
+TEST_F(RepairFiles, ScrambledFilesNeverCrashOrPassForRepairedWhenTheyAreNot) {
+    std::mt19937 random(17);
+    const QByteArray sample = bytesOf(samplePath());
+    int repaired = 0;
+    for (int round = 0; round < 40; ++round) {
+        const QString path = tempPath(QStringLiteral("Scrambled%1.tdb").arg(round));
+        QByteArray bytes = sample;
+        const int changes = 1 + int(random() % 40);
+        for (int i = 0; i < changes; ++i) {
+            const int at = int(random() % unsigned(bytes.size()));
+            const int length = (random() % 4 == 0) ? int(random() % 600) : 1;
+            for (int j = at; j < std::min<int>(bytes.size(), at + length); ++j)
+                bytes[j] = char(random() & 0xff);
+        }
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        try {
+            dao::DBEngine::RepairDatabase(path, App().TemplateFilePath);
+        } catch (const dao::DbError&) {
+            continue;
+        }
+        ++repaired;
+        expectOpensAsTheProgramOpensIt(path);
+    }
+    EXPECT_GT(repaired, 20) << "most scrambled files still hold a timer file";
+}
+
+} // namespace

@@ -99,6 +99,7 @@ bool decodeRecord(const QByteArray& payload, std::vector<StoredValue>& values) {
     const uint8_t* types = begin + n;
     const uint8_t* typesEnd = begin + headerSize;
     const uint8_t* body = typesEnd;
+    values.reserve(static_cast<size_t>(typesEnd - types)); // at least one header byte per value
     while (types < typesEnd) {
         uint64_t type = 0;
         n = readVarint(types, typesEnd, &type);
