@@ -177,7 +177,7 @@ TEST_F(MainWindowTest, ADamagedFileAtStartUpIsRepairedAndKeptBeside) {
             if (c.length < 0) {
                 QByteArray noise(int(f.size()), '\0');
                 for (int i = 0; i < noise.size(); ++i)
-                    noise[i] = char((i * 7919 + 13) % 251);
+                    noise[i] = char((qint64(i) * 7919 + 13) % 251);
                 f.write(noise);
             } else {
                 f.seek(c.offset);
