@@ -110,7 +110,7 @@ RepairReport RepairDatabase(const QString& path, const QString& templatePath) {
             throw;
     }
     // A file that opens and holds everything opening asks for needs nothing.
-    if (timerFileUsable(path, templatePath))
+    if (timerFileUsable(path, templatePath, true))
         return {};
 
     const QString rebuilt = path + QStringLiteral(".rebuild");
@@ -120,7 +120,7 @@ RepairReport RepairDatabase(const QString& path, const QString& templatePath) {
         raise(errDiskIO, QStringLiteral("Could not write the repaired file '%1'.").arg(rebuilt));
     }
     // Success is only what the program can then open.
-    if (!timerFileUsable(rebuilt, templatePath)) {
+    if (!timerFileUsable(rebuilt, templatePath, false)) {
         QFile::remove(rebuilt);
         raise(errUnrecognizedFormat, QStringLiteral("The file '%1' is damaged beyond repair.").arg(path));
     }

@@ -129,7 +129,8 @@ bool decodeRecord(const QByteArray& payload, std::vector<StoredValue>& values) {
             v.integer = type == 9 ? 1 : 0;
         } else {
             v.kind = (type & 1) ? StoredValue::Text : StoredValue::Blob;
-            v.bytes = QByteArray(reinterpret_cast<const char*>(body), size);
+            v.offset = static_cast<int>(body - begin);
+            v.length = size;
         }
         body += size;
         values.push_back(std::move(v));
@@ -345,7 +346,6 @@ std::vector<StoredRow> PageFile::leafRows(uint32_t number, int* skipped,
     const int off = headerOffset(number);
     // The payload can be no larger than the file holds.
     const int64_t maxPayload = int64_t(pageCount_) * usableSize_;
-    QByteArray payload;
     for (int i = 0; i < cells; ++i) {
         const uint32_t cell = be16(p + off + 8 + 2 * i);
         uint64_t size = 0;
@@ -355,9 +355,9 @@ std::vector<StoredRow> PageFile::leafRows(uint32_t number, int* skipped,
         StoredRow row;
         row.rowid = static_cast<int64_t>(rowid);
         if (b == 0 || size == 0 || size > uint64_t(maxPayload) ||
-            !readPayload(number, static_cast<int>(cell), static_cast<int64_t>(size), a + b, payload,
+            !readPayload(number, static_cast<int>(cell), static_cast<int64_t>(size), a + b, row.payload,
                          overflowPages) ||
-            !decodeRecord(payload, row.values)) {
+            !decodeRecord(row.payload, row.values)) {
             if (skipped)
                 ++*skipped;
             continue;

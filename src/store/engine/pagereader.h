@@ -17,11 +17,13 @@ struct StoredValue {
     enum Kind : uint8_t { Null, Integer, Real, Text, Blob } kind = Null;
     int64_t integer = 0;
     double real = 0;
-    QByteArray bytes; // text (as stored, UTF-8) or blob
+    int offset = 0; // text (as stored, UTF-8) or blob: where it lies in the record
+    int length = 0;
 };
 
 struct StoredRow {
     int64_t rowid = 0;
+    QByteArray payload; // the whole record, overflow included
     std::vector<StoredValue> values;
 };
 

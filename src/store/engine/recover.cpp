@@ -61,7 +61,7 @@ struct Table {
     bool autoIncrement = false;
     bool storedQueries = false; // always the template's own
     // Recovered rows by key; a key read twice with different values is dropped.
-    std::map<int64_t, std::vector<StoredValue>> rows;
+    std::map<int64_t, QByteArray> rows; // records as stored
     QSet<int64_t> disputed;
     QSet<int64_t> fromTree; // keys read through the table's own b-tree
 };
@@ -95,7 +95,47 @@ Column columnFor(const QString& name, const QString& declared, bool rowidAlias) 
     return c;
 }
 
-bool fits(const Column& c, const StoredValue& v) {
+// The length in UTF-16 units of valid UTF-8 text; -1 when it is not valid UTF-8.
+qsizetype utf16Length(const uint8_t* s, int n) {
+    qsizetype units = 0;
+    for (int i = 0; i < n;) {
+        const uint8_t c = s[i];
+        if (c < 0x80) {
+            ++i;
+            ++units;
+            continue;
+        }
+        int len = 0;
+        uint32_t cp = 0;
+        if ((c & 0xe0) == 0xc0) {
+            len = 2;
+            cp = c & 0x1f;
+        } else if ((c & 0xf0) == 0xe0) {
+            len = 3;
+            cp = c & 0x0f;
+        } else if ((c & 0xf8) == 0xf0) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return -1;
+        }
+        if (len > n - i)
+            return -1;
+        for (int k = 1; k < len; ++k) {
+            if ((s[i + k] & 0xc0) != 0x80)
+                return -1;
+            cp = (cp << 6) | (s[i + k] & 0x3f);
+        }
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) ||
+            (len == 4 && (cp < 0x10000 || cp > 0x10ffff)) || (cp >= 0xd800 && cp <= 0xdfff))
+            return -1;
+        units += len == 4 ? 2 : 1;
+        i += len;
+    }
+    return units;
+}
+
+bool fits(const Column& c, const StoredValue& v, const QByteArray& payload) {
     if (c.kind == Column::RowidAlias)
         return v.kind == StoredValue::Null; // the key is the row's own, not in the record
     if (v.kind == StoredValue::Null || c.kind == Column::Any)
@@ -110,10 +150,11 @@ bool fits(const Column& c, const StoredValue& v) {
     case Column::Text: {
         if (v.kind != StoredValue::Text)
             return false;
-        const QString text = QString::fromUtf8(v.bytes);
-        if (text.toUtf8() != v.bytes)
+        const qsizetype units =
+            utf16Length(reinterpret_cast<const uint8_t*>(payload.constData()) + v.offset, v.length);
+        if (units < 0)
             return false; // not text this program wrote
-        return c.width == 0 || text.size() <= c.width;
+        return c.width == 0 || units <= c.width;
     }
     default:
         return true;
@@ -129,20 +170,8 @@ bool fits(const Table& t, const StoredRow& row, bool exact) {
     if (exact && t.autoIncrement && row.rowid < 1)
         return false;
     for (size_t i = 0; i < n; ++i)
-        if (!fits(t.columns[i], row.values[i]))
+        if (!fits(t.columns[i], row.values[i], row.payload))
             return false;
-    return true;
-}
-
-bool sameValues(const std::vector<StoredValue>& a, const std::vector<StoredValue>& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].kind != b[i].kind || a[i].integer != b[i].integer || a[i].bytes != b[i].bytes)
-            return false;
-        if (a[i].kind == StoredValue::Real && std::memcmp(&a[i].real, &b[i].real, sizeof(double)) != 0)
-            return false;
-    }
     return true;
 }
 
@@ -151,8 +180,8 @@ void addRow(Table& t, StoredRow&& row) {
         return;
     auto it = t.rows.find(row.rowid);
     if (it == t.rows.end()) {
-        t.rows.emplace(row.rowid, std::move(row.values));
-    } else if (!sameValues(it->second, row.values)) {
+        t.rows.emplace(row.rowid, std::move(row.payload));
+    } else if (it->second != row.payload) {
         // Two versions of one row (a stale copy of a page): neither can be trusted.
         t.rows.erase(it);
         t.disputed.insert(row.rowid);
@@ -246,11 +275,13 @@ Table* findTable(std::vector<Table>& tables, const QString& name) {
     return nullptr;
 }
 
-QString asText(const StoredValue& v) {
-    return v.kind == StoredValue::Text ? QString::fromUtf8(v.bytes) : QString();
+QString asText(const StoredRow& row, size_t i) {
+    const StoredValue& v = row.values[i];
+    return v.kind == StoredValue::Text ? QString::fromUtf8(row.payload.constData() + v.offset, v.length)
+                                       : QString();
 }
 
-void bindStored(sqlite3_stmt* stmt, int index, const StoredValue& v) {
+void bindStored(sqlite3_stmt* stmt, int index, const StoredValue& v, const QByteArray& payload) {
     switch (v.kind) {
     case StoredValue::Null:
         sqlite3_bind_null(stmt, index);
@@ -262,10 +293,10 @@ void bindStored(sqlite3_stmt* stmt, int index, const StoredValue& v) {
         sqlite3_bind_double(stmt, index, v.real);
         break;
     case StoredValue::Text:
-        sqlite3_bind_text(stmt, index, v.bytes.constData(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, index, payload.constData() + v.offset, v.length, SQLITE_STATIC);
         break;
     case StoredValue::Blob:
-        sqlite3_bind_blob(stmt, index, v.bytes.constData(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(stmt, index, payload.constData() + v.offset, v.length, SQLITE_STATIC);
         break;
     }
 }
@@ -338,7 +369,7 @@ qint64 writeRecovered(const QString& templatePath, const QString& target, Templa
             Stmt del;
             const QString sql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE rowid = ?1");
             sqlite3_prepare_v2(to.db, sql.toUtf8().constData(), -1, &del.stmt, nullptr);
-            for (const auto& [rowid, values] : t.rows) {
+            for (const auto& [rowid, record] : t.rows) {
                 sqlite3_bind_int64(del.stmt, 1, rowid);
                 sqlite3_step(del.stmt);
                 sqlite3_reset(del.stmt);
@@ -346,7 +377,10 @@ qint64 writeRecovered(const QString& templatePath, const QString& target, Templa
         }
         std::map<size_t, Stmt> inserts; // by the number of values a record holds
         qint64 keptHere = 0;
-        for (const auto& [rowid, values] : t.rows) {
+        std::vector<StoredValue> values;
+        for (const auto& [rowid, record] : t.rows) {
+            if (!decodeRecord(record, values))
+                continue; // read once already; cannot fail
             Stmt& insert = inserts[values.size()];
             if (!insert.stmt) {
                 QStringList names{QStringLiteral("rowid")};
@@ -367,7 +401,7 @@ qint64 writeRecovered(const QString& templatePath, const QString& target, Templa
             int index = 2;
             for (size_t i = 0; i < values.size(); ++i)
                 if (t.columns[i].kind != Column::RowidAlias)
-                    bindStored(insert.stmt, index++, values[i]);
+                    bindStored(insert.stmt, index++, values[i], record);
             rc = sqlite3_step(insert.stmt);
             sqlite3_reset(insert.stmt);
             if (rc != SQLITE_DONE && (rc & 0xff) != SQLITE_CONSTRAINT)
@@ -449,9 +483,9 @@ RecoveryResult recoverTimerFile(const QString& damaged, const QString& templateP
                 v[3].kind != StoredValue::Integer)
                 continue;
             schemaFound = true;
-            if (asText(v[0]) == QLatin1String("table") && v[3].integer > 1 &&
+            if (asText(row, 0) == QLatin1String("table") && v[3].integer > 1 &&
                 v[3].integer <= pages.pageCount())
-                roots.emplace_back(asText(v[1]), static_cast<uint32_t>(v[3].integer));
+                roots.emplace_back(asText(row, 1), static_cast<uint32_t>(v[3].integer));
         }
     }
 
@@ -472,7 +506,7 @@ RecoveryResult recoverTimerFile(const QString& damaged, const QString& templateP
                 if (name == QLatin1String("sqlite_sequence")) {
                     if (row.values.size() == 2 && row.values[0].kind == StoredValue::Text &&
                         row.values[1].kind == StoredValue::Integer)
-                        sequences[asText(row.values[0]).toLower()] = row.values[1].integer;
+                        sequences[asText(row, 0).toLower()] = row.values[1].integer;
                     continue;
                 }
                 if (!t)
@@ -556,7 +590,7 @@ RecoveryResult recoverTimerFile(const QString& damaged, const QString& templateP
     return result;
 }
 
-bool timerFileUsable(const QString& path, const QString& templatePath) {
+bool timerFileUsable(const QString& path, const QString& templatePath, bool checkPages) {
     Template tpl;
     try {
         tpl = readTemplate(templatePath);
@@ -571,8 +605,9 @@ bool timerFileUsable(const QString& path, const QString& templatePath) {
             return false;
         }
         Stmt check;
-        if (sqlite3_prepare_v2(h.db, "PRAGMA quick_check(1)", -1, &check.stmt, nullptr) != SQLITE_OK ||
-            sqlite3_step(check.stmt) != SQLITE_ROW || columnText(check.stmt, 0) != QLatin1String("ok"))
+        if (checkPages &&
+            (sqlite3_prepare_v2(h.db, "PRAGMA quick_check(1)", -1, &check.stmt, nullptr) != SQLITE_OK ||
+             sqlite3_step(check.stmt) != SQLITE_ROW || columnText(check.stmt, 0) != QLatin1String("ok")))
             return false;
     }
     try {

@@ -18,8 +18,9 @@ struct RecoveryResult {
 // a fresh copy of the template. Raises 3343 when the file holds nothing of a database.
 RecoveryResult recoverTimerFile(const QString& damaged, const QString& templatePath, const QString& target);
 
-// What opening asks of a timer file: it opens exclusively, is sound, holds every table and stored
-// query of the template, and has a data version the template can work with.
-bool timerFileUsable(const QString& path, const QString& templatePath);
+// What opening asks of a timer file: it opens exclusively, holds every table and stored query of the
+// template, and has a data version the template can work with; with checkPages, every page of it
+// also reads as sound.
+bool timerFileUsable(const QString& path, const QString& templatePath, bool checkPages);
 
 } // namespace dao::detail
