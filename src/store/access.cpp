@@ -115,11 +115,19 @@ bool RepairTimerFile(bool shutDownAfter) {
         }
     }
 
+    dao::DBEngine::RepairReport report;
     try {
-        dao::DBEngine::RepairDatabase(app.TimerFilePath);
+        const QString templatePath = app.TemplateFilePath.isEmpty()
+                                         ? app.AppPath + QStringLiteral("NewTimer.") + QStringLiteral("tdb")
+                                         : app.TemplateFilePath;
+        report = dao::DBEngine::RepairDatabase(app.TimerFilePath, templatePath);
     } catch (const dao::DbError&) {
         repairFailed();
     }
+    // The damaged original is never thrown away: the user is told where it is.
+    const QString keptNote = report.damagedCopy.isEmpty()
+                                 ? QString()
+                                 : CR + CR + QStringLiteral("The damaged file was kept as:") + CR + report.damagedCopy;
 
     const QString tempPath = app.TimerFilePath.left(app.TimerFilePath.size() - 3) + LoadResString(3562);
     if (FileExists(tempPath) && !QFile::remove(tempPath))
@@ -156,11 +164,11 @@ bool RepairTimerFile(bool shutDownAfter) {
     ui.setBusyPointer(false);
 
     if (shutDownAfter) {
-        ShowMsg(LoadResString(8009));
+        ShowMsg(LoadResString(8009) + keptNote);
         saveNormalShutDown();
         EndProgram();
     }
-    ShowMsg(LoadResString(8010));
+    ShowMsg(LoadResString(8010) + keptNote);
     return true;
 }
 

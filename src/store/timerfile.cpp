@@ -8,6 +8,7 @@
 #include "store/state.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace {
 
@@ -62,6 +63,9 @@ int OpenTimerFile(TimerFileHost& host) {
     try {
         app.TimerDB = dao::DBEngine::Workspaces(0).OpenDatabase(app.TimerFilePath, true);
     } catch (const dao::DbError& e) {
+        // A file that is there and readable but is no sound database is damaged, not absent.
+        if (e.number() == dao::errUnrecognizedFormat && QFileInfo(app.TimerFilePath).isReadable())
+            HandleDamagedFile();
         host.setBusyPointer(false);
         host.EnableForm(true);
         host.EnableMenus(false);

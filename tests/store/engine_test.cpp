@@ -491,7 +491,7 @@ TEST_F(FileMaintenance, RepairMakesADamagedFileReadableAgain) {
         db.Close();
     }
     damagePage(path, 3);
-    dao::DBEngine::RepairDatabase(path);
+    dao::DBEngine::RepairDatabase(path, templatePath());
     auto db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
     auto acts = db.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenSnapshot);
     const int rows = acts.RecordCount();
@@ -520,7 +520,7 @@ TEST_F(FileMaintenance, RepairOfRandomBytesIsAnError) {
         bytes[i] = static_cast<char>((i * 7919 + 13) % 251);
     f.write(bytes);
     f.close();
-    EXPECT_NE(errorOf([&] { dao::DBEngine::RepairDatabase(path); }), 0);
+    EXPECT_NE(errorOf([&] { dao::DBEngine::RepairDatabase(path, templatePath()); }), 0);
 }
 
 } // namespace

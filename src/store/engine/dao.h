@@ -241,8 +241,18 @@ namespace DBEngine {
 Workspace& Workspaces(int index = 0);
 // A complete compacted copy of a closed file under a new name.
 void CompactDatabase(const QString& source, const QString& target);
-// Makes a damaged file readable again from what can still be read, or raises an error.
-void RepairDatabase(const QString& path);
+// What a repair did. damagedCopy is where the damaged original now lies, beside the rebuilt
+// file; it is empty when the file was sound and nothing had to be rebuilt.
+struct RepairReport {
+    QString damagedCopy;
+    qint64 rowsKept = 0;
+    qint64 rowsUnreadable = 0; // cells that could not be read whole, or fit no table
+    qint64 rowsUnplaced = 0;   // sound rows whose table could not be told
+};
+// Makes a damaged file usable again: every row that can still be read goes back, under its own
+// key, into a fresh copy of the template (its tables, indexes, stored queries and fixed rows).
+// Raises an error, leaving the file as it was, when nothing of a database can be found in it.
+RepairReport RepairDatabase(const QString& path, const QString& templatePath);
 // Lets finished statements give up the read locks they hold.
 void Idle();
 // Tests only: the SQLite VFS that files are opened through ("" for the default one).
