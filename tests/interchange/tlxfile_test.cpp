@@ -18,7 +18,9 @@ using interchange::CTLXFile;
 
 namespace {
 
-QString fixture(const char* name) { return QStringLiteral(CHRONEL_FIXTURES "/") + QString::fromLatin1(name); }
+QString fixture(const char* name) {
+    return QStringLiteral(CHRONEL_FIXTURES "/") + QString::fromLatin1(name);
+}
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -29,7 +31,8 @@ QByteArray readAll(const QString& path) {
 // Fails writes once a number of bytes has been taken, as a full disk or a failing drive would.
 class FailingSink : public interchange::TlxSink {
 public:
-    FailingSink(QByteArray* written, qint64 capacity, bool full) : written_(written), capacity_(capacity), full_(full) {}
+    FailingSink(QByteArray* written, qint64 capacity, bool full)
+        : written_(written), capacity_(capacity), full_(full) {}
     bool write(const char* data, qint64 size) override {
         if (written_->size() + size > capacity_) {
             written_->append(data, capacity_ - written_->size());
@@ -39,7 +42,9 @@ public:
         return true;
     }
     bool diskFull() const override { return full_; }
-    QString errorString() const override { return full_ ? QStringLiteral("No space left on device") : QStringLiteral("I/O error"); }
+    QString errorString() const override {
+        return full_ ? QStringLiteral("No space left on device") : QStringLiteral("I/O error");
+    }
 
 private:
     QByteArray* written_;
@@ -69,7 +74,9 @@ private:
 
 class TlxFileTest : public ChronelTest {
 protected:
-    void openBytes(const QByteArray& bytes) { ASSERT_TRUE(file.OpenSource(interchange::memorySource(bytes))); }
+    void openBytes(const QByteArray& bytes) {
+        ASSERT_TRUE(file.OpenSource(interchange::memorySource(bytes)));
+    }
 
     // Every row of the file, as the text of the row.
     std::vector<QString> allRows() {
@@ -252,8 +259,9 @@ TEST_F(TlxFileTest, AMissingColumnShowsTheFatalMessageAndFailsTheRead) {
         EXPECT_EQ(e.column(), QStringLiteral("NAME"));
     }
     ASSERT_EQ(messages.prompts().size(), 1u);
-    EXPECT_EQ(messages.prompts()[0].text, QStringLiteral("Fatal error: Field NAME is missing from import/export "
-                                                         "file on line beginning with CUST."));
+    EXPECT_EQ(messages.prompts()[0].text,
+              QStringLiteral("Fatal error: Field NAME is missing from import/export "
+                             "file on line beginning with CUST."));
     EXPECT_EQ(messages.prompts()[0].buttons, platform::vbOKOnly);
     EXPECT_EQ(programEnd.ends, 0) << "the program keeps running";
     // The reader is still usable.
@@ -321,7 +329,8 @@ TEST_F(TlxFileTest, ParsedHeadersAreRememberedAndRetrieved) {
     openBytes("!CUST\tNAME\tREFNUM\r\n");
     file.MoveFirst();
     file.ParseHeader();
-    EXPECT_EQ(setting(QStringLiteral("TLX Headers"), QStringLiteral("!CUST")), QStringLiteral("!CUST,NAME,REFNUM"));
+    EXPECT_EQ(setting(QStringLiteral("TLX Headers"), QStringLiteral("!CUST")),
+              QStringLiteral("!CUST,NAME,REFNUM"));
 
     CTLXFile other;
     EXPECT_EQ(other.RetrieveHeader(QStringLiteral("CUST")), QStringLiteral("!CUST\tNAME\tREFNUM"));
@@ -331,8 +340,9 @@ TEST_F(TlxFileTest, ParsedHeadersAreRememberedAndRetrieved) {
     EXPECT_EQ(other.RetrieveHeader(QStringLiteral("VEND")), QString());
     ASSERT_EQ(messages.prompts().size(), 1u);
     EXPECT_EQ(messages.prompts()[0].text,
-              QStringLiteral("The settings file vttimer.ini is missing or corrupted:\rThe line '!VEND' is missing.\r"
-                             "Please import Halvern Accounts lists again and then export again."));
+              QStringLiteral(
+                  "The settings file vttimer.ini is missing or corrupted:\rThe line '!VEND' is missing.\r"
+                  "Please import Halvern Accounts lists again and then export again."));
     EXPECT_EQ(messages.prompts()[0].buttons, platform::vbCritical);
 }
 
@@ -386,7 +396,8 @@ TEST_F(TlxFileTest, TimerHeaderBlock) {
         SCOPED_TRACE(c.name);
         openAsTimerFile(copyTemplate(QStringLiteral("Header.tdb")));
         if (c.company) {
-            dao::Recordset rs = App().TimerDB.OpenRecordset(QStringLiteral("Company Info"), dao::dbOpenDynaset);
+            dao::Recordset rs =
+                App().TimerDB.OpenRecordset(QStringLiteral("Company Info"), dao::dbOpenDynaset);
             rs.AddNew();
             rs.setValue(QStringLiteral("CompanyName"), c.company->first);
             rs.setValue(QStringLiteral("CompanyID"), c.company->second);
@@ -398,7 +409,8 @@ TEST_F(TlxFileTest, TimerHeaderBlock) {
         EXPECT_TRUE(file.WriteHeader());
         EXPECT_TRUE(file.CloseFile());
         EXPECT_EQ(readAll(path),
-                  "!TIMERHDR\tVER\tREL\tCOMPANYNAME\tIMPORTEDBEFORE\tFROMTIMER\tCOMPANYCREATETIME\r\n" + c.dataRow);
+                  "!TIMERHDR\tVER\tREL\tCOMPANYNAME\tIMPORTEDBEFORE\tFROMTIMER\tCOMPANYCREATETIME\r\n" +
+                      c.dataRow);
         App().TimerDB.Close();
     }
 }
@@ -436,7 +448,8 @@ TEST_F(TlxFileTest, AWriteFailureShowsWhy) {
         EXPECT_FALSE(file.Update()) << "nothing is reported written after a failure";
         EXPECT_FALSE(file.CloseFile());
         ASSERT_EQ(messages.prompts().size(), 1u) << "the failure is shown once";
-        EXPECT_EQ(messages.prompts()[0].text, LoadResString(2019) + QLatin1Char('\r') + LoadResString(c.secondLine));
+        EXPECT_EQ(messages.prompts()[0].text,
+                  LoadResString(2019) + QLatin1Char('\r') + LoadResString(c.secondLine));
         EXPECT_EQ(messages.prompts()[0].buttons, platform::vbCritical);
     }
 }
@@ -495,9 +508,9 @@ struct CodePageCase {
 
 TEST(CodePage, WindowsCharactersMapBothWays) {
     const std::vector<CodePageCase> cases = {
-        {0x80, 0x20AC}, {0x81, 0x0081}, {0x8D, 0x008D}, {0x8F, 0x008F}, {0x90, 0x0090}, {0x9D, 0x009D},
-        {0x93, 0x201C}, {0x94, 0x201D}, {0x96, 0x2013}, {0x9F, 0x0178}, {0xB0, 0x00B0}, {0xE9, 0x00E9},
-        {0x41, u'A'},   {0x00, 0},      {0xFF, 0x00FF},
+        {0x80, 0x20AC}, {0x81, 0x0081}, {0x8D, 0x008D}, {0x8F, 0x008F}, {0x90, 0x0090},
+        {0x9D, 0x009D}, {0x93, 0x201C}, {0x94, 0x201D}, {0x96, 0x2013}, {0x9F, 0x0178},
+        {0xB0, 0x00B0}, {0xE9, 0x00E9}, {0x41, u'A'},   {0x00, 0},      {0xFF, 0x00FF},
     };
     for (const CodePageCase& c : cases) {
         EXPECT_EQ(interchange::cp1252::toUnicode(c.byte), c.ch) << int(c.byte);
