@@ -16,6 +16,8 @@ namespace interchange {
 
 namespace {
 
+// The read buffer starts small and grows while reads fill it, so a small file costs little.
+constexpr qsizetype kFirstReadBuffer = 4 * 1024;
 constexpr qsizetype kReadBuffer = 256 * 1024;
 constexpr qsizetype kWriteBuffer = 64 * 1024;
 const QString kHeadersSection = QStringLiteral("TLX Headers");
@@ -80,7 +82,7 @@ bool CTLXFile::OpenSource(std::unique_ptr<TlxSource> source) {
     recordCount_ = -1;
     source_ = std::move(source);
     if (buffer_.empty())
-        buffer_.resize(static_cast<size_t>(kReadBuffer));
+        buffer_.resize(static_cast<size_t>(kFirstReadBuffer));
     resetReadBuffer();
     rowsDone_ = 0;
     open_ = true;
@@ -93,7 +95,6 @@ bool CTLXFile::OpenSink(std::unique_ptr<TlxSink> sink) {
     recordCount_ = -1;
     sink_ = std::move(sink);
     out_.clear();
-    out_.reserve(kWriteBuffer + 4096);
     writeFailed_ = false;
     rowsDone_ = 0;
     open_ = true;
@@ -119,6 +120,8 @@ int CTLXFile::fill() {
         return -1;
     if (sourceEnded_)
         return 0;
+    if (bufEnd_ == static_cast<qsizetype>(buffer_.size()) && bufEnd_ < kReadBuffer)
+        buffer_.resize(buffer_.size() * 2);
     const qint64 n = source_->read(buffer_.data(), static_cast<qint64>(buffer_.size()));
     if (n < 0) {
         pendingError_ = true;
