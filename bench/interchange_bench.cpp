@@ -43,7 +43,8 @@ long peakRssKb() {
 
 // Walks the list records of a file as the import's reading pass does: header rows become the
 // header in force; a visible record of one of the six lists goes to onRecord with its name.
-void forEachListRecord(CTLXFile& file, const std::function<void(const QString& type, const QString& name)>& onRecord) {
+void forEachListRecord(CTLXFile& file,
+                       const std::function<void(const QString& type, const QString& name)>& onRecord) {
     file.MoveFirst();
     bool inGroup = false;
     do {
@@ -84,7 +85,7 @@ int readBench(const QString& path) {
     file.MoveFirst();
     do {
         ++rows;
-        if (file.currentLine().startsWith(QLatin1Char('!')))
+        if (file.isHeaderRow())
             file.ParseHeader();
     } while (file.MoveNext() == 0);
     const double bindSeconds = t.nsecsElapsed() / 1e9;
@@ -94,7 +95,7 @@ int readBench(const QString& path) {
     qint64 values = 0;
     file.MoveFirst();
     do {
-        if (file.GetCol(0).toString().startsWith(QLatin1Char('!'))) {
+        if (file.isHeaderRow()) {
             file.ParseHeader();
             continue;
         }
@@ -105,9 +106,9 @@ int readBench(const QString& path) {
     const double valueSeconds = t.nsecsElapsed() / 1e9;
     std::printf("read %-40s %7.1f MB %8lld rows: bind %6.3f s (%6.1f MB/s), bind+every value by name %6.3f s "
                 "(%6.1f MB/s, %lld values); peak RSS %ld KB\n",
-                qPrintable(QFile(path).fileName().section(QLatin1Char('/'), -1)), mb, static_cast<long long>(rows),
-                bindSeconds, mb / bindSeconds, valueSeconds, mb / valueSeconds, static_cast<long long>(values),
-                peakRssKb());
+                qPrintable(QFile(path).fileName().section(QLatin1Char('/'), -1)), mb,
+                static_cast<long long>(rows), bindSeconds, mb / bindSeconds, valueSeconds, mb / valueSeconds,
+                static_cast<long long>(values), peakRssKb());
     return 0;
 }
 
@@ -171,9 +172,10 @@ private:
 void baselinePass(const QString& listFile, const QString& dbPath, bool update) {
     Baseline b(dbPath);
     sqlite3* db = b.db();
-    const char* nameCols = "\"NameStr\",\"UnQualName\",\"Type\",\"RefNum\",\"DelCount\",\"TimeStamp\",\"Addr1\","
-                           "\"Addr2\",\"Addr3\",\"Addr4\",\"Addr5\",\"Phone\",\"Salutation\",\"First\","
-                           "\"MidInitial\",\"Last\",\"SeenOnImport\"";
+    const char* nameCols =
+        "\"NameStr\",\"UnQualName\",\"Type\",\"RefNum\",\"DelCount\",\"TimeStamp\",\"Addr1\","
+        "\"Addr2\",\"Addr3\",\"Addr4\",\"Addr5\",\"Phone\",\"Salutation\",\"First\","
+        "\"MidInitial\",\"Last\",\"SeenOnImport\"";
     Stmt insName(db, (QByteArray("INSERT INTO \"Names\" (") + nameCols +
                       ") VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,-1)")
                          .constData());
@@ -183,35 +185,45 @@ void baselinePass(const QString& listFile, const QString& dbPath, bool update) {
                      "\"Last\"=?16,\"SeenOnImport\"=-1 WHERE \"ID\"=?17");
     Stmt nameByRef(db, "SELECT \"ID\" FROM \"Names\" WHERE \"RefNum\"=?1 AND \"DelCount\"=?2");
     Stmt nameByName(db, "SELECT \"ID\" FROM \"Names\" WHERE \"NameStr\"=?1");
-    Stmt insCust(db, "INSERT INTO \"Customer Info\" (\"Parent\",\"Indent Level\",\"SAddr1\",\"SAddr2\",\"SAddr3\","
-                     "\"SAddr4\",\"SAddr5\",\"CustType\",\"Name ID\") VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)");
-    Stmt updCust(db, "UPDATE \"Customer Info\" SET \"Parent\"=?1,\"Indent Level\"=?2,\"SAddr1\"=?3,\"SAddr2\"=?4,"
-                     "\"SAddr3\"=?5,\"SAddr4\"=?6,\"SAddr5\"=?7,\"CustType\"=?8 WHERE \"Name ID\"=?9");
+    Stmt insCust(
+        db, "INSERT INTO \"Customer Info\" (\"Parent\",\"Indent Level\",\"SAddr1\",\"SAddr2\",\"SAddr3\","
+            "\"SAddr4\",\"SAddr5\",\"CustType\",\"Name ID\") VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)");
+    Stmt updCust(db,
+                 "UPDATE \"Customer Info\" SET \"Parent\"=?1,\"Indent Level\"=?2,\"SAddr1\"=?3,\"SAddr2\"=?4,"
+                 "\"SAddr3\"=?5,\"SAddr4\"=?6,\"SAddr5\"=?7,\"CustType\"=?8 WHERE \"Name ID\"=?9");
     Stmt custId(db, "SELECT \"ID\" FROM \"Customer Info\" WHERE \"Name ID\"=?1");
-    Stmt insJob(db, "INSERT INTO \"Job Info\" (\"JobDesc\",\"JobType\",\"JobStatus\",\"JobStart\",\"JobProjEnd\","
-                    "\"JobEnd\",\"Cust ID\") VALUES (?1,?2,?3,?4,?5,?6,?7)");
+    Stmt insJob(db,
+                "INSERT INTO \"Job Info\" (\"JobDesc\",\"JobType\",\"JobStatus\",\"JobStart\",\"JobProjEnd\","
+                "\"JobEnd\",\"Cust ID\") VALUES (?1,?2,?3,?4,?5,?6,?7)");
     Stmt updJob(db, "UPDATE \"Job Info\" SET \"JobDesc\"=?1,\"JobType\"=?2,\"JobStatus\"=?3,\"JobStart\"=?4,"
                     "\"JobProjEnd\"=?5,\"JobEnd\"=?6 WHERE \"Cust ID\"=?7");
     Stmt insContact(db, "INSERT INTO \"Contact Info\" (\"AltPhone\",\"Fax\",\"Contact\",\"AltContact\","
                         "\"CompanyName\",\"Ref ID\") VALUES (?1,?2,?3,?4,?5,?6)");
-    Stmt updContact(db, "UPDATE \"Contact Info\" SET \"AltPhone\"=?1,\"Fax\"=?2,\"Contact\"=?3,\"AltContact\"=?4,"
-                        "\"CompanyName\"=?5 WHERE \"Ref ID\"=?6");
+    Stmt updContact(db,
+                    "UPDATE \"Contact Info\" SET \"AltPhone\"=?1,\"Fax\"=?2,\"Contact\"=?3,\"AltContact\"=?4,"
+                    "\"CompanyName\"=?5 WHERE \"Ref ID\"=?6");
     Stmt insVendor(db, "INSERT INTO \"Vendor Info\" (\"VendType\",\"Tax ID\",\"Name ID\") VALUES (?1,?2,?3)");
     Stmt updVendor(db, "UPDATE \"Vendor Info\" SET \"VendType\"=?1,\"Tax ID\"=?2 WHERE \"Name ID\"=?3");
     Stmt insOther(db, "INSERT INTO \"Other Name Info\" (\"Name ID\") VALUES (?1)");
     Stmt insEmployee(db, "INSERT INTO \"Employee Info\" (\"Name ID\") VALUES (?1)");
-    Stmt insItem(db, "INSERT INTO \"Items\" (\"Name\",\"UnQualName\",\"Type\",\"Desc\",\"RefNum\",\"DelCount\","
-                     "\"TimeStamp\",\"SeenOnImport\") VALUES (?1,?2,0,?3,?4,?5,?6,-1)");
-    Stmt updItem(db, "UPDATE \"Items\" SET \"Name\"=?1,\"UnQualName\"=?2,\"Type\"=0,\"Desc\"=?3,\"RefNum\"=?4,"
-                     "\"DelCount\"=?5,\"TimeStamp\"=?6,\"SeenOnImport\"=-1 WHERE \"ID\"=?7");
+    Stmt insItem(db,
+                 "INSERT INTO \"Items\" (\"Name\",\"UnQualName\",\"Type\",\"Desc\",\"RefNum\",\"DelCount\","
+                 "\"TimeStamp\",\"SeenOnImport\") VALUES (?1,?2,0,?3,?4,?5,?6,-1)");
+    Stmt updItem(db,
+                 "UPDATE \"Items\" SET \"Name\"=?1,\"UnQualName\"=?2,\"Type\"=0,\"Desc\"=?3,\"RefNum\"=?4,"
+                 "\"DelCount\"=?5,\"TimeStamp\"=?6,\"SeenOnImport\"=-1 WHERE \"ID\"=?7");
     Stmt itemByRef(db, "SELECT \"ID\" FROM \"Items\" WHERE \"RefNum\"=?1 AND \"DelCount\"=?2");
     Stmt itemByName(db, "SELECT \"ID\" FROM \"Items\" WHERE \"Name\"=?1");
-    Stmt insItemInfo(db, "INSERT INTO \"Service Item Info\" (\"Parent\",\"Indent Level\",\"Item ID\") VALUES (?1,?2,?3)");
-    Stmt updItemInfo(db, "UPDATE \"Service Item Info\" SET \"Parent\"=?1,\"Indent Level\"=?2 WHERE \"Item ID\"=?3");
-    Stmt insClass(db, "INSERT INTO \"Classes\" (\"Name\",\"UnQualName\",\"RefNum\",\"DelCount\",\"TimeStamp\","
-                      "\"SeenOnImport\",\"Parent\",\"Indent Level\") VALUES (?1,?2,?3,?4,?5,-1,?6,?7)");
-    Stmt updClass(db, "UPDATE \"Classes\" SET \"Name\"=?1,\"UnQualName\"=?2,\"RefNum\"=?3,\"DelCount\"=?4,"
-                      "\"TimeStamp\"=?5,\"SeenOnImport\"=-1,\"Parent\"=?6,\"Indent Level\"=?7 WHERE \"ID\"=?8");
+    Stmt insItemInfo(
+        db, "INSERT INTO \"Service Item Info\" (\"Parent\",\"Indent Level\",\"Item ID\") VALUES (?1,?2,?3)");
+    Stmt updItemInfo(
+        db, "UPDATE \"Service Item Info\" SET \"Parent\"=?1,\"Indent Level\"=?2 WHERE \"Item ID\"=?3");
+    Stmt insClass(db,
+                  "INSERT INTO \"Classes\" (\"Name\",\"UnQualName\",\"RefNum\",\"DelCount\",\"TimeStamp\","
+                  "\"SeenOnImport\",\"Parent\",\"Indent Level\") VALUES (?1,?2,?3,?4,?5,-1,?6,?7)");
+    Stmt updClass(db,
+                  "UPDATE \"Classes\" SET \"Name\"=?1,\"UnQualName\"=?2,\"RefNum\"=?3,\"DelCount\"=?4,"
+                  "\"TimeStamp\"=?5,\"SeenOnImport\"=-1,\"Parent\"=?6,\"Indent Level\"=?7 WHERE \"ID\"=?8");
     Stmt classByRef(db, "SELECT \"ID\" FROM \"Classes\" WHERE \"RefNum\"=?1 AND \"DelCount\"=?2");
     Stmt classByName(db, "SELECT \"ID\" FROM \"Classes\" WHERE \"Name\"=?1");
 
@@ -248,7 +260,11 @@ void baselinePass(const QString& listFile, const QString& dbPath, bool update) {
                     s.integer(7, id);
                 s.run();
                 const qint64 itemId = update ? id : sqlite3_last_insert_rowid(db);
-                (update ? updItemInfo : insItemInfo).integer(1, parent).integer(2, level).integer(3, itemId).run();
+                (update ? updItemInfo : insItemInfo)
+                    .integer(1, parent)
+                    .integer(2, level)
+                    .integer(3, itemId)
+                    .run();
             } else {
                 const qint64 id = update ? classByRef.integer(1, ref).integer(2, del).run() : -1;
                 Stmt& s = update ? updClass : insClass;
@@ -267,7 +283,7 @@ void baselinePass(const QString& listFile, const QString& dbPath, bool update) {
         s.integer(4, ref).integer(5, del).text(6, file.GetColByName(tlx::TIMESTAMP));
         for (int i = 1; i <= 5; ++i)
             s.text(6 + i, nameType == 1 ? QString()
-                          : file.GetColByName(nameType == 2 ? tlx::ADDR(i) : tlx::BADDR(i)));
+                                        : file.GetColByName(nameType == 2 ? tlx::ADDR(i) : tlx::BADDR(i)));
         s.text(12, nameType == 1 ? QString() : file.GetColByName(tlx::PHONE1));
         s.text(13, file.GetColByName(tlx::SALUTATION)).text(14, file.GetColByName(tlx::FIRSTNAME));
         s.text(15, file.GetColByName(tlx::MIDINIT)).text(16, file.GetColByName(tlx::LASTNAME));
@@ -386,8 +402,8 @@ int writeBench(int perList, bool insertOnly) {
         edit = timed([&] { writerPass(listFile); });
     App().TimerDB.Close();
 
-    std::printf("write %d per list (%lld records): into an empty file %.2f s (baseline %.2f s, %.2fx)", perList,
-                static_cast<long long>(records), insert, baseInsert, insert / baseInsert);
+    std::printf("write %d per list (%lld records): into an empty file %.2f s (baseline %.2f s, %.2fx)",
+                perList, static_cast<long long>(records), insert, baseInsert, insert / baseInsert);
     if (!insertOnly)
         std::printf("; every record found and edited %.2f s (baseline %.2f s, %.2fx)", edit, baseUpdate,
                     edit / baseUpdate);
@@ -422,7 +438,8 @@ int main(int argc, char** argv) {
         for (int scale : {1, 4}) {
             const QString path = dir.filePath(QStringLiteral("lists_x%1.tlx").arg(scale));
             const qint64 size = bench::writeListFile(path, 65500 * scale);
-            std::printf("generated %s: %.1f MB\n", qPrintable(path.section(QLatin1Char('/'), -1)), size / 1e6);
+            std::printf("generated %s: %.1f MB\n", qPrintable(path.section(QLatin1Char('/'), -1)),
+                        size / 1e6);
             std::fflush(stdout);
             runChild({QStringLiteral("read"), path});
         }

@@ -219,7 +219,8 @@ dao::Recordset& ListRecordWriters::writeListRow(List list, const QString& fullNa
     const Ids ids = readIds();
     Table& t = table(list);
     dao::Recordset* rs = &t.byRef;
-    if (FindListRow(list, ids.refNum, ids.delCount, fullName)) {
+    newEntry_ = !FindListRow(list, ids.refNum, ids.delCount, fullName);
+    if (!newEntry_) {
         rs = t.found;
         if (list == List::Names)
             *changedList = DeleteOldInfo(newType);
@@ -240,9 +241,12 @@ qint32 ListRecordWriters::saveAndReread(dao::Recordset& rs, const QString& idFie
     return rs.value(idField).toInt();
 }
 
-void ListRecordWriters::seekOrAdd(dao::Recordset& rs, const QString& keyField, qint32 key) {
-    rs.Seek(QStringLiteral("="), key);
-    if (rs.NoMatch()) {
+// A row just added has a key no row used before (keys are never reused), so none of its info
+// rows can exist yet: those are added without looking.
+void ListRecordWriters::seekOrAdd(dao::Recordset& rs, const QString& keyField, qint32 key, bool newEntry) {
+    if (!newEntry)
+        rs.Seek(QStringLiteral("="), key);
+    if (newEntry || rs.NoMatch()) {
         rs.AddNew();
         rs.setValue(keyField, key);
     } else {
@@ -250,8 +254,8 @@ void ListRecordWriters::seekOrAdd(dao::Recordset& rs, const QString& keyField, q
     }
 }
 
-void ListRecordWriters::writeContact(qint32 nameId, bool withAltContact) {
-    seekOrAdd(contactInfo_, QStringLiteral("Ref ID"), nameId);
+void ListRecordWriters::writeContact(qint32 nameId, bool withAltContact, bool newEntry) {
+    seekOrAdd(contactInfo_, QStringLiteral("Ref ID"), nameId, newEntry);
     contactInfo_.setValue(QStringLiteral("AltPhone"), file_.GetColByName(tlx::PHONE2));
     contactInfo_.setValue(QStringLiteral("Fax"), file_.GetColByName(tlx::FAXNUM));
     contactInfo_.setValue(QStringLiteral("Contact"), file_.GetColByName(tlx::CONT1));
@@ -308,7 +312,7 @@ bool ListRecordWriters::WriteCustJob(const QString& fullName) {
 
         // Linked at once when the parent is there, so that the parent chain finds nothing to change.
         const auto [parentId, level] = parentLink(names_.byName, fullName);
-        seekOrAdd(customerInfo_, kNameID, nameId);
+        seekOrAdd(customerInfo_, kNameID, nameId, newEntry_);
         customerInfo_.setValue(kParent, parentId);
         customerInfo_.setValue(kIndentLevel, level);
         setAddress(customerInfo_, file_, QStringLiteral("SAddr"), tlx::SADDR);
@@ -317,7 +321,7 @@ bool ListRecordWriters::WriteCustJob(const QString& fullName) {
             customerInfo_.setValue(QStringLiteral("WasOther"), kTrue);
         const qint32 custId = saveAndReread(customerInfo_, kID);
 
-        seekOrAdd(jobInfo_, QStringLiteral("Cust ID"), custId);
+        seekOrAdd(jobInfo_, QStringLiteral("Cust ID"), custId, newEntry_);
         jobInfo_.setValue(QStringLiteral("JobDesc"), file_.GetColByName(tlx::JOBDESC));
         jobInfo_.setValue(QStringLiteral("JobType"), file_.GetColByName(tlx::JOBTYPE));
         jobInfo_.setValue(QStringLiteral("JobStatus"), file_.GetColByName(tlx::JOBSTATUS));
@@ -326,7 +330,7 @@ bool ListRecordWriters::WriteCustJob(const QString& fullName) {
         jobInfo_.setValue(QStringLiteral("JobEnd"), jobDateValue(file_.GetColByName(tlx::JOBEND)));
         jobInfo_.Update();
 
-        writeContact(nameId, true);
+        writeContact(nameId, true, newEntry_);
         return true;
     } catch (const dao::DbError& e) {
         cancelEdits();
@@ -350,12 +354,12 @@ bool ListRecordWriters::WriteVendor(const QString& fullName) {
         setPerson(rs, file_);
         const qint32 nameId = saveAndReread(rs, kID);
 
-        seekOrAdd(vendorInfo_, kNameID, nameId);
+        seekOrAdd(vendorInfo_, kNameID, nameId, newEntry_);
         vendorInfo_.setValue(QStringLiteral("VendType"), file_.GetColByName(tlx::VTYPE));
         vendorInfo_.setValue(QStringLiteral("Tax ID"), file_.GetColByName(tlx::TAXID));
         vendorInfo_.Update();
 
-        writeContact(nameId, true);
+        writeContact(nameId, true, newEntry_);
         return true;
     } catch (const dao::DbError& e) {
         cancelEdits();
@@ -379,12 +383,12 @@ bool ListRecordWriters::WriteOtherName(const QString& fullName) {
         setPerson(rs, file_);
         const qint32 nameId = saveAndReread(rs, kID);
 
-        seekOrAdd(otherNameInfo_, kNameID, nameId);
+        seekOrAdd(otherNameInfo_, kNameID, nameId, newEntry_);
         if (changed)
             otherNameInfo_.setValue(QStringLiteral("WasCustJob"), kTrue);
         otherNameInfo_.Update();
 
-        writeContact(nameId, false);
+        writeContact(nameId, false, newEntry_);
         return true;
     } catch (const dao::DbError& e) {
         cancelEdits();
@@ -406,8 +410,9 @@ bool ListRecordWriters::WriteEmployee(const QString& fullName) {
         setPerson(rs, file_);
         const qint32 nameId = saveAndReread(rs, kID);
 
-        employeeInfo_.Seek(QStringLiteral("="), nameId);
-        if (employeeInfo_.NoMatch()) {
+        if (!newEntry_)
+            employeeInfo_.Seek(QStringLiteral("="), nameId);
+        if (newEntry_ || employeeInfo_.NoMatch()) {
             employeeInfo_.AddNew();
             employeeInfo_.setValue(kNameID, nameId);
             employeeInfo_.Update();
@@ -435,7 +440,7 @@ bool ListRecordWriters::WriteServiceItem(const QString& fullName) {
         const qint32 itemId = saveAndReread(rs, kID);
 
         const auto [parentId, level] = parentLink(items_.byName, fullName);
-        seekOrAdd(serviceItemInfo_, QStringLiteral("Item ID"), itemId);
+        seekOrAdd(serviceItemInfo_, QStringLiteral("Item ID"), itemId, newEntry_);
         serviceItemInfo_.setValue(kParent, parentId);
         serviceItemInfo_.setValue(kIndentLevel, level);
         serviceItemInfo_.Update();

@@ -61,14 +61,15 @@ private:
     Table& table(List list);
     dao::Recordset& writeListRow(List list, const QString& fullName, bool* changedList, int newType);
     qint32 saveAndReread(dao::Recordset& rs, const QString& idField);
-    static void seekOrAdd(dao::Recordset& rs, const QString& keyField, qint32 key);
-    void writeContact(qint32 nameId, bool withAltContact);
+    static void seekOrAdd(dao::Recordset& rs, const QString& keyField, qint32 key, bool newEntry);
+    void writeContact(qint32 nameId, bool withAltContact, bool newEntry);
     void setJobDate(dao::Recordset& rs, const QString& field, const QString& text);
     void reportError(const QString& fullName, int number, const QString& description) const;
     void cancelEdits();
     void setParentChain(List list, const QString& fullName);
 
     CTLXFile& file_;
+    bool newEntry_ = false; // the last list row written was added, not found
     Table names_;
     Table items_;
     Table classes_;

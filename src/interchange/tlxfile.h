@@ -109,6 +109,8 @@ public:
     bool Update();
     QString GetLastErrorStr() const { return lastError_; }
 
+    // Whether the current row is a header row (it begins with "!"); cheaper than looking at its text.
+    bool isHeaderRow() const { return !line_.empty() && line_[0] == '!'; }
     // The text of the current row; after ParseHeader the header's names joined by commas.
     QString currentLine() const;
     int rowFieldCount() const { return reading_ ? fieldCount() : static_cast<int>(outFields_.size()); }
