@@ -3,6 +3,7 @@
 #include "app/aboutbox.h"
 #include "app/opendboptions.h"
 #include "app/prefsdialogs.h"
+#include "maintenance/repairflow.h"
 #include "ui/onetime.h"
 #include "ui/winpos.h"
 #include "platform/help.h"
@@ -55,7 +56,7 @@ constexpr int kFrameHeight = 570; // title bar and borders
 } // namespace
 
 // The repair flow's view of the main window.
-class CurrentJob::RepairUi : public StoreUi {
+class CurrentJob::RepairUi : public RepairHost {
 public:
     explicit RepairUi(CurrentJob& w) : window(w) {}
     void setBusyPointer(bool busy) override { window.setBusyPointer(busy); }
@@ -79,7 +80,8 @@ CurrentJob::CurrentJob(QWidget* parent) : QMainWindow(parent) {
     buildControls();
     buildMenus();
     repairUi_ = std::make_unique<RepairUi>(*this);
-    StoreUi::install(repairUi_.get());
+    repairFlow_ = std::make_unique<RepairFlow>(*repairUi_);
+    DamagedFileHandler::install(repairFlow_.get());
 
     auto* versionKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_1), this);
     versionKey->setContext(Qt::WindowShortcut);
@@ -87,7 +89,7 @@ CurrentJob::CurrentJob(QWidget* parent) : QMainWindow(parent) {
 }
 
 CurrentJob::~CurrentJob() {
-    StoreUi::install(nullptr);
+    DamagedFileHandler::install(nullptr);
     while (busyDepth_ > 0)
         setBusyPointer(false);
 }

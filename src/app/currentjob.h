@@ -19,6 +19,8 @@
 #include <optional>
 
 class QAction;
+class RepairFlow;
+class RepairHost;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -196,5 +198,6 @@ private:
 
     std::unique_ptr<EditActModal> editor_;
     class RepairUi;
-    std::unique_ptr<StoreUi> repairUi_;
+    std::unique_ptr<RepairHost> repairUi_;
+    std::unique_ptr<RepairFlow> repairFlow_;
 };

@@ -1,48 +1,14 @@
 #include "store/access.h"
 
-#include "platform/messages.h"
 #include "platform/programend.h"
-#include "platform/settings.h"
-#include "resources/strings.h"
 #include "store/shared.h"
 #include "store/state.h"
 
-#include <QCoreApplication>
-#include <QFile>
-
-#include <cstdio>
-
 namespace {
 
-StoreUi defaultUi;
-StoreUi* installedUi = nullptr;
-
-const QString CR = QStringLiteral("\r");
-
-void saveNormalShutDown() { SaveSetting(App().AppName, reg::Startup, reg::LastShutDown, reg::Normal); }
-
-// The end of a repair that could not be done: the next start opens no file.
-[[noreturn]] void repairFailed() {
-    StoreUi::instance().hideWorkingMsg();
-    StoreUi::instance().setBusyPointer(false);
-    ShowMsg(LoadResString(8011), platform::vbCritical);
-    if (!GetSetting(App().AppName, reg::Startup, reg::Database).isEmpty())
-        DeleteSetting(App().AppName, reg::Startup, reg::Database);
-    saveNormalShutDown();
-    EndProgram();
-}
+DamagedFileHandler* installedHandler = nullptr;
 
 } // namespace
-
-void StoreUi::setBusyPointer(bool) {}
-void StoreUi::showWorkingMsg(const QString&) {}
-void StoreUi::hideWorkingMsg() {}
-void StoreUi::unloadWindowsExceptMain() {}
-void StoreUi::disableFileMenus() {}
-void StoreUi::processEvents() { QCoreApplication::processEvents(); }
-
-StoreUi& StoreUi::instance() { return installedUi ? *installedUi : defaultUi; }
-void StoreUi::install(StoreUi* ui) { installedUi = ui; }
 
 dao::Recordset GetRecordSet(const QString& name, int type) {
     try {
@@ -77,100 +43,13 @@ bool DeliverGuarded(const std::function<bool()>& deliver) {
 }
 
 void HandleDamagedFile() {
-    auto& ui = StoreUi::instance();
-    ui.setBusyPointer(false);
-    const int answer = ShowMsg(LoadResString(8002), platform::vbOKCancel | platform::vbCritical);
-    if (answer != platform::vbOK) {
-        ShowMsg(LoadResString(8003));
-        EndProgram();
-    }
-    ui.setBusyPointer(true);
-    // From here on nothing may stop the repair.
-    try {
-        App().TimerDB.closeAllObjects();
-    } catch (...) {
-    }
-    ui.unloadWindowsExceptMain();
-    RepairTimerFile(true);
-    EndProgram();
+    if (installedHandler)
+        installedHandler->handleDamagedFile();
+    // Without windows there is nobody to ask: the program ends, leaving the file as it is.
+    EndProgram(1);
 }
 
-bool RepairTimerFile(bool shutDownAfter) {
-    auto& ui = StoreUi::instance();
-    auto& app = App();
-    ui.showWorkingMsg(LoadResString(8005) + app.TimerFilePath + QStringLiteral("..."));
-    ui.setBusyPointer(true);
-    ui.processEvents();
-
-    try {
-        app.TimerDB.Close();
-    } catch (...) {
-    }
-    auto& workspace = dao::DBEngine::Workspaces(0);
-    while (workspace.transactionDepth() > 0) {
-        try {
-            workspace.Rollback();
-        } catch (...) {
-            break;
-        }
-    }
-
-    dao::DBEngine::RepairReport report;
-    try {
-        const QString templatePath = app.TemplateFilePath.isEmpty()
-                                         ? app.AppPath + QStringLiteral("NewTimer.") + QStringLiteral("tdb")
-                                         : app.TemplateFilePath;
-        report = dao::DBEngine::RepairDatabase(app.TimerFilePath, templatePath);
-    } catch (const dao::DbError&) {
-        repairFailed();
-    }
-    // The damaged original is never thrown away: the user is told where it is.
-    const QString keptNote = report.damagedCopy.isEmpty()
-                                 ? QString()
-                                 : CR + CR + QStringLiteral("The damaged file was kept as:") + CR + report.damagedCopy;
-
-    const QString tempPath = app.TimerFilePath.left(app.TimerFilePath.size() - 3) + LoadResString(3562);
-    if (FileExists(tempPath) && !QFile::remove(tempPath))
-        repairFailed();
-
-    try {
-        dao::DBEngine::CompactDatabase(app.TimerFilePath, tempPath);
-    } catch (const dao::DbError& e) {
-        if (e.number() != dao::errDiskFull)
-            repairFailed();
-        ui.hideWorkingMsg();
-        ui.setBusyPointer(false);
-        ShowMsg(LoadResString(8006) + CR + LoadResString(8007));
-        if (!shutDownAfter)
-            return false;
-        ShowMsg(LoadResString(8008));
-        EndProgram();
-    }
-
-    // The compacted copy takes the file's place in one step, so that a failure keeps the original.
-    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(app.TimerFilePath).constData()) != 0) {
-        QFile::remove(tempPath);
-        repairFailed();
-    }
-
-    try {
-        app.TimerDB = workspace.OpenDatabase(app.TimerFilePath, true);
-    } catch (const dao::DbError&) {
-        repairFailed();
-    }
-    ui.hideWorkingMsg();
-    if (!app.TimerFileOpen)
-        ui.disableFileMenus();
-    ui.setBusyPointer(false);
-
-    if (shutDownAfter) {
-        ShowMsg(LoadResString(8009) + keptNote);
-        saveNormalShutDown();
-        EndProgram();
-    }
-    ShowMsg(LoadResString(8010) + keptNote);
-    return true;
-}
+void DamagedFileHandler::install(DamagedFileHandler* handler) { installedHandler = handler; }
 
 bool CPrefs::SaveStrSetting(const QString& section, const QString& key, const QString& value) {
     dao::Recordset rs = GetRecordSet(section, dao::dbOpenTable);

@@ -15,28 +15,18 @@ void ExecuteQuery(dao::QueryDef& query);
 // Runs deliver (an event handler, say); a database failure inside it is taken as a damaged file.
 bool DeliverGuarded(const std::function<bool()>& deliver);
 
-// Asks to repair the damaged timer file, repairs it and ends the program.
-[[noreturn]] void HandleDamagedFile();
-
-// Repairs and compacts the timer file. With shutDownAfter the program ends afterwards; without it
-// the answer is true when the file was repaired and the program goes on.
-bool RepairTimerFile(bool shutDownAfter);
-
-// What the repair flow asks of the windows. The window layer installs its own; until then there
-// are no windows to unload, disable or show a message in.
-class StoreUi {
+// What becomes of a damaged timer file: the application installs the repair flow. Without one the
+// program ends, leaving the file as it is.
+class DamagedFileHandler {
 public:
-    virtual ~StoreUi() = default;
-    virtual void setBusyPointer(bool busy);
-    virtual void showWorkingMsg(const QString& text);
-    virtual void hideWorkingMsg();
-    virtual void unloadWindowsExceptMain();
-    virtual void disableFileMenus();
-    virtual void processEvents();
-
-    static StoreUi& instance();
-    static void install(StoreUi* ui); // not owned; nullptr goes back to the default
+    virtual ~DamagedFileHandler() = default;
+    // Deals with the damaged open file; the program ends when this returns.
+    virtual void handleDamagedFile() = 0;
+    static void install(DamagedFileHandler* handler); // not owned; nullptr removes it
 };
+
+// Hands the damaged open file to the installed handler; the program ends afterwards.
+[[noreturn]] void HandleDamagedFile();
 
 // Per-file settings: each section is a one-row table of the timer file whose fields are the keys.
 class CPrefs {

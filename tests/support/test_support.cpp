@@ -107,7 +107,7 @@ void ChronelTest::TearDown() {
     platform::Clock::install(nullptr);
     platform::FileDialogService::install(nullptr);
     platform::MessageService::install(nullptr);
-    StoreUi::install(nullptr);
+    DamagedFileHandler::install(nullptr);
 }
 
 QString ChronelTest::copyTemplate(const QString& name) {

@@ -1,0 +1,135 @@
+#include "maintenance/repairflow.h"
+
+#include "platform/messages.h"
+#include "platform/programend.h"
+#include "platform/settings.h"
+#include "resources/strings.h"
+#include "store/shared.h"
+#include "store/state.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+const QString CR = QStringLiteral("\r");
+
+void saveNormalShutDown() { SaveSetting(App().AppName, reg::Startup, reg::LastShutDown, reg::Normal); }
+
+// The end of a repair that could not be done: the next start opens no file.
+[[noreturn]] void repairFailed(RepairHost& ui) {
+    ui.hideWorkingMsg();
+    ui.setBusyPointer(false);
+    ShowMsg(LoadResString(8011), platform::vbCritical);
+    if (!GetSetting(App().AppName, reg::Startup, reg::Database).isEmpty())
+        DeleteSetting(App().AppName, reg::Startup, reg::Database);
+    saveNormalShutDown();
+    EndProgram();
+}
+
+} // namespace
+
+void RepairHost::setBusyPointer(bool) {}
+void RepairHost::showWorkingMsg(const QString&) {}
+void RepairHost::hideWorkingMsg() {}
+void RepairHost::unloadWindowsExceptMain() {}
+void RepairHost::disableFileMenus() {}
+void RepairHost::processEvents() { QCoreApplication::processEvents(); }
+
+void RepairFlow::handleDamagedFile() {
+    RepairHost& ui = host_;
+    ui.setBusyPointer(false);
+    const int answer = ShowMsg(LoadResString(8002), platform::vbOKCancel | platform::vbCritical);
+    if (answer != platform::vbOK) {
+        ShowMsg(LoadResString(8003));
+        EndProgram();
+    }
+    ui.setBusyPointer(true);
+    // From here on nothing may stop the repair.
+    try {
+        App().TimerDB.closeAllObjects();
+    } catch (...) {
+    }
+    ui.unloadWindowsExceptMain();
+    RepairTimerFile(ui, true);
+    EndProgram();
+}
+
+bool RepairTimerFile(RepairHost& ui, bool shutDownAfter) {
+    auto& app = App();
+    ui.showWorkingMsg(LoadResString(8005) + app.TimerFilePath + QStringLiteral("..."));
+    ui.setBusyPointer(true);
+    ui.processEvents();
+
+    try {
+        app.TimerDB.Close();
+    } catch (...) {
+    }
+    auto& workspace = dao::DBEngine::Workspaces(0);
+    while (workspace.transactionDepth() > 0) {
+        try {
+            workspace.Rollback();
+        } catch (...) {
+            break;
+        }
+    }
+
+    dao::DBEngine::RepairReport report;
+    try {
+        const QString templatePath = app.TemplateFilePath.isEmpty()
+                                         ? app.AppPath + QStringLiteral("NewTimer.") + QStringLiteral("tdb")
+                                         : app.TemplateFilePath;
+        report = dao::DBEngine::RepairDatabase(app.TimerFilePath, templatePath);
+    } catch (const dao::DbError&) {
+        repairFailed(ui);
+    }
+    // The damaged original is never thrown away: the user is told where it is.
+    const QString keptNote = report.damagedCopy.isEmpty()
+                                 ? QString()
+                                 : CR + CR + QStringLiteral("The damaged file was kept as:") + CR + report.damagedCopy;
+
+    const QString tempPath = app.TimerFilePath.left(app.TimerFilePath.size() - 3) + LoadResString(3562);
+    if (FileExists(tempPath) && !QFile::remove(tempPath))
+        repairFailed(ui);
+
+    try {
+        dao::DBEngine::CompactDatabase(app.TimerFilePath, tempPath);
+    } catch (const dao::DbError& e) {
+        if (e.number() != dao::errDiskFull)
+            repairFailed(ui);
+        ui.hideWorkingMsg();
+        ui.setBusyPointer(false);
+        ShowMsg(LoadResString(8006) + CR + LoadResString(8007));
+        if (!shutDownAfter)
+            return false;
+        ShowMsg(LoadResString(8008));
+        EndProgram();
+    }
+
+    // The compacted copy takes the file's place in one step, so that a failure keeps the original.
+    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(app.TimerFilePath).constData()) != 0) {
+        QFile::remove(tempPath);
+        repairFailed(ui);
+    }
+
+    try {
+        app.TimerDB = workspace.OpenDatabase(app.TimerFilePath, true);
+    } catch (const dao::DbError&) {
+        repairFailed(ui);
+    }
+    ui.hideWorkingMsg();
+    if (!app.TimerFileOpen)
+        ui.disableFileMenus();
+    ui.setBusyPointer(false);
+
+    if (shutDownAfter) {
+        ShowMsg(LoadResString(8009) + keptNote);
+        saveNormalShutDown();
+        EndProgram();
+    }
+    ShowMsg(LoadResString(8010) + keptNote);
+    return true;
+}
+

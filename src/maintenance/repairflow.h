@@ -1,0 +1,34 @@
+#pragma once
+
+// The repair of a damaged timer file: asked for when a guarded access fails, and the Rebuild
+// command. It rebuilds the file from what can still be read, compacts it and reopens it.
+
+#include "store/access.h"
+
+#include <QString>
+
+// What the repair flow asks of the windows. The defaults do nothing: no window to tell.
+class RepairHost {
+public:
+    virtual ~RepairHost() = default;
+    virtual void setBusyPointer(bool busy);
+    virtual void showWorkingMsg(const QString& text);
+    virtual void hideWorkingMsg();
+    virtual void unloadWindowsExceptMain();
+    virtual void disableFileMenus();
+    virtual void processEvents();
+};
+
+// Repairs and compacts the open timer file. With shutDownAfter the program ends afterwards; without
+// it the answer is true when the file was repaired and the program goes on.
+bool RepairTimerFile(RepairHost& host, bool shutDownAfter);
+
+// The flow for a damaged file: asks whether to repair it, repairs it and ends the program.
+class RepairFlow : public DamagedFileHandler {
+public:
+    explicit RepairFlow(RepairHost& host) : host_(host) {}
+    [[noreturn]] void handleDamagedFile() override;
+
+private:
+    RepairHost& host_;
+};
