@@ -2,6 +2,7 @@
 
 #include "store/engine/detail.h"
 
+#include "store/engine/collation.h"
 #include "platform/oledate.h"
 
 #include <QFileInfo>
@@ -52,11 +53,21 @@ QVariant parseDefault(const FieldInfo& field, const QString& text) {
     }
 }
 
+int listCollationExtension(sqlite3* db, char**, const sqlite3_api_routines*) { return registerListCollation(db); }
+
+// Every connection of the process knows the list order, including ones opened straight through
+// SQLite (tests and benchmarks filling files): a timer file's name columns and indexes need it.
+const bool listCollationForAll = [] {
+    return sqlite3_auto_extension(reinterpret_cast<void (*)()>(&listCollationExtension)) == SQLITE_OK;
+}();
+
 } // namespace
 
 const QByteArray& vfsName() { return vfsSetting(); }
 
 Connection::Connection(sqlite3* handle, QString filePath) : db(handle), path(std::move(filePath)) {
+    Q_UNUSED(listCollationForAll);
+    registerListCollation(db);
     sqlite3_create_function(db, "Today", 0, SQLITE_UTF8, nullptr, todayFunction, nullptr, nullptr);
     sqlite3_create_function(db, "Now", 0, SQLITE_UTF8, nullptr, nowFunction, nullptr, nullptr);
 }
@@ -108,6 +119,7 @@ std::shared_ptr<const TableSchema> Connection::table(const QString& name) {
 
     auto schema = std::make_shared<TableSchema>();
     schema->name = storedName;
+    schema->key = storedName.toLower();
     {
         StmtUse q(prepareCached(QStringLiteral(
             "SELECT name, type, dflt_value, pk FROM pragma_table_info(?1) ORDER BY cid")));
@@ -128,6 +140,10 @@ std::shared_ptr<const TableSchema> Connection::table(const QString& name) {
             if (sqlite3_column_type(q.stmt, 2) != SQLITE_NULL)
                 f.defaultValue = parseDefault(
                     f, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 2))));
+            const char* collation = nullptr;
+            sqlite3_table_column_metadata(db, "main", storedName.toUtf8().constData(), f.name.toUtf8().constData(),
+                                          nullptr, &collation, nullptr, nullptr, nullptr);
+            schema->collations.push_back(collation ? QString::fromUtf8(collation).toUpper() : QStringLiteral("BINARY"));
             schema->fieldIndex.insert(f.name.toLower(), static_cast<int>(schema->fields.size()));
             if (!schema->selectList.isEmpty())
                 schema->selectList += QLatin1Char(',');
@@ -203,7 +219,22 @@ void Connection::track(const std::shared_ptr<QueryDefImpl>& qd) {
     queryDefs_.push_back(qd);
 }
 
+void Connection::track(const std::shared_ptr<ReaderImpl>& reader) {
+    std::erase_if(readers_, [](const auto& w) { return w.expired(); });
+    readers_.push_back(reader);
+}
+
+void Connection::checkTransactionAlive() {
+    if (savepoints > 0 && sqlite3_get_autocommit(db))
+        raise(errDiskFull, QStringLiteral("The transaction was rolled back by the database engine; "
+                                          "nothing was saved."));
+}
+
 void Connection::closeObjects() {
+    for (auto& w : readers_)
+        if (auto reader = w.lock())
+            reader->finalize();
+    readers_.clear();
     for (auto& w : queryDefs_)
         if (auto qd = w.lock())
             qd->finalize();
@@ -348,11 +379,42 @@ Database Workspace::OpenDatabase(const QString& path, bool exclusive) {
     return Database(conn);
 }
 
+namespace {
+
+// Gives up every level of the workspace's transaction on every file, after SQLite refused part
+// of it: what is left of the transaction cannot be kept on its own.
+void abandonTransaction(WorkspaceState& state, const std::vector<std::shared_ptr<Connection>>& conns) {
+    for (auto& c : conns) {
+        if (!sqlite3_get_autocommit(c->db))
+            sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        c->savepoints = 0;
+        c->changed();
+    }
+    state.depth = 0;
+}
+
+} // namespace
+
 void Workspace::BeginTrans() {
     auto& state = workspaceState();
-    for (auto& conn : state.live()) {
-        conn->exec(QStringLiteral("SAVEPOINT ") + savepointName(state.depth));
-        ++conn->savepoints;
+    const auto conns = state.live();
+    const QString name = savepointName(state.depth);
+    for (size_t i = 0; i < conns.size(); ++i) {
+        try {
+            conns[i]->checkTransactionAlive();
+            conns[i]->exec(QStringLiteral("SAVEPOINT ") + name);
+        } catch (...) {
+            // the files that took the new level give it back: the depth stays as it was
+            for (size_t k = 0; k < i; ++k) {
+                sqlite3_exec(conns[k]->db, (QStringLiteral("ROLLBACK TO ") + name).toUtf8().constData(), nullptr,
+                             nullptr, nullptr);
+                sqlite3_exec(conns[k]->db, (QStringLiteral("RELEASE ") + name).toUtf8().constData(), nullptr,
+                             nullptr, nullptr);
+                --conns[k]->savepoints;
+            }
+            throw;
+        }
+        ++conns[i]->savepoints;
     }
     ++state.depth;
 }
@@ -362,26 +424,32 @@ void Workspace::CommitTrans() {
     if (state.depth == 0)
         raise(errNoTransaction, QStringLiteral("You tried to commit or roll back a transaction without "
                                                "first beginning a transaction."));
-    --state.depth;
+    const int level = state.depth - 1;
     const auto conns = state.live();
     // A full disk makes SQLite give up the whole transaction by itself: that is not a commit.
     for (auto& conn : conns)
-        if (conn->savepoints > state.depth && sqlite3_get_autocommit(conn->db)) {
-            for (auto& c : conns) {
-                if (!sqlite3_get_autocommit(c->db))
-                    sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
-                c->savepoints = 0;
-                c->changed();
-            }
-            state.depth = 0;
+        if (conn->savepoints > level && sqlite3_get_autocommit(conn->db)) {
+            abandonTransaction(state, conns);
             raise(errDiskFull, QStringLiteral("The transaction was rolled back by the database engine; "
                                               "nothing was saved."));
         }
-    for (auto& conn : conns)
-        if (conn->savepoints > state.depth) {
-            conn->exec(QStringLiteral("RELEASE ") + savepointName(state.depth));
-            --conn->savepoints;
+    for (auto& conn : conns) {
+        if (conn->savepoints <= level)
+            continue;
+        const int rc = sqlite3_exec(conn->db, (QStringLiteral("RELEASE ") + savepointName(level)).toUtf8().constData(),
+                                    nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            const int code = sqlite3_extended_errcode(conn->db);
+            const QString message = QString::fromUtf8(sqlite3_errmsg(conn->db));
+            abandonTransaction(state, conns);
+            const int number = errorNumberFor(code);
+            raise(number == errDiskFull ? errDiskFull : number,
+                  (number == errDiskFull ? QStringLiteral("Not enough space on disk.") : message) +
+                      QStringLiteral(" The transaction was rolled back."));
         }
+        --conn->savepoints;
+    }
+    state.depth = level;
 }
 
 void Workspace::Rollback() {
@@ -389,18 +457,24 @@ void Workspace::Rollback() {
     if (state.depth == 0)
         raise(errNoTransaction, QStringLiteral("You tried to commit or roll back a transaction without "
                                                "first beginning a transaction."));
-    --state.depth;
+    const int level = state.depth - 1;
+    state.depth = level;
     for (auto& conn : state.live()) {
-        if (conn->savepoints <= state.depth)
+        if (conn->savepoints <= level)
             continue;
+        // After SQLite rolled the whole transaction back there is nothing left to undo here; the
+        // outer levels still count, so that their commit reports the loss.
         if (!sqlite3_get_autocommit(conn->db)) {
-            const QString name = savepointName(state.depth);
-            sqlite3_exec(conn->db, (QStringLiteral("ROLLBACK TO ") + name).toUtf8().constData(), nullptr, nullptr,
-                         nullptr);
-            sqlite3_exec(conn->db, (QStringLiteral("RELEASE ") + name).toUtf8().constData(), nullptr, nullptr,
-                         nullptr);
+            const QString name = savepointName(level);
+            const int rc = sqlite3_exec(conn->db, (QStringLiteral("ROLLBACK TO ") + name).toUtf8().constData(),
+                                        nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK)
+                sqlite3_exec(conn->db, (QStringLiteral("RELEASE ") + name).toUtf8().constData(), nullptr, nullptr,
+                             nullptr);
+            else
+                sqlite3_exec(conn->db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
-        conn->savepoints = state.depth;
+        conn->savepoints = level;
         conn->changed();
     }
 }

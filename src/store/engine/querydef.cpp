@@ -139,6 +139,7 @@ void QueryDef::Execute() {
             raise(errCannotExecuteSelect, QStringLiteral("Cannot execute a select query ('%1').").arg(q.name));
     q.checkParameters();
 
+    q.conn->checkTransactionAlive();
     // All statements of the query take effect together or not at all.
     sqlite3* db = q.conn->db;
     int rc = sqlite3_exec(db, "SAVEPOINT query_execute", nullptr, nullptr, nullptr);

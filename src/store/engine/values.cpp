@@ -15,6 +15,33 @@ DbError::DbError(int number, QString description)
     : number_(number), description_(std::move(description)),
       what_(QStringLiteral("%1: %2").arg(number).arg(description_).toStdString()) {}
 
+int compareListText(QStringView a, QStringView b) {
+    // code points in order (which is UTF-8 byte order, as the SQLite collation compares), with
+    // ':' first and A-Z folded; a lone surrogate stands for U+FFFD, as in UTF-8
+    auto next = [](QStringView s, qsizetype& i) -> char32_t {
+        const char16_t c = s[i++].unicode();
+        if (QChar::isHighSurrogate(c) && i < s.size() && QChar::isLowSurrogate(s[i].unicode()))
+            return QChar::surrogateToUcs4(c, s[i++].unicode());
+        if (QChar::isSurrogate(c))
+            return 0xFFFD;
+        if (c == u':')
+            return 1;
+        if (c >= u'A' && c <= u'Z')
+            return c + (u'a' - u'A');
+        return c;
+    };
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const char32_t x = next(a, i);
+        const char32_t y = next(b, j);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (i < a.size())
+        return 1;
+    return j < b.size() ? -1 : 0;
+}
+
 namespace detail {
 
 void raise(int number, const QString& description) { throw DbError(number, description); }
