@@ -14,8 +14,8 @@ constexpr unsigned char listByte(unsigned char c) {
 }
 
 int collate(void*, int aLength, const void* a, int bLength, const void* b) {
-    return compareListUtf8(static_cast<const unsigned char*>(a), aLength, static_cast<const unsigned char*>(b),
-                           bLength);
+    return compareListUtf8(static_cast<const unsigned char*>(a), aLength,
+                           static_cast<const unsigned char*>(b), bLength);
 }
 
 } // namespace

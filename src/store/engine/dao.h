@@ -75,8 +75,8 @@ struct FieldInfo {
 };
 
 struct IndexInfo {
-    QString name;        // as the program names it ("PrimaryKey", "Name & Type")
-    QStringList fields;  // in key order
+    QString name;       // as the program names it ("PrimaryKey", "Name & Type")
+    QStringList fields; // in key order
     bool unique = false;
     bool primary = false; // the index named "PrimaryKey"
 };

@@ -2,8 +2,8 @@
 
 #include "store/engine/detail.h"
 
-#include "store/engine/collation.h"
 #include "platform/oledate.h"
+#include "store/engine/collation.h"
 
 #include <QFileInfo>
 
@@ -53,7 +53,9 @@ QVariant parseDefault(const FieldInfo& field, const QString& text) {
     }
 }
 
-int listCollationExtension(sqlite3* db, char**, const sqlite3_api_routines*) { return registerListCollation(db); }
+int listCollationExtension(sqlite3* db, char**, const sqlite3_api_routines*) {
+    return registerListCollation(db);
+}
 
 // Every connection of the process knows the list order, including ones opened straight through
 // SQLite (tests and benchmarks filling files): a timer file's name columns and indexes need it.
@@ -63,7 +65,9 @@ const bool listCollationForAll = [] {
 
 } // namespace
 
-const QByteArray& vfsName() { return vfsSetting(); }
+const QByteArray& vfsName() {
+    return vfsSetting();
+}
 
 Connection::Connection(sqlite3* handle, QString filePath) : db(handle), path(std::move(filePath)) {
     Q_UNUSED(listCollationForAll);
@@ -72,7 +76,9 @@ Connection::Connection(sqlite3* handle, QString filePath) : db(handle), path(std
     sqlite3_create_function(db, "Now", 0, SQLITE_UTF8, nullptr, nowFunction, nullptr, nullptr);
 }
 
-Connection::~Connection() { close(); }
+Connection::~Connection() {
+    close();
+}
 
 sqlite3_stmt* Connection::prepareCached(const QString& sql) {
     if (!db)
@@ -81,8 +87,8 @@ sqlite3_stmt* Connection::prepareCached(const QString& sql) {
         return it.value();
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(db, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &stmt, nullptr);
+    const int rc = sqlite3_prepare_v3(db, utf8.constData(), static_cast<int>(utf8.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK)
         raiseSqlite(db, rc);
     stmtCache_.insert(sql, stmt);
@@ -104,9 +110,9 @@ std::shared_ptr<const TableSchema> Connection::table(const QString& name) {
 
     QString storedName;
     {
-        StmtUse q(prepareCached(QStringLiteral(
-            "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE "
-            "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")));
+        StmtUse q(prepareCached(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE "
+                           "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")));
         const QByteArray utf8 = name.toUtf8();
         sqlite3_bind_text(q.stmt, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
         const int rc = sqlite3_step(q.stmt);
@@ -121,15 +127,16 @@ std::shared_ptr<const TableSchema> Connection::table(const QString& name) {
     schema->name = storedName;
     schema->key = storedName.toLower();
     {
-        StmtUse q(prepareCached(QStringLiteral(
-            "SELECT name, type, dflt_value, pk FROM pragma_table_info(?1) ORDER BY cid")));
+        StmtUse q(prepareCached(
+            QStringLiteral("SELECT name, type, dflt_value, pk FROM pragma_table_info(?1) ORDER BY cid")));
         const QByteArray utf8 = storedName.toUtf8();
         sqlite3_bind_text(q.stmt, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
         int rc;
         while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
             FieldInfo f;
             f.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 0)));
-            const QString declared = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 1)));
+            const QString declared =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 1)));
             f.type = fieldTypeFromDecl(declared, &f.size);
             const bool pk = sqlite3_column_int(q.stmt, 3) == 1;
             if (pk && declared.trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
@@ -141,9 +148,11 @@ std::shared_ptr<const TableSchema> Connection::table(const QString& name) {
                 f.defaultValue = parseDefault(
                     f, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 2))));
             const char* collation = nullptr;
-            sqlite3_table_column_metadata(db, "main", storedName.toUtf8().constData(), f.name.toUtf8().constData(),
-                                          nullptr, &collation, nullptr, nullptr, nullptr);
-            schema->collations.push_back(collation ? QString::fromUtf8(collation).toUpper() : QStringLiteral("BINARY"));
+            sqlite3_table_column_metadata(db, "main", storedName.toUtf8().constData(),
+                                          f.name.toUtf8().constData(), nullptr, &collation, nullptr, nullptr,
+                                          nullptr);
+            schema->collations.push_back(collation ? QString::fromUtf8(collation).toUpper()
+                                                   : QStringLiteral("BINARY"));
             schema->fieldIndex.insert(f.name.toLower(), static_cast<int>(schema->fields.size()));
             if (!schema->selectList.isEmpty())
                 schema->selectList += QLatin1Char(',');
@@ -155,19 +164,21 @@ std::shared_ptr<const TableSchema> Connection::table(const QString& name) {
     }
     {
         // Indexes are named "<table>.<index>" so that every table can have its own "PrimaryKey".
-        StmtUse q(prepareCached(QStringLiteral(
-            "SELECT il.name, il.\"unique\", ii.name FROM pragma_index_list(?1) AS il, pragma_index_info(il.name) "
-            "AS ii ORDER BY il.name, ii.seqno")));
+        StmtUse q(prepareCached(QStringLiteral("SELECT il.name, il.\"unique\", ii.name FROM "
+                                               "pragma_index_list(?1) AS il, pragma_index_info(il.name) "
+                                               "AS ii ORDER BY il.name, ii.seqno")));
         const QByteArray utf8 = storedName.toUtf8();
         sqlite3_bind_text(q.stmt, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
         const QString prefix = storedName + QLatin1Char('.');
         int rc;
         while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
-            const QString full = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 0)));
+            const QString full =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 0)));
             if (!full.startsWith(prefix))
                 continue;
             const QString indexName = full.mid(prefix.size());
-            const QString column = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 2)));
+            const QString column =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 2)));
             if (schema->indexes.empty() || schema->indexes.back().name != indexName) {
                 IndexInfo index;
                 index.name = indexName;
@@ -185,8 +196,8 @@ std::shared_ptr<const TableSchema> Connection::table(const QString& name) {
 }
 
 bool Connection::hasQueryTable() {
-    StmtUse q(prepareCached(QStringLiteral(
-        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'MSysQueries'")));
+    StmtUse q(prepareCached(
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'MSysQueries'")));
     const int rc = sqlite3_step(q.stmt);
     if (rc != SQLITE_ROW)
         raiseSqlite(db, rc);
@@ -196,7 +207,8 @@ bool Connection::hasQueryTable() {
 bool Connection::findQuery(const QString& name, QString* storedName, QString* sql) {
     if (!hasQueryTable())
         return false;
-    StmtUse q(prepareCached(QStringLiteral("SELECT \"Name\", \"SQL\" FROM \"MSysQueries\" WHERE \"Name\" = ?1")));
+    StmtUse q(
+        prepareCached(QStringLiteral("SELECT \"Name\", \"SQL\" FROM \"MSysQueries\" WHERE \"Name\" = ?1")));
     const QByteArray utf8 = name.toUtf8();
     sqlite3_bind_text(q.stmt, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(q.stmt);
@@ -233,7 +245,7 @@ void Connection::checkTransactionAlive() {
 void Connection::closeObjects() {
     for (auto& w : readers_)
         if (auto reader = w.lock())
-            reader->finalize();
+            reader->close();
     readers_.clear();
     for (auto& w : queryDefs_)
         if (auto qd = w.lock())
@@ -297,13 +309,16 @@ sqlite3* openExclusive(const QString& path) {
         case errOpenedExclusively:
             text = QStringLiteral("The file '%1' is already opened exclusively by another user.").arg(path);
             break;
-        case errUnrecognizedFormat: text = QStringLiteral("Unrecognized database format '%1'.").arg(path); break;
+        case errUnrecognizedFormat:
+            text = QStringLiteral("Unrecognized database format '%1'.").arg(path);
+            break;
         case errReadOnly:
             text = QStringLiteral("The file '%1' is read-only or cannot be written.").arg(path);
             break;
         default:
             text = QStringLiteral("Cannot open the file '%1': %2")
-                       .arg(path, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code)));
+                       .arg(path, db ? QString::fromUtf8(sqlite3_errmsg(db))
+                                     : QString::fromUtf8(sqlite3_errstr(code)));
             break;
         }
         sqlite3_close_v2(db);
@@ -362,7 +377,9 @@ WorkspaceState& workspaceState() {
     return state;
 }
 
-QString savepointName(int level) { return QStringLiteral("trans_%1").arg(level); }
+QString savepointName(int level) {
+    return QStringLiteral("trans_%1").arg(level);
+}
 
 } // namespace
 
@@ -406,8 +423,8 @@ void Workspace::BeginTrans() {
         } catch (...) {
             // the files that took the new level give it back: the depth stays as it was
             for (size_t k = 0; k < i; ++k) {
-                sqlite3_exec(conns[k]->db, (QStringLiteral("ROLLBACK TO ") + name).toUtf8().constData(), nullptr,
-                             nullptr, nullptr);
+                sqlite3_exec(conns[k]->db, (QStringLiteral("ROLLBACK TO ") + name).toUtf8().constData(),
+                             nullptr, nullptr, nullptr);
                 sqlite3_exec(conns[k]->db, (QStringLiteral("RELEASE ") + name).toUtf8().constData(), nullptr,
                              nullptr, nullptr);
                 --conns[k]->savepoints;
@@ -436,8 +453,9 @@ void Workspace::CommitTrans() {
     for (auto& conn : conns) {
         if (conn->savepoints <= level)
             continue;
-        const int rc = sqlite3_exec(conn->db, (QStringLiteral("RELEASE ") + savepointName(level)).toUtf8().constData(),
-                                    nullptr, nullptr, nullptr);
+        const int rc =
+            sqlite3_exec(conn->db, (QStringLiteral("RELEASE ") + savepointName(level)).toUtf8().constData(),
+                         nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             const int code = sqlite3_extended_errcode(conn->db);
             const QString message = QString::fromUtf8(sqlite3_errmsg(conn->db));
@@ -466,11 +484,12 @@ void Workspace::Rollback() {
         // outer levels still count, so that their commit reports the loss.
         if (!sqlite3_get_autocommit(conn->db)) {
             const QString name = savepointName(level);
-            const int rc = sqlite3_exec(conn->db, (QStringLiteral("ROLLBACK TO ") + name).toUtf8().constData(),
-                                        nullptr, nullptr, nullptr);
+            const int rc =
+                sqlite3_exec(conn->db, (QStringLiteral("ROLLBACK TO ") + name).toUtf8().constData(), nullptr,
+                             nullptr, nullptr);
             if (rc == SQLITE_OK)
-                sqlite3_exec(conn->db, (QStringLiteral("RELEASE ") + name).toUtf8().constData(), nullptr, nullptr,
-                             nullptr);
+                sqlite3_exec(conn->db, (QStringLiteral("RELEASE ") + name).toUtf8().constData(), nullptr,
+                             nullptr, nullptr);
             else
                 sqlite3_exec(conn->db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
@@ -479,7 +498,9 @@ void Workspace::Rollback() {
     }
 }
 
-int Workspace::transactionDepth() const { return workspaceState().depth; }
+int Workspace::transactionDepth() const {
+    return workspaceState().depth;
+}
 
 void Workspace::Close() {
     auto& state = workspaceState();
@@ -498,9 +519,13 @@ Connection& Database::conn() const {
     return *conn_;
 }
 
-bool Database::isOpen() const { return conn_ && conn_->db; }
+bool Database::isOpen() const {
+    return conn_ && conn_->db;
+}
 
-QString Database::Name() const { return conn().path; }
+QString Database::Name() const {
+    return conn().path;
+}
 
 void Database::Close() {
     if (conn_)
@@ -570,7 +595,9 @@ void Idle() {
     }
 }
 
-void setVfs(const QByteArray& name) { vfsSetting() = name; }
+void setVfs(const QByteArray& name) {
+    vfsSetting() = name;
+}
 
 } // namespace DBEngine
 

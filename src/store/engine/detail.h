@@ -50,14 +50,12 @@ struct TableSchema {
     std::vector<FieldInfo> fields;
     QHash<QString, int> fieldIndex; // lower-case name -> position
     std::vector<IndexInfo> indexes;
-    int rowidField = -1;            // the AutoNumber field, when the table has one
-    QString selectList;             // "f1","f2",...
-    QString key;                    // lower-case name, for change tracking
+    int rowidField = -1;             // the AutoNumber field, when the table has one
+    QString selectList;              // "f1","f2",...
+    QString key;                     // lower-case name, for change tracking
     std::vector<QString> collations; // per field, as declared ("NOCASE", "LISTORDER", "BINARY")
 
-    int findField(const QString& name) const {
-        return fieldIndex.value(name.toLower(), -1);
-    }
+    int findField(const QString& name) const { return fieldIndex.value(name.toLower(), -1); }
     const IndexInfo* findIndex(const QString& name) const;
 };
 
@@ -183,7 +181,7 @@ public:
     int pos = -1;
     quint64 posGeneration = 0; // the keys generation pos belongs to
     bool currentDeleted = false;
-    qint64 successorKey = -1;  // after a Delete whose position was not known: the record after it
+    qint64 successorKey = -1; // after a Delete whose position was not known: the record after it
 
     int editMode = dbEditNone;
     std::vector<QVariant> buffer;
@@ -251,8 +249,13 @@ public:
     sqlite3_stmt* stmt = nullptr;
     bool atRow = false;
     bool done = false;
+    bool closed = false; // by the caller or with the file: using it now is an error
     QStringList names;
     ~ReaderImpl() { finalize(); }
+    void close() {
+        finalize();
+        closed = true;
+    }
     void finalize() {
         if (stmt)
             sqlite3_finalize(stmt);
@@ -271,7 +274,7 @@ struct Criterion {
     enum Op { Equal, NotEqual, Like } op = Equal;
     QVariant value; // a number (double) or a text
     bool numeric = false;
-    QString text;        // the value as text
+    QString text;            // the value as text
     bool prefixOnly = false; // a Like pattern that is plain text and a final "*"
     QString prefix;
 };

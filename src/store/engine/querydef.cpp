@@ -6,7 +6,9 @@
 namespace dao {
 namespace detail {
 
-QueryDefImpl::~QueryDefImpl() { finalize(); }
+QueryDefImpl::~QueryDefImpl() {
+    finalize();
+}
 
 void QueryDefImpl::finalize() {
     for (sqlite3_stmt* stmt : statements)
@@ -87,10 +89,18 @@ QueryDefImpl& QueryDef::impl() const {
     return *impl_;
 }
 
-bool QueryDef::isOpen() const { return impl_ && impl_->open && impl_->conn && impl_->conn->db; }
-QString QueryDef::Name() const { return impl().name; }
-QString QueryDef::SQL() const { return impl().sql; }
-QStringList QueryDef::parameterNames() const { return impl().parameterNames; }
+bool QueryDef::isOpen() const {
+    return impl_ && impl_->open && impl_->conn && impl_->conn->db;
+}
+QString QueryDef::Name() const {
+    return impl().name;
+}
+QString QueryDef::SQL() const {
+    return impl().sql;
+}
+QStringList QueryDef::parameterNames() const {
+    return impl().parameterNames;
+}
 
 QVariant QueryDef::Parameter(const QString& name) const {
     auto& q = impl();
@@ -136,7 +146,8 @@ void QueryDef::Execute() {
     auto& q = impl();
     for (sqlite3_stmt* stmt : q.statements)
         if (sqlite3_column_count(stmt) > 0)
-            raise(errCannotExecuteSelect, QStringLiteral("Cannot execute a select query ('%1').").arg(q.name));
+            raise(errCannotExecuteSelect,
+                  QStringLiteral("Cannot execute a select query ('%1').").arg(q.name));
     q.checkParameters();
 
     q.conn->checkTransactionAlive();
@@ -159,7 +170,8 @@ void QueryDef::Execute() {
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
             const int failed = rc;
             if (!sqlite3_get_autocommit(db))
-                sqlite3_exec(db, "ROLLBACK TO query_execute; RELEASE query_execute", nullptr, nullptr, nullptr);
+                sqlite3_exec(db, "ROLLBACK TO query_execute; RELEASE query_execute", nullptr, nullptr,
+                             nullptr);
             q.conn->changed();
             raiseSqlite(db, failed, QStringLiteral("Query '%1'").arg(q.name));
         }
@@ -172,7 +184,9 @@ void QueryDef::Execute() {
     q.recordsAffected = affected;
 }
 
-int QueryDef::RecordsAffected() const { return impl().recordsAffected; }
+int QueryDef::RecordsAffected() const {
+    return impl().recordsAffected;
+}
 
 void QueryDef::Close() {
     if (impl_)

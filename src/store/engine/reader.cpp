@@ -16,7 +16,8 @@ std::shared_ptr<ReaderImpl> prepareReader(const std::shared_ptr<Connection>& con
     reader->conn = conn;
     const QByteArray utf8 = sql.toUtf8();
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v2(conn->db, utf8.constData(), static_cast<int>(utf8.size()), &reader->stmt, &tail);
+    const int rc =
+        sqlite3_prepare_v2(conn->db, utf8.constData(), static_cast<int>(utf8.size()), &reader->stmt, &tail);
     if (rc != SQLITE_OK)
         raiseSqlite(conn->db, rc);
     if (!reader->stmt || sqlite3_column_count(reader->stmt) == 0)
@@ -40,8 +41,9 @@ ForwardReader Database::OpenForwardOnly(const QString& name) {
     auto& c = conn();
     if (auto schema = c.table(name))
         return ForwardReader(prepareReader(conn_,
-                                           QStringLiteral("SELECT ") + schema->selectList + QStringLiteral(" FROM ") +
-                                               quoteIdent(schema->name) + QStringLiteral(" ORDER BY rowid"),
+                                           QStringLiteral("SELECT ") + schema->selectList +
+                                               QStringLiteral(" FROM ") + quoteIdent(schema->name) +
+                                               QStringLiteral(" ORDER BY rowid"),
                                            {}));
     QueryDef qd = QueryDefs(name);
     ForwardReader reader = qd.OpenForwardOnly();
@@ -61,7 +63,7 @@ ForwardReader QueryDef::OpenForwardOnly() {
 ReaderImpl& ForwardReader::impl() const {
     if (!impl_)
         raise(errObjectClosed, QStringLiteral("Object invalid or no longer set."));
-    if (!impl_->done && (!impl_->conn || !impl_->conn->db || !impl_->stmt))
+    if (impl_->closed || (!impl_->done && (!impl_->conn || !impl_->conn->db || !impl_->stmt)))
         raise(errObjectClosed, QStringLiteral("Object invalid or no longer set."));
     return *impl_;
 }
@@ -75,7 +77,9 @@ ReaderImpl& ForwardReader::row(int column) const {
     return r;
 }
 
-bool ForwardReader::isOpen() const { return impl_ && impl_->stmt && impl_->conn && impl_->conn->db; }
+bool ForwardReader::isOpen() const {
+    return impl_ && impl_->stmt && impl_->conn && impl_->conn->db;
+}
 
 bool ForwardReader::next() {
     auto& r = impl();
@@ -94,7 +98,9 @@ bool ForwardReader::next() {
     return false;
 }
 
-int ForwardReader::columnCount() const { return static_cast<int>(impl().names.size()); }
+int ForwardReader::columnCount() const {
+    return static_cast<int>(impl().names.size());
+}
 
 QString ForwardReader::columnName(int column) const {
     const auto& names = impl().names;
@@ -103,7 +109,9 @@ QString ForwardReader::columnName(int column) const {
     return names[column];
 }
 
-QStringList ForwardReader::columnNames() const { return impl().names; }
+QStringList ForwardReader::columnNames() const {
+    return impl().names;
+}
 
 int ForwardReader::column(const QString& name) const {
     const auto& names = impl().names;
@@ -113,11 +121,17 @@ int ForwardReader::column(const QString& name) const {
     return -1;
 }
 
-bool ForwardReader::isNull(int column) const { return sqlite3_column_type(row(column).stmt, column) == SQLITE_NULL; }
+bool ForwardReader::isNull(int column) const {
+    return sqlite3_column_type(row(column).stmt, column) == SQLITE_NULL;
+}
 
-qint64 ForwardReader::toInt(int column) const { return sqlite3_column_int64(row(column).stmt, column); }
+qint64 ForwardReader::toInt(int column) const {
+    return sqlite3_column_int64(row(column).stmt, column);
+}
 
-double ForwardReader::toDouble(int column) const { return sqlite3_column_double(row(column).stmt, column); }
+double ForwardReader::toDouble(int column) const {
+    return sqlite3_column_double(row(column).stmt, column);
+}
 
 QString ForwardReader::toString(int column) const {
     sqlite3_stmt* stmt = row(column).stmt;
@@ -135,13 +149,14 @@ QVariant ForwardReader::value(int column) const {
     sqlite3_stmt* stmt = row(column).stmt;
     const char* declared = sqlite3_column_decltype(stmt, column);
     int size = 0;
-    const FieldType type = declared ? fieldTypeFromDecl(QString::fromUtf8(declared), &size) : dynamicType(stmt, column);
+    const FieldType type =
+        declared ? fieldTypeFromDecl(QString::fromUtf8(declared), &size) : dynamicType(stmt, column);
     return readColumn(stmt, column, type);
 }
 
 void ForwardReader::close() {
     if (impl_)
-        impl_->finalize();
+        impl_->close();
 }
 
 } // namespace dao

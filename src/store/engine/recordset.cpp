@@ -12,7 +12,9 @@ namespace {
 
 constexpr int kRowCacheLimit = 8192;
 
-[[noreturn]] void noCurrentRecord() { raise(errNoCurrentRecord, QStringLiteral("No current record.")); }
+[[noreturn]] void noCurrentRecord() {
+    raise(errNoCurrentRecord, QStringLiteral("No current record."));
+}
 
 // "Field", "[Field] DESC, Other ASC" -> field positions and directions.
 SortKeys parseSort(const QString& sort, const std::function<int(const QString&)>& fieldOf) {
@@ -31,7 +33,8 @@ SortKeys parseSort(const QString& sort, const std::function<int(const QString&)>
             part = part.mid(1, part.size() - 2);
         const int field = fieldOf(part);
         if (field < 0)
-            raise(errUnknownField, QStringLiteral("'%1' is not a valid field name in the sort order.").arg(part));
+            raise(errUnknownField,
+                  QStringLiteral("'%1' is not a valid field name in the sort order.").arg(part));
         keys.emplace_back(field, descending);
     }
     return keys;
@@ -41,7 +44,8 @@ QString orderClause(const QStringList& orderFields) {
     QStringList terms;
     for (const QString& f : orderFields) {
         const bool descending = f.endsWith(QLatin1String(" DESC"));
-        terms << quoteIdent(descending ? f.chopped(5) : f) + (descending ? QStringLiteral(" DESC") : QString());
+        terms << quoteIdent(descending ? f.chopped(5) : f) +
+                     (descending ? QStringLiteral(" DESC") : QString());
     }
     terms << QStringLiteral("rowid");
     return QStringLiteral(" ORDER BY ") + terms.join(QLatin1Char(','));
@@ -66,7 +70,8 @@ int compareValues(const QVariant& a, const QVariant& b) {
     const bool aText = a.typeId() == QMetaType::QString;
     const bool bText = b.typeId() == QMetaType::QString;
     if (aText && bText)
-        return compareListText(*static_cast<const QString*>(a.constData()), *static_cast<const QString*>(b.constData()));
+        return compareListText(*static_cast<const QString*>(a.constData()),
+                               *static_cast<const QString*>(b.constData()));
     if (aText || bText)
         return compareListText(a.toString(), b.toString());
     const double x = a.toDouble();
@@ -100,7 +105,8 @@ void sortCells(RowSet& set, const SortKeys& keys) {
     sorted.reserve(cells.size());
     for (const size_t row : order)
         for (int c = 0; c < columns; ++c)
-            sorted.push_back(std::move(set.cells[row * static_cast<size_t>(columns) + static_cast<size_t>(c)]));
+            sorted.push_back(
+                std::move(set.cells[row * static_cast<size_t>(columns) + static_cast<size_t>(c)]));
     set.cells = std::move(sorted);
 }
 
@@ -382,8 +388,9 @@ void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& 
     set.keysLoaded = true;
 }
 
-std::shared_ptr<RecordsetImpl> makeRecordset(const std::shared_ptr<Connection>& conn, const QString& name, int type,
-                                             std::shared_ptr<RowSet> set, std::vector<FieldInfo> fields) {
+std::shared_ptr<RecordsetImpl> makeRecordset(const std::shared_ptr<Connection>& conn, const QString& name,
+                                             int type, std::shared_ptr<RowSet> set,
+                                             std::vector<FieldInfo> fields) {
     auto rs = std::make_shared<RecordsetImpl>();
     rs->conn = conn;
     rs->name = name;
@@ -417,7 +424,8 @@ std::shared_ptr<RowSet> rereadCopy(Connection& conn, const RowSet& old, std::vec
     set->sorts = old.sorts;
     StmtUse q(conn.prepareCached(set->sql));
     for (const auto& [name, value] : set->parameters) {
-        const int index = sqlite3_bind_parameter_index(q.stmt, (QLatin1Char(':') + name).toUtf8().constData());
+        const int index =
+            sqlite3_bind_parameter_index(q.stmt, (QLatin1Char(':') + name).toUtf8().constData());
         if (index > 0)
             bindValue(q.stmt, index, value);
     }
@@ -462,9 +470,10 @@ Recordset Database::OpenRecordset(const QString& name, int type) {
         qd.Close();
         return rs;
     }
-    raise(errInputTableNotFound, QStringLiteral("The database engine cannot find the input table or query '%1'. "
-                                                "Make sure it exists and that its name is spelled correctly.")
-                                     .arg(name));
+    raise(errInputTableNotFound,
+          QStringLiteral("The database engine cannot find the input table or query '%1'. "
+                         "Make sure it exists and that its name is spelled correctly.")
+              .arg(name));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -477,9 +486,15 @@ RecordsetImpl& Recordset::impl() const {
     return *impl_;
 }
 
-bool Recordset::isOpen() const { return impl_ && impl_->open && impl_->conn && impl_->conn->db; }
-int Recordset::Type() const { return impl().type; }
-QString Recordset::Name() const { return impl().name; }
+bool Recordset::isOpen() const {
+    return impl_ && impl_->open && impl_->conn && impl_->conn->db;
+}
+int Recordset::Type() const {
+    return impl().type;
+}
+QString Recordset::Name() const {
+    return impl().name;
+}
 
 void Recordset::Close() {
     if (!impl_)
@@ -584,7 +599,8 @@ void Recordset::setAbsolutePosition(int position) {
 int Recordset::RecordCount() const {
     auto& r = impl();
     if (r.set->tableType && !r.keysFresh()) {
-        StmtUse q(r.conn->prepareCached(QStringLiteral("SELECT count(*) FROM ") + quoteIdent(r.set->schema->name)));
+        StmtUse q(
+            r.conn->prepareCached(QStringLiteral("SELECT count(*) FROM ") + quoteIdent(r.set->schema->name)));
         const int rc = sqlite3_step(q.stmt);
         if (rc != SQLITE_ROW)
             raiseSqlite(r.conn->db, rc);
@@ -593,7 +609,9 @@ int Recordset::RecordCount() const {
     return r.set->liveCount();
 }
 
-int Recordset::fieldCount() const { return static_cast<int>(impl().fields.size()); }
+int Recordset::fieldCount() const {
+    return static_cast<int>(impl().fields.size());
+}
 
 Field Recordset::Fields(const QString& name) const {
     const int index = impl().findField(name);
@@ -624,7 +642,9 @@ void Recordset::setValue(const QString& name, const QVariant& value) {
     r.setFieldValue(index, value);
 }
 
-FieldInfo Recordset::fieldInfo(int index) const { return impl().fields.at(static_cast<size_t>(index)); }
+FieldInfo Recordset::fieldInfo(int index) const {
+    return impl().fields.at(static_cast<size_t>(index));
+}
 
 void Recordset::AddNew() {
     auto& r = impl();
@@ -712,9 +732,10 @@ void Recordset::Update() {
                 if (orderUses(r.set->orderFields, field))
                     orderKept = false;
             }
-            StmtUse q(r.conn->prepareCached(QStringLiteral("UPDATE ") + quoteIdent(schema.name) +
-                                            QStringLiteral(" SET ") + assignments.join(QLatin1Char(',')) +
-                                            QStringLiteral(" WHERE rowid = ?%1").arg(assignments.size() + 1)));
+            StmtUse q(
+                r.conn->prepareCached(QStringLiteral("UPDATE ") + quoteIdent(schema.name) +
+                                      QStringLiteral(" SET ") + assignments.join(QLatin1Char(',')) +
+                                      QStringLiteral(" WHERE rowid = ?%1").arg(assignments.size() + 1)));
             int n = 1;
             for (int i : changed)
                 bindValue(q.stmt, n++, r.buffer[static_cast<size_t>(i)]);
@@ -765,10 +786,10 @@ void Recordset::Delete() {
         }
         columns << QStringLiteral("rowid");
         marks << QStringLiteral("?%1").arg(marks.size() + 1);
-        StmtUse q(r.conn->prepareCached(QStringLiteral("SELECT rowid FROM ") + quoteIdent(schema.name) +
-                                        QStringLiteral(" WHERE (") + columns.join(QLatin1Char(',')) +
-                                        QStringLiteral(") > (") + marks.join(QLatin1Char(',')) + QLatin1Char(')') +
-                                        orderClause(r.set->orderFields) + QStringLiteral(" LIMIT 1")));
+        StmtUse q(r.conn->prepareCached(
+            QStringLiteral("SELECT rowid FROM ") + quoteIdent(schema.name) + QStringLiteral(" WHERE (") +
+            columns.join(QLatin1Char(',')) + QStringLiteral(") > (") + marks.join(QLatin1Char(',')) +
+            QLatin1Char(')') + orderClause(r.set->orderFields) + QStringLiteral(" LIMIT 1")));
         int n = 1;
         for (const QString& f : std::as_const(r.set->orderFields))
             bindValue(q.stmt, n++, current[static_cast<size_t>(schema.findField(f))]);
@@ -798,7 +819,9 @@ void Recordset::Delete() {
     r.successorKey = successor;
 }
 
-int Recordset::EditMode() const { return impl().editMode; }
+int Recordset::EditMode() const {
+    return impl().editMode;
+}
 
 // Bookmarks of a table's records are their keys; those of copied rows carry the set they belong
 // to, so that a bookmark of one result never lands on a row of another.
@@ -868,7 +891,9 @@ void Recordset::Requery() {
     r.placeFirst();
 }
 
-QString Recordset::Index() const { return impl().indexName; }
+QString Recordset::Index() const {
+    return impl().indexName;
+}
 
 void Recordset::setIndex(const QString& name) {
     auto& r = impl();
@@ -925,8 +950,8 @@ void Recordset::Seek(const QString& comparison, const QVariant& key1, const QVar
             terms << columns[i] + QStringLiteral(" = ") + marks[i];
         where = terms.join(QStringLiteral(" AND "));
     } else {
-        where = QLatin1Char('(') + columns.join(QLatin1Char(',')) + QStringLiteral(") ") + op + QStringLiteral(" (") +
-                marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        where = QLatin1Char('(') + columns.join(QLatin1Char(',')) + QStringLiteral(") ") + op +
+                QStringLiteral(" (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
     }
     QStringList order;
     for (const QString& f : index->fields)
@@ -984,8 +1009,8 @@ std::optional<std::vector<qint64>> sqlCandidates(RecordsetImpl& r, const Criteri
                (field.type == FieldType::Text || field.type == FieldType::Memo)) {
         where = quoteIdent(field.name) + QStringLiteral(" = ?1");
         bound.push_back(c.text);
-    } else if (c.op == Criterion::Like && c.prefixOnly && !c.prefix.isEmpty() && caseless && isAscii(c.prefix) &&
-               (field.type == FieldType::Text || field.type == FieldType::Memo)) {
+    } else if (c.op == Criterion::Like && c.prefixOnly && !c.prefix.isEmpty() && caseless &&
+               isAscii(c.prefix) && (field.type == FieldType::Text || field.type == FieldType::Memo)) {
         // every text that starts with the prefix sorts from the prefix up to the prefix followed by
         // the highest character
         where = quoteIdent(field.name) + QStringLiteral(" >= ?1 AND ") + quoteIdent(field.name) +
@@ -1025,8 +1050,8 @@ const std::vector<int>* copiedCandidates(RecordsetImpl& r, const Criterion& c) {
             QString key;
             if (c.numeric) {
                 bool ok = false;
-                const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok)
-                                                                   : v.toDouble(&ok);
+                const double d =
+                    v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
                 if (!ok)
                     continue;
                 key = QString::number(d == 0 ? 0.0 : d, 'g', 17);
@@ -1039,7 +1064,8 @@ const std::vector<int>* copiedCandidates(RecordsetImpl& r, const Criterion& c) {
     }
     static const std::vector<int> none;
     const double wanted = c.numeric ? c.value.toDouble() : 0.0;
-    const QString key = c.numeric ? QString::number(wanted == 0 ? 0.0 : wanted, 'g', 17) : c.text.toCaseFolded();
+    const QString key =
+        c.numeric ? QString::number(wanted == 0 ? 0.0 : wanted, 'g', 17) : c.text.toCaseFolded();
     auto found = it.value().constFind(key);
     return found == it.value().constEnd() ? &none : &found.value();
 }
@@ -1077,7 +1103,8 @@ void find(RecordsetImpl& r, const QString& criteria, bool next) {
             return;
         }
     } else if (const auto* positions = copiedCandidates(r, c)) {
-        for (auto it = std::lower_bound(positions->begin(), positions->end(), from); it != positions->end(); ++it)
+        for (auto it = std::lower_bound(positions->begin(), positions->end(), from); it != positions->end();
+             ++it)
             if (matches(c, r.set->cells[static_cast<size_t>(*it * r.set->columnCount + c.field)]))
                 return place(*it);
         r.noMatch = true;
@@ -1087,7 +1114,8 @@ void find(RecordsetImpl& r, const QString& criteria, bool next) {
     const auto& column = r.searchColumn(c.field);
     const int n = static_cast<int>(column.size());
     for (int i = std::max(from, 0); i < n; ++i) {
-        if (matches(c, column[static_cast<size_t>(i)]) && !r.set->deleted.contains(r.set->keys[static_cast<size_t>(i)]))
+        if (matches(c, column[static_cast<size_t>(i)]) &&
+            !r.set->deleted.contains(r.set->keys[static_cast<size_t>(i)]))
             return place(i);
     }
     r.noMatch = true; // the current record stays where it was
@@ -1095,15 +1123,25 @@ void find(RecordsetImpl& r, const QString& criteria, bool next) {
 
 } // namespace
 
-void Recordset::FindFirst(const QString& criteria) { find(impl(), criteria, false); }
+void Recordset::FindFirst(const QString& criteria) {
+    find(impl(), criteria, false);
+}
 
-void Recordset::FindNext(const QString& criteria) { find(impl(), criteria, true); }
+void Recordset::FindNext(const QString& criteria) {
+    find(impl(), criteria, true);
+}
 
-bool Recordset::NoMatch() const { return impl().noMatch; }
+bool Recordset::NoMatch() const {
+    return impl().noMatch;
+}
 
-QString Recordset::Sort() const { return impl().sort; }
+QString Recordset::Sort() const {
+    return impl().sort;
+}
 
-void Recordset::setSort(const QString& sort) { impl().sort = sort; }
+void Recordset::setSort(const QString& sort) {
+    impl().sort = sort;
+}
 
 // A recordset in the order of Sort: over a table, a dynaset in that order read by SQL; otherwise
 // a copy of the rows sorted in memory, in the same text order as SQL and the indexes. Either
@@ -1116,7 +1154,8 @@ Recordset Recordset::OpenRecordset(int type) const {
     if (r.set->tableBacked && type == dbOpenDynaset) {
         auto set = tableRowSet(r.set->schema, false);
         for (const auto& [field, descending] : sortKeys)
-            set->orderFields << r.fields[static_cast<size_t>(field)].name + (descending ? QStringLiteral(" DESC") : QString());
+            set->orderFields << r.fields[static_cast<size_t>(field)].name +
+                                    (descending ? QStringLiteral(" DESC") : QString());
         return Recordset(makeRecordset(r.conn, r.name, type, set, r.fields));
     }
     auto set = std::make_shared<RowSet>();
@@ -1162,9 +1201,15 @@ Recordset Recordset::OpenRecordset(int type) const {
 // ---------------------------------------------------------------------------------------------
 // Field
 
-QString Field::Name() const { return rs_->fields.at(static_cast<size_t>(index_)).name; }
-FieldType Field::Type() const { return rs_->fields.at(static_cast<size_t>(index_)).type; }
-int Field::Size() const { return rs_->fields.at(static_cast<size_t>(index_)).size; }
+QString Field::Name() const {
+    return rs_->fields.at(static_cast<size_t>(index_)).name;
+}
+FieldType Field::Type() const {
+    return rs_->fields.at(static_cast<size_t>(index_)).type;
+}
+int Field::Size() const {
+    return rs_->fields.at(static_cast<size_t>(index_)).size;
+}
 
 QVariant Field::Value() const {
     rs_->checkOpen();

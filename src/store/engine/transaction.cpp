@@ -22,7 +22,9 @@ Transaction::~Transaction() {
     }
 }
 
-bool Transaction::isActive() const { return active_ && DBEngine::Workspaces(0).transactionDepth() > level_; }
+bool Transaction::isActive() const {
+    return active_ && DBEngine::Workspaces(0).transactionDepth() > level_;
+}
 
 void Transaction::commit() {
     auto& workspace = DBEngine::Workspaces(0);
@@ -30,7 +32,8 @@ void Transaction::commit() {
     active_ = false;
     // A level the engine has given up already (a failed commit inside it) cannot be committed.
     if (!held)
-        throw DbError(errNoTransaction, QStringLiteral("The transaction was already rolled back; nothing was saved."));
+        throw DbError(errNoTransaction,
+                      QStringLiteral("The transaction was already rolled back; nothing was saved."));
     workspace.CommitTrans();
 }
 

@@ -174,13 +174,22 @@ ORDER BY a."UserDate", a."CreateTime", a."ID";
 -- Pick lists. The first column is the full name the type-ahead list shows after a match.
 
 -- query: Employees Vendors And Other Names
+-- One ordered index range per list, merged: no sort of the whole list.
 SELECT n."NameStr" AS "NameStr",
        n."ID" AS "Name ID",
        n."UnQualName" AS "UnQualName",
        n."Type" AS "Type"
 FROM "Names" AS n
-WHERE n."Type" IN (1, 2, 3) AND n."NameStr" IS NOT '<None>'
-ORDER BY n."NameStr", n."ID";
+WHERE n."Type" = 1 AND n."NameStr" IS NOT '<None>'
+UNION ALL
+SELECT n."NameStr", n."ID", n."UnQualName", n."Type"
+FROM "Names" AS n
+WHERE n."Type" = 2 AND n."NameStr" IS NOT '<None>'
+UNION ALL
+SELECT n."NameStr", n."ID", n."UnQualName", n."Type"
+FROM "Names" AS n
+WHERE n."Type" = 3 AND n."NameStr" IS NOT '<None>'
+ORDER BY "NameStr", "Name ID";
 
 -- The Customer:Job List window; the indented name suits it.
 -- query: Customer:Jobs No <None>
