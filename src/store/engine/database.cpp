@@ -276,8 +276,9 @@ void Connection::close() {
     savepoints = 0;
 }
 
-bool Connection::lockRecord(const QString& tableName, qint64 rowid, const void* owner) {
-    const QString key = tableName.toLower() + QLatin1Char('\x1f') + QString::number(rowid);
+// Tables are named by their lower-case key (TableSchema::key).
+bool Connection::lockRecord(const QString& tableKey, qint64 rowid, const void* owner) {
+    const auto key = qMakePair(tableKey, rowid);
     auto it = locks_.find(key);
     if (it != locks_.end() && it.value() != owner)
         return false;
@@ -285,9 +286,8 @@ bool Connection::lockRecord(const QString& tableName, qint64 rowid, const void* 
     return true;
 }
 
-void Connection::unlockRecord(const QString& tableName, qint64 rowid, const void* owner) {
-    const QString key = tableName.toLower() + QLatin1Char('\x1f') + QString::number(rowid);
-    auto it = locks_.find(key);
+void Connection::unlockRecord(const QString& tableKey, qint64 rowid, const void* owner) {
+    auto it = locks_.find(qMakePair(tableKey, rowid));
     if (it != locks_.end() && it.value() == owner)
         locks_.erase(it);
 }

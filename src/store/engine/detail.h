@@ -99,8 +99,8 @@ public:
     void checkTransactionAlive();
 
     // Records being edited, so that a second edit of the same record is refused.
-    bool lockRecord(const QString& table, qint64 rowid, const void* owner);
-    void unlockRecord(const QString& table, qint64 rowid, const void* owner);
+    bool lockRecord(const QString& tableKey, qint64 rowid, const void* owner);
+    void unlockRecord(const QString& tableKey, qint64 rowid, const void* owner);
 
 private:
     quint64 epoch_ = 1;
@@ -110,7 +110,7 @@ private:
     std::vector<std::weak_ptr<RecordsetImpl>> recordsets_;
     std::vector<std::weak_ptr<QueryDefImpl>> queryDefs_;
     std::vector<std::weak_ptr<ReaderImpl>> readers_;
-    QHash<QString, const void*> locks_;
+    QHash<QPair<QString, qint64>, const void*> locks_;
 };
 
 using SortKeys = std::vector<std::pair<int, bool>>; // field position, descending
@@ -172,6 +172,8 @@ public:
     QHash<QString, int> fieldExact; // names as spelled in the file
     std::shared_ptr<RowSet> set;
     QHash<QByteArray, sqlite3_stmt*> insertStatements; // by the set of fields given
+    QHash<QByteArray, sqlite3_stmt*> updateStatements; // by the set of fields changed
+    QHash<int, sqlite3_stmt*> findStatements;          // by field and kind of criterion
 
     // Where the recordset stands. A record is held by its key; its position in the set is worked
     // out only when a move or AbsolutePosition needs it (after a Seek, a bookmark, or a change
@@ -201,7 +203,9 @@ public:
     void loadKeys();
     void ensurePosition();
     void placeAt(int position);
-    bool deletedHere() const { return currentDeleted || (where == At && set->deleted.contains(curKey)); }
+    bool deletedHere() const {
+        return currentDeleted || (where == At && !set->deleted.isEmpty() && set->deleted.contains(curKey));
+    }
     // The first record not deleted at or after (step 1) or at or before (step -1) a position.
     int liveFrom(int position, int step) const;
     bool isEmpty();

@@ -160,6 +160,8 @@ void RecordsetImpl::loadKeys() {
 }
 
 int RecordsetImpl::liveFrom(int position, int step) const {
+    if (set->deleted.isEmpty())
+        return position;
     const int n = count();
     while (position >= 0 && position < n && set->deleted.contains(set->keys[static_cast<size_t>(position)]))
         position += step;
@@ -288,7 +290,7 @@ int RecordsetImpl::findField(const QString& fieldName) const {
 
 void RecordsetImpl::releaseLock() {
     if (editMode == dbEditInProgress && conn && set->schema)
-        conn->unlockRecord(set->schema->name, editKey, this);
+        conn->unlockRecord(set->schema->key, editKey, this);
 }
 
 // Moving off a record gives up an edit in progress, as the engine always has.
@@ -662,7 +664,7 @@ void Recordset::Edit() {
     auto& r = impl();
     r.requireChangeableRecord();
     r.buffer = r.row(r.curKey);
-    if (!r.conn->lockRecord(r.set->schema->name, r.curKey, &r))
+    if (!r.conn->lockRecord(r.set->schema->key, r.curKey, &r))
         raise(errRecordLocked, QStringLiteral("Could not update; the record is being edited elsewhere."));
     r.editMode = dbEditInProgress;
     r.editKey = r.curKey;
@@ -725,17 +727,24 @@ void Recordset::Update() {
         }
     } else {
         if (!changed.empty()) {
-            QStringList assignments;
+            QByteArray mask(static_cast<qsizetype>(r.dirty.size()), '0');
             for (int i : changed) {
-                const QString& field = schema.fields[static_cast<size_t>(i)].name;
-                assignments << quoteIdent(field) + QStringLiteral(" = ?%1").arg(assignments.size() + 1);
-                if (orderUses(r.set->orderFields, field))
+                mask[i] = '1';
+                if (orderUses(r.set->orderFields, schema.fields[static_cast<size_t>(i)].name))
                     orderKept = false;
             }
-            StmtUse q(
-                r.conn->prepareCached(QStringLiteral("UPDATE ") + quoteIdent(schema.name) +
-                                      QStringLiteral(" SET ") + assignments.join(QLatin1Char(',')) +
-                                      QStringLiteral(" WHERE rowid = ?%1").arg(assignments.size() + 1)));
+            sqlite3_stmt*& cached = r.updateStatements[mask];
+            if (!cached) {
+                QStringList assignments;
+                for (int i : changed)
+                    assignments << quoteIdent(schema.fields[static_cast<size_t>(i)].name) +
+                                       QStringLiteral(" = ?%1").arg(assignments.size() + 1);
+                cached =
+                    r.conn->prepareCached(QStringLiteral("UPDATE ") + quoteIdent(schema.name) +
+                                          QStringLiteral(" SET ") + assignments.join(QLatin1Char(',')) +
+                                          QStringLiteral(" WHERE rowid = ?%1").arg(assignments.size() + 1));
+            }
+            StmtUse q(cached);
             int n = 1;
             for (int i : changed)
                 bindValue(q.stmt, n++, r.buffer[static_cast<size_t>(i)]);
@@ -765,9 +774,9 @@ void Recordset::Delete() {
     r.requireChangeableRecord();
     r.conn->checkTransactionAlive();
     const auto& schema = *r.set->schema;
-    if (!r.conn->lockRecord(schema.name, r.curKey, &r))
+    if (!r.conn->lockRecord(schema.key, r.curKey, &r))
         raise(errRecordLocked, QStringLiteral("Could not delete; the record is being edited elsewhere."));
-    r.conn->unlockRecord(schema.name, r.curKey, &r);
+    r.conn->unlockRecord(schema.key, r.curKey, &r);
 
     // Where the moves go on from: the record after this one in the set's order.
     const bool keysWereFresh = r.keysFresh();
@@ -1000,28 +1009,34 @@ std::optional<std::vector<qint64>> sqlCandidates(RecordsetImpl& r, const Criteri
     const FieldInfo& field = r.fields[static_cast<size_t>(c.field)];
     const QString& collation = schema.collations[static_cast<size_t>(c.field)];
     const bool caseless = collation == QLatin1String("NOCASE") || collation == QLatin1String("LISTORDER");
-    QString where;
+    int kind = 0;
     std::vector<QVariant> bound;
     if (c.op == Criterion::Equal && c.numeric && numericField(field.type)) {
-        where = quoteIdent(field.name) + QStringLiteral(" = ?1");
         bound.push_back(c.value.toDouble());
     } else if (c.op == Criterion::Equal && !c.numeric && caseless && isAscii(c.text) &&
                (field.type == FieldType::Text || field.type == FieldType::Memo)) {
-        where = quoteIdent(field.name) + QStringLiteral(" = ?1");
+        kind = 1;
         bound.push_back(c.text);
     } else if (c.op == Criterion::Like && c.prefixOnly && !c.prefix.isEmpty() && caseless &&
                isAscii(c.prefix) && (field.type == FieldType::Text || field.type == FieldType::Memo)) {
         // every text that starts with the prefix sorts from the prefix up to the prefix followed by
         // the highest character
-        where = quoteIdent(field.name) + QStringLiteral(" >= ?1 AND ") + quoteIdent(field.name) +
-                QStringLiteral(" < ?2");
+        kind = 2;
         bound.push_back(c.prefix);
         bound.push_back(c.prefix + QString::fromUcs4(U"\U0010FFFF", 1));
     } else {
         return std::nullopt;
     }
-    StmtUse q(r.conn->prepareCached(QStringLiteral("SELECT rowid FROM ") + quoteIdent(schema.name) +
-                                    QStringLiteral(" WHERE ") + where));
+    sqlite3_stmt*& cached = r.findStatements[c.field * 4 + kind];
+    if (!cached) {
+        const QString column = quoteIdent(field.name);
+        const QString where = kind == 2
+                                  ? column + QStringLiteral(" >= ?1 AND ") + column + QStringLiteral(" < ?2")
+                                  : column + QStringLiteral(" = ?1");
+        cached = r.conn->prepareCached(QStringLiteral("SELECT rowid FROM ") + quoteIdent(schema.name) +
+                                       QStringLiteral(" WHERE ") + where);
+    }
+    StmtUse q(cached);
     for (size_t i = 0; i < bound.size(); ++i)
         bindValue(q.stmt, static_cast<int>(i) + 1, bound[i]);
     std::vector<qint64> keys;
