@@ -70,9 +70,8 @@ void copyTable(sqlite3* from, sqlite3* to, const QString& table) {
     const QString insertSql = QStringLiteral("INSERT OR IGNORE INTO ") + source + QStringLiteral(" (rowid,") +
                               names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
                               marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    const QString readSql = QStringLiteral("SELECT rowid,") + names.join(QLatin1Char(',')) +
-                            QStringLiteral(" FROM ") + source +
-                            QStringLiteral(" WHERE rowid > ?1 ORDER BY rowid");
+    const QString readSql = QStringLiteral("SELECT rowid,") + names.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
+                            source + QStringLiteral(" WHERE rowid > ?1 ORDER BY rowid");
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* read = nullptr;
     if (sqlite3_prepare_v2(to, insertSql.toUtf8().constData(), -1, &insert, nullptr) != SQLITE_OK ||
@@ -184,11 +183,10 @@ void RepairDatabase(const QString& path) {
     std::vector<SchemaEntry> schema;
     {
         sqlite3_stmt* list = nullptr;
-        int rc =
-            sqlite3_prepare_v2(damaged.db,
-                               "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE sql IS NOT NULL "
-                               "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type DESC",
-                               -1, &list, nullptr);
+        int rc = sqlite3_prepare_v2(damaged.db,
+                                    "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE sql IS NOT NULL "
+                                    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type DESC",
+                                    -1, &list, nullptr);
         while (rc == SQLITE_OK && (rc = sqlite3_step(list)) == SQLITE_ROW) {
             schema.push_back({text(list, 0), text(list, 1), text(list, 2), text(list, 3)});
             rc = SQLITE_OK;
@@ -208,8 +206,7 @@ void RepairDatabase(const QString& path) {
     bool tablesMade = false;
     for (const auto& entry : schema)
         if (entry.type == QLatin1String("table")) {
-            if (sqlite3_exec(fresh.db, entry.sql.toUtf8().constData(), nullptr, nullptr, nullptr) ==
-                SQLITE_OK)
+            if (sqlite3_exec(fresh.db, entry.sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
                 tablesMade = true;
         }
     if (!tablesMade) {
@@ -236,10 +233,9 @@ void RepairDatabase(const QString& path) {
                 names << quoteIdent(text(cols, 0));
             sqlite3_finalize(cols);
             if (!names.isEmpty()) {
-                const QString dedupe =
-                    QStringLiteral("DELETE FROM %1 WHERE rowid NOT IN (SELECT min(rowid) FROM %1 "
-                                   "GROUP BY %2)")
-                        .arg(quoteIdent(entry.table), names.join(QLatin1Char(',')));
+                const QString dedupe = QStringLiteral("DELETE FROM %1 WHERE rowid NOT IN (SELECT min(rowid) FROM %1 "
+                                                      "GROUP BY %2)")
+                                           .arg(quoteIdent(entry.table), names.join(QLatin1Char(',')));
                 sqlite3_exec(fresh.db, dedupe.toUtf8().constData(), nullptr, nullptr, nullptr);
             }
             sqlite3_exec(fresh.db, entry.sql.toUtf8().constData(), nullptr, nullptr, nullptr);
