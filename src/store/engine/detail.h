@@ -212,6 +212,7 @@ public:
     void requireChangeableRecord();
     int count() const { return static_cast<int>(set->keys.size()); }
     const std::vector<QVariant>& row(qint64 key);
+    void cacheRow(qint64 key, std::vector<QVariant> values);
     QVariant fieldValue(int index);
     const std::vector<QVariant>& searchColumn(int index);
     void setFieldValue(int index, const QVariant& value);

@@ -202,6 +202,17 @@ bool RecordsetImpl::isEmpty() {
     return set->liveCount() == 0;
 }
 
+void RecordsetImpl::cacheRow(qint64 key, std::vector<QVariant> values) {
+    const quint64 version = conn->tableVersion(set->schema->key);
+    if (set->rowsVersion != version) {
+        set->rows.clear();
+        set->rowsVersion = version;
+    }
+    if (set->rows.size() >= kRowCacheLimit)
+        set->rows.clear();
+    set->rows.insert(key, std::move(values));
+}
+
 const std::vector<QVariant>& RecordsetImpl::row(qint64 key) {
     Q_ASSERT(set->tableBacked); // copied rows are read straight from the cells
     const quint64 version = conn->tableVersion(set->schema->key);
@@ -1004,7 +1015,9 @@ bool numericField(FieldType type) {
 // The records of a table that may match, found through SQL (and the table's indexes): null when
 // the criterion is not one SQL answers exactly as the engine compares. Texts go to SQL only
 // when they are plain ASCII and the column compares without case, as the engine does.
-std::optional<std::vector<qint64>> sqlCandidates(RecordsetImpl& r, const Criterion& c) {
+// Each is given to visit with the statement standing on its row: its key, then the table's fields.
+bool sqlCandidates(RecordsetImpl& r, const Criterion& c,
+                   const std::function<void(qint64, sqlite3_stmt*)>& visit) {
     const auto& schema = *r.set->schema;
     const FieldInfo& field = r.fields[static_cast<size_t>(c.field)];
     const QString& collation = schema.collations[static_cast<size_t>(c.field)];
@@ -1025,7 +1038,7 @@ std::optional<std::vector<qint64>> sqlCandidates(RecordsetImpl& r, const Criteri
         bound.push_back(c.prefix);
         bound.push_back(c.prefix + QString::fromUcs4(U"\U0010FFFF", 1));
     } else {
-        return std::nullopt;
+        return false;
     }
     sqlite3_stmt*& cached = r.findStatements[c.field * 4 + kind];
     if (!cached) {
@@ -1033,19 +1046,19 @@ std::optional<std::vector<qint64>> sqlCandidates(RecordsetImpl& r, const Criteri
         const QString where = kind == 2
                                   ? column + QStringLiteral(" >= ?1 AND ") + column + QStringLiteral(" < ?2")
                                   : column + QStringLiteral(" = ?1");
-        cached = r.conn->prepareCached(QStringLiteral("SELECT rowid FROM ") + quoteIdent(schema.name) +
+        cached = r.conn->prepareCached(QStringLiteral("SELECT rowid, ") + schema.selectList +
+                                       QStringLiteral(" FROM ") + quoteIdent(schema.name) +
                                        QStringLiteral(" WHERE ") + where);
     }
     StmtUse q(cached);
     for (size_t i = 0; i < bound.size(); ++i)
         bindValue(q.stmt, static_cast<int>(i) + 1, bound[i]);
-    std::vector<qint64> keys;
     int rc;
     while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW)
-        keys.push_back(sqlite3_column_int64(q.stmt, 0));
+        visit(sqlite3_column_int64(q.stmt, 0), q.stmt);
     if (rc != SQLITE_DONE)
         raiseSqlite(r.conn->db, rc);
-    return keys;
+    return true;
 }
 
 // Positions of copied rows whose value equals the criterion's, from a lookup built once per set.
@@ -1103,19 +1116,28 @@ void find(RecordsetImpl& r, const QString& criteria, bool next) {
     };
 
     if (r.set->tableBacked) {
-        if (const auto keys = sqlCandidates(r, c)) {
-            int best = -1;
-            for (const qint64 key : *keys) {
-                const int at = r.set->positionOf(key);
-                if (at < from || (best >= 0 && at >= best) || r.set->deleted.contains(key))
-                    continue;
-                if (matches(c, r.row(key)[static_cast<size_t>(c.field)]))
-                    best = at;
+        int best = -1;
+        std::vector<QVariant> bestRow;
+        const auto& fields = r.set->schema->fields;
+        const bool answered = sqlCandidates(r, c, [&](qint64 key, sqlite3_stmt* stmt) {
+            const int at = r.set->positionOf(key);
+            if (at < from || (best >= 0 && at >= best) || r.set->deleted.contains(key))
+                return;
+            if (!matches(c, readColumn(stmt, c.field + 1, fields[static_cast<size_t>(c.field)].type)))
+                return;
+            best = at;
+            // the row as the cache keeps it: an Edit of the found record reads nothing again
+            bestRow.clear();
+            for (int f = 0; f < static_cast<int>(fields.size()); ++f)
+                bestRow.push_back(readColumn(stmt, f + 1, fields[static_cast<size_t>(f)].type));
+        });
+        if (answered) {
+            if (best < 0) {
+                r.noMatch = true; // the current record stays where it was
+                return;
             }
-            if (best >= 0)
-                return place(best);
-            r.noMatch = true; // the current record stays where it was
-            return;
+            r.cacheRow(r.set->keys[static_cast<size_t>(best)], std::move(bestRow));
+            return place(best);
         }
     } else if (const auto* positions = copiedCandidates(r, c)) {
         for (auto it = std::lower_bound(positions->begin(), positions->end(), from); it != positions->end();
