@@ -977,7 +977,10 @@ void Recordset::Seek(const QString& comparison, const QVariant& key1, const QVar
     for (const QString& f : index->fields)
         order << quoteIdent(f) + (descending ? QStringLiteral(" DESC") : QString());
     order << (descending ? QStringLiteral("rowid DESC") : QStringLiteral("rowid"));
-    StmtUse q(r.conn->prepareCached(QStringLiteral("SELECT rowid FROM ") + quoteIdent(r.set->schema->name) +
+    // The found row comes with its key, for the fields read (or the Edit) that follow a Seek.
+    const auto& schema = *r.set->schema;
+    StmtUse q(r.conn->prepareCached(QStringLiteral("SELECT rowid, ") + schema.selectList +
+                                    QStringLiteral(" FROM ") + quoteIdent(schema.name) +
                                     QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") +
                                     order.join(QLatin1Char(',')) + QStringLiteral(" LIMIT 1")));
     for (size_t i = 0; i < bound.size(); ++i)
@@ -987,6 +990,11 @@ void Recordset::Seek(const QString& comparison, const QVariant& key1, const QVar
         r.leaveRecord();
         r.where = RecordsetImpl::At;
         r.curKey = sqlite3_column_int64(q.stmt, 0);
+        std::vector<QVariant> values;
+        values.reserve(schema.fields.size());
+        for (int f = 0; f < static_cast<int>(schema.fields.size()); ++f)
+            values.push_back(readColumn(q.stmt, f + 1, schema.fields[static_cast<size_t>(f)].type));
+        r.cacheRow(r.curKey, std::move(values));
         r.posGeneration = 0; // worked out when a move needs it
         r.currentDeleted = false;
         r.successorKey = -1;
