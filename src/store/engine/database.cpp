@@ -381,6 +381,33 @@ QString savepointName(int level) {
     return QStringLiteral("trans_%1").arg(level);
 }
 
+// The outermost level is a plain transaction and the inner ones savepoints: an outer savepoint
+// would make SQLite copy every page it changes to a sub-journal as well.
+void openLevel(Connection& conn, int level) {
+    conn.exec(level == 0 ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT ") + savepointName(level));
+}
+
+int releaseLevel(Connection& conn, int level) {
+    const QByteArray sql =
+        (level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + savepointName(level)).toUtf8();
+    return sqlite3_exec(conn.db, sql.constData(), nullptr, nullptr, nullptr);
+}
+
+void undoLevel(Connection& conn, int level) {
+    if (sqlite3_get_autocommit(conn.db))
+        return; // SQLite gave the transaction up already
+    if (level > 0) {
+        const QString name = savepointName(level);
+        if (sqlite3_exec(conn.db, (QStringLiteral("ROLLBACK TO ") + name).toUtf8().constData(), nullptr,
+                         nullptr, nullptr) == SQLITE_OK) {
+            sqlite3_exec(conn.db, (QStringLiteral("RELEASE ") + name).toUtf8().constData(), nullptr, nullptr,
+                         nullptr);
+            return;
+        }
+    }
+    sqlite3_exec(conn.db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 } // namespace
 
 Database Workspace::OpenDatabase(const QString& path, bool exclusive) {
@@ -389,7 +416,7 @@ Database Workspace::OpenDatabase(const QString& path, bool exclusive) {
     auto& state = workspaceState();
     // A file opened inside a transaction takes part in it.
     for (int level = 0; level < state.depth; ++level) {
-        conn->exec(QStringLiteral("SAVEPOINT ") + savepointName(level));
+        openLevel(*conn, level);
         ++conn->savepoints;
     }
     state.connections.push_back(conn);
@@ -415,18 +442,14 @@ void abandonTransaction(WorkspaceState& state, const std::vector<std::shared_ptr
 void Workspace::BeginTrans() {
     auto& state = workspaceState();
     const auto conns = state.live();
-    const QString name = savepointName(state.depth);
     for (size_t i = 0; i < conns.size(); ++i) {
         try {
             conns[i]->checkTransactionAlive();
-            conns[i]->exec(QStringLiteral("SAVEPOINT ") + name);
+            openLevel(*conns[i], state.depth);
         } catch (...) {
             // the files that took the new level give it back: the depth stays as it was
             for (size_t k = 0; k < i; ++k) {
-                sqlite3_exec(conns[k]->db, (QStringLiteral("ROLLBACK TO ") + name).toUtf8().constData(),
-                             nullptr, nullptr, nullptr);
-                sqlite3_exec(conns[k]->db, (QStringLiteral("RELEASE ") + name).toUtf8().constData(), nullptr,
-                             nullptr, nullptr);
+                undoLevel(*conns[k], state.depth);
                 --conns[k]->savepoints;
             }
             throw;
@@ -453,9 +476,7 @@ void Workspace::CommitTrans() {
     for (auto& conn : conns) {
         if (conn->savepoints <= level)
             continue;
-        const int rc =
-            sqlite3_exec(conn->db, (QStringLiteral("RELEASE ") + savepointName(level)).toUtf8().constData(),
-                         nullptr, nullptr, nullptr);
+        const int rc = releaseLevel(*conn, level);
         if (rc != SQLITE_OK) {
             const int code = sqlite3_extended_errcode(conn->db);
             const QString message = QString::fromUtf8(sqlite3_errmsg(conn->db));
@@ -482,17 +503,7 @@ void Workspace::Rollback() {
             continue;
         // After SQLite rolled the whole transaction back there is nothing left to undo here; the
         // outer levels still count, so that their commit reports the loss.
-        if (!sqlite3_get_autocommit(conn->db)) {
-            const QString name = savepointName(level);
-            const int rc =
-                sqlite3_exec(conn->db, (QStringLiteral("ROLLBACK TO ") + name).toUtf8().constData(), nullptr,
-                             nullptr, nullptr);
-            if (rc == SQLITE_OK)
-                sqlite3_exec(conn->db, (QStringLiteral("RELEASE ") + name).toUtf8().constData(), nullptr,
-                             nullptr, nullptr);
-            else
-                sqlite3_exec(conn->db, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
+        undoLevel(*conn, level);
         conn->savepoints = level;
         conn->changed();
     }

@@ -153,7 +153,11 @@ void QueryDef::Execute() {
     q.conn->checkTransactionAlive();
     // All statements of the query take effect together or not at all.
     sqlite3* db = q.conn->db;
-    int rc = sqlite3_exec(db, "SAVEPOINT query_execute", nullptr, nullptr, nullptr);
+    // (a transaction of its own when none is open: an outer savepoint would copy every changed page
+    // to a sub-journal too)
+    const bool own = sqlite3_get_autocommit(db) != 0;
+    const char* undo = own ? "ROLLBACK" : "ROLLBACK TO query_execute; RELEASE query_execute";
+    int rc = sqlite3_exec(db, own ? "BEGIN" : "SAVEPOINT query_execute", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         raiseSqlite(db, rc);
     int affected = 0;
@@ -162,7 +166,7 @@ void QueryDef::Execute() {
             q.bindAll(stmt);
         } catch (...) {
             sqlite3_reset(stmt);
-            sqlite3_exec(db, "ROLLBACK TO query_execute; RELEASE query_execute", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, undo, nullptr, nullptr, nullptr);
             throw;
         }
         rc = sqlite3_step(stmt);
@@ -170,17 +174,21 @@ void QueryDef::Execute() {
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
             const int failed = rc;
             if (!sqlite3_get_autocommit(db))
-                sqlite3_exec(db, "ROLLBACK TO query_execute; RELEASE query_execute", nullptr, nullptr,
-                             nullptr);
+                sqlite3_exec(db, undo, nullptr, nullptr, nullptr);
             q.conn->changed();
             raiseSqlite(db, failed, QStringLiteral("Query '%1'").arg(q.name));
         }
         affected += sqlite3_changes(db);
     }
-    rc = sqlite3_exec(db, "RELEASE query_execute", nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(db, own ? "COMMIT" : "RELEASE query_execute", nullptr, nullptr, nullptr);
     q.conn->changed();
-    if (rc != SQLITE_OK)
-        raiseSqlite(db, rc);
+    if (rc != SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(db);
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, own ? "ROLLBACK" : "ROLLBACK TO query_execute; RELEASE query_execute", nullptr,
+                         nullptr, nullptr);
+        raiseSqlite(db, code);
+    }
     q.recordsAffected = affected;
 }
 
