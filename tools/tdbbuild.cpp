@@ -10,6 +10,8 @@
 // the build, not the program), every change query is run once inside a transaction that is rolled
 // back, and every selection is run against the sample with its parameters set.
 
+#include "store/engine/collation.h"
+
 #include <sqlite3.h>
 
 #include <cctype>
@@ -180,10 +182,11 @@ public:
         if (sqlite3_create_function_v2(db_, "Today", 0, SQLITE_UTF8, nullptr, sqlToday, nullptr, nullptr,
                                        nullptr) != SQLITE_OK ||
             sqlite3_create_function_v2(db_, "Now", 0, SQLITE_UTF8, nullptr, sqlNow, nullptr, nullptr,
-                                       nullptr) != SQLITE_OK) {
+                                       nullptr) != SQLITE_OK ||
+            dao::registerListCollation(db_) != SQLITE_OK) {
             const std::string message = error();
             sqlite3_close(db_);
-            throw BuildError("cannot register Today() and Now(): " + message);
+            throw BuildError("cannot register Today(), Now() and the list collation: " + message);
         }
     }
     ~Database() { sqlite3_close(db_); }

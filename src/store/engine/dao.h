@@ -3,8 +3,10 @@
 // The database engine of timer files: workspaces, databases, recordsets, stored queries and fields,
 // with the operations and error numbers the rest of the program relies on, over SQLite.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariant>
 
 #include <exception>
@@ -73,8 +75,8 @@ struct FieldInfo {
 };
 
 struct IndexInfo {
-    QString name;        // as the program names it ("PrimaryKey", "Name & Type")
-    QStringList fields;  // in key order
+    QString name;       // as the program names it ("PrimaryKey", "Name & Type")
+    QStringList fields; // in key order
     bool unique = false;
     bool primary = false; // the index named "PrimaryKey"
 };
@@ -87,11 +89,59 @@ struct TableDef {
 
 using Bookmark = qint64;
 
+// The one order of texts in lists: the order of the name columns' indexes, of Seek on them, of
+// the list queries' ORDER BY and of Sort on a recordset (case-insensitive for A-Z, ":" before
+// every other character, other characters by code point). < 0, 0 or > 0.
+int compareListText(QStringView a, QStringView b);
+
 namespace detail {
 class Connection;
 class RecordsetImpl;
 class QueryDefImpl;
+class ReaderImpl;
 } // namespace detail
+
+// Reads the rows of a query or a table once, from the first to the last, straight from the
+// database: nothing is copied but the value asked for. For large results shown in a model of
+// the caller's own (the Time Activity Log's 100,000 rows):
+//
+//     dao::ForwardReader rows = query.OpenForwardOnly();
+//     const int date = rows.column(QStringLiteral("UserDate"));
+//     while (rows.next())
+//         model.append(rows.toDouble(date), rows.toString(note), ...);
+//
+// Columns are numbered from 0 in the order of the result. A getter on a NULL value gives 0 or an
+// empty text; isNull tells them apart. The reader holds its statement until it reaches the end
+// or is closed (or the file closes); it does not see changes made after it started.
+class ForwardReader {
+public:
+    ForwardReader() = default;
+    bool isOpen() const;
+    // Moves to the next row: false when there is none (the first call gives the first row).
+    bool next();
+    int columnCount() const;
+    QString columnName(int column) const;
+    QStringList columnNames() const;
+    // The position of a column by name (any case), or -1.
+    int column(const QString& name) const;
+    bool isNull(int column) const;
+    qint64 toInt(int column) const;
+    double toDouble(int column) const;
+    QString toString(int column) const;
+    // The text as UTF-8, valid until the next call of next().
+    QByteArrayView utf8(int column) const;
+    // As a recordset field would give it, for the odd column a caller does not know the type of.
+    QVariant value(int column) const;
+    void close();
+
+private:
+    friend class Database;
+    friend class QueryDef;
+    explicit ForwardReader(std::shared_ptr<detail::ReaderImpl> impl) : impl_(std::move(impl)) {}
+    detail::ReaderImpl& impl() const;
+    detail::ReaderImpl& row(int column) const;
+    std::shared_ptr<detail::ReaderImpl> impl_;
+};
 
 class Recordset;
 
@@ -189,6 +239,8 @@ public:
     QVariant Parameter(const QString& name) const;
     void setParameter(const QString& name, const QVariant& value);
     Recordset OpenRecordset(int type = dbOpenDynaset);
+    // The rows of a selection, read once forward; parameters as set now.
+    ForwardReader OpenForwardOnly();
     void Execute();
     int RecordsAffected() const;
     void Close();
@@ -208,6 +260,8 @@ public:
     QString Name() const;
 
     Recordset OpenRecordset(const QString& name, int type = dbOpenDynaset);
+    // A table (in key order) or a stored query without parameters, read once forward.
+    ForwardReader OpenForwardOnly(const QString& name);
     QueryDef QueryDefs(const QString& name);
     bool hasQueryDef(const QString& name);
     QStringList queryDefNames();
@@ -235,6 +289,28 @@ public:
     void Rollback();
     int transactionDepth() const;
     void Close();
+};
+
+// Holds one level of the default workspace's transaction for as long as it lives: begun when it
+// is made, kept by commit(), rolled back when it goes out of scope uncommitted (an exception, an
+// early return, a cancel). A failed commit has already given the whole transaction up.
+//
+//     dao::Transaction transaction;
+//     ... writes ...
+//     transaction.commit();
+class Transaction {
+public:
+    Transaction();
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+    void rollback();
+    bool isActive() const;
+
+private:
+    int level_ = 0; // the workspace depth this guard's level sits above
+    bool active_ = false;
 };
 
 namespace DBEngine {

@@ -3,6 +3,7 @@
 #include "store/engine/detail.h"
 
 #include "platform/oledate.h"
+#include "store/engine/collation.h"
 
 #include <QFileInfo>
 
@@ -52,16 +53,32 @@ QVariant parseDefault(const FieldInfo& field, const QString& text) {
     }
 }
 
+int listCollationExtension(sqlite3* db, char**, const sqlite3_api_routines*) {
+    return registerListCollation(db);
+}
+
+// Every connection of the process knows the list order, including ones opened straight through
+// SQLite (tests and benchmarks filling files): a timer file's name columns and indexes need it.
+const bool listCollationForAll = [] {
+    return sqlite3_auto_extension(reinterpret_cast<void (*)()>(&listCollationExtension)) == SQLITE_OK;
+}();
+
 } // namespace
 
-const QByteArray& vfsName() { return vfsSetting(); }
+const QByteArray& vfsName() {
+    return vfsSetting();
+}
 
 Connection::Connection(sqlite3* handle, QString filePath) : db(handle), path(std::move(filePath)) {
+    Q_UNUSED(listCollationForAll);
+    registerListCollation(db);
     sqlite3_create_function(db, "Today", 0, SQLITE_UTF8, nullptr, todayFunction, nullptr, nullptr);
     sqlite3_create_function(db, "Now", 0, SQLITE_UTF8, nullptr, nowFunction, nullptr, nullptr);
 }
 
-Connection::~Connection() { close(); }
+Connection::~Connection() {
+    close();
+}
 
 sqlite3_stmt* Connection::prepareCached(const QString& sql) {
     if (!db)
@@ -70,8 +87,8 @@ sqlite3_stmt* Connection::prepareCached(const QString& sql) {
         return it.value();
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(db, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &stmt, nullptr);
+    const int rc = sqlite3_prepare_v3(db, utf8.constData(), static_cast<int>(utf8.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK)
         raiseSqlite(db, rc);
     stmtCache_.insert(sql, stmt);
@@ -93,9 +110,9 @@ std::shared_ptr<const TableSchema> Connection::table(const QString& name) {
 
     QString storedName;
     {
-        StmtUse q(prepareCached(QStringLiteral(
-            "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE "
-            "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")));
+        StmtUse q(prepareCached(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE "
+                           "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")));
         const QByteArray utf8 = name.toUtf8();
         sqlite3_bind_text(q.stmt, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
         const int rc = sqlite3_step(q.stmt);
@@ -108,16 +125,18 @@ std::shared_ptr<const TableSchema> Connection::table(const QString& name) {
 
     auto schema = std::make_shared<TableSchema>();
     schema->name = storedName;
+    schema->key = storedName.toLower();
     {
-        StmtUse q(prepareCached(QStringLiteral(
-            "SELECT name, type, dflt_value, pk FROM pragma_table_info(?1) ORDER BY cid")));
+        StmtUse q(prepareCached(
+            QStringLiteral("SELECT name, type, dflt_value, pk FROM pragma_table_info(?1) ORDER BY cid")));
         const QByteArray utf8 = storedName.toUtf8();
         sqlite3_bind_text(q.stmt, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
         int rc;
         while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
             FieldInfo f;
             f.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 0)));
-            const QString declared = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 1)));
+            const QString declared =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 1)));
             f.type = fieldTypeFromDecl(declared, &f.size);
             const bool pk = sqlite3_column_int(q.stmt, 3) == 1;
             if (pk && declared.trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
@@ -128,6 +147,12 @@ std::shared_ptr<const TableSchema> Connection::table(const QString& name) {
             if (sqlite3_column_type(q.stmt, 2) != SQLITE_NULL)
                 f.defaultValue = parseDefault(
                     f, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 2))));
+            const char* collation = nullptr;
+            sqlite3_table_column_metadata(db, "main", storedName.toUtf8().constData(),
+                                          f.name.toUtf8().constData(), nullptr, &collation, nullptr, nullptr,
+                                          nullptr);
+            schema->collations.push_back(collation ? QString::fromUtf8(collation).toUpper()
+                                                   : QStringLiteral("BINARY"));
             schema->fieldIndex.insert(f.name.toLower(), static_cast<int>(schema->fields.size()));
             if (!schema->selectList.isEmpty())
                 schema->selectList += QLatin1Char(',');
@@ -139,19 +164,21 @@ std::shared_ptr<const TableSchema> Connection::table(const QString& name) {
     }
     {
         // Indexes are named "<table>.<index>" so that every table can have its own "PrimaryKey".
-        StmtUse q(prepareCached(QStringLiteral(
-            "SELECT il.name, il.\"unique\", ii.name FROM pragma_index_list(?1) AS il, pragma_index_info(il.name) "
-            "AS ii ORDER BY il.name, ii.seqno")));
+        StmtUse q(prepareCached(QStringLiteral("SELECT il.name, il.\"unique\", ii.name FROM "
+                                               "pragma_index_list(?1) AS il, pragma_index_info(il.name) "
+                                               "AS ii ORDER BY il.name, ii.seqno")));
         const QByteArray utf8 = storedName.toUtf8();
         sqlite3_bind_text(q.stmt, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
         const QString prefix = storedName + QLatin1Char('.');
         int rc;
         while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
-            const QString full = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 0)));
+            const QString full =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 0)));
             if (!full.startsWith(prefix))
                 continue;
             const QString indexName = full.mid(prefix.size());
-            const QString column = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 2)));
+            const QString column =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 2)));
             if (schema->indexes.empty() || schema->indexes.back().name != indexName) {
                 IndexInfo index;
                 index.name = indexName;
@@ -169,8 +196,8 @@ std::shared_ptr<const TableSchema> Connection::table(const QString& name) {
 }
 
 bool Connection::hasQueryTable() {
-    StmtUse q(prepareCached(QStringLiteral(
-        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'MSysQueries'")));
+    StmtUse q(prepareCached(
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'MSysQueries'")));
     const int rc = sqlite3_step(q.stmt);
     if (rc != SQLITE_ROW)
         raiseSqlite(db, rc);
@@ -180,7 +207,8 @@ bool Connection::hasQueryTable() {
 bool Connection::findQuery(const QString& name, QString* storedName, QString* sql) {
     if (!hasQueryTable())
         return false;
-    StmtUse q(prepareCached(QStringLiteral("SELECT \"Name\", \"SQL\" FROM \"MSysQueries\" WHERE \"Name\" = ?1")));
+    StmtUse q(
+        prepareCached(QStringLiteral("SELECT \"Name\", \"SQL\" FROM \"MSysQueries\" WHERE \"Name\" = ?1")));
     const QByteArray utf8 = name.toUtf8();
     sqlite3_bind_text(q.stmt, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(q.stmt);
@@ -203,7 +231,22 @@ void Connection::track(const std::shared_ptr<QueryDefImpl>& qd) {
     queryDefs_.push_back(qd);
 }
 
+void Connection::track(const std::shared_ptr<ReaderImpl>& reader) {
+    std::erase_if(readers_, [](const auto& w) { return w.expired(); });
+    readers_.push_back(reader);
+}
+
+void Connection::checkTransactionAlive() {
+    if (savepoints > 0 && sqlite3_get_autocommit(db))
+        raise(errDiskFull, QStringLiteral("The transaction was rolled back by the database engine; "
+                                          "nothing was saved."));
+}
+
 void Connection::closeObjects() {
+    for (auto& w : readers_)
+        if (auto reader = w.lock())
+            reader->close();
+    readers_.clear();
     for (auto& w : queryDefs_)
         if (auto qd = w.lock())
             qd->finalize();
@@ -233,8 +276,9 @@ void Connection::close() {
     savepoints = 0;
 }
 
-bool Connection::lockRecord(const QString& tableName, qint64 rowid, const void* owner) {
-    const QString key = tableName.toLower() + QLatin1Char('\x1f') + QString::number(rowid);
+// Tables are named by their lower-case key (TableSchema::key).
+bool Connection::lockRecord(const QString& tableKey, qint64 rowid, const void* owner) {
+    const auto key = qMakePair(tableKey, rowid);
     auto it = locks_.find(key);
     if (it != locks_.end() && it.value() != owner)
         return false;
@@ -242,9 +286,8 @@ bool Connection::lockRecord(const QString& tableName, qint64 rowid, const void* 
     return true;
 }
 
-void Connection::unlockRecord(const QString& tableName, qint64 rowid, const void* owner) {
-    const QString key = tableName.toLower() + QLatin1Char('\x1f') + QString::number(rowid);
-    auto it = locks_.find(key);
+void Connection::unlockRecord(const QString& tableKey, qint64 rowid, const void* owner) {
+    auto it = locks_.find(qMakePair(tableKey, rowid));
     if (it != locks_.end() && it.value() == owner)
         locks_.erase(it);
 }
@@ -266,13 +309,16 @@ sqlite3* openExclusive(const QString& path) {
         case errOpenedExclusively:
             text = QStringLiteral("The file '%1' is already opened exclusively by another user.").arg(path);
             break;
-        case errUnrecognizedFormat: text = QStringLiteral("Unrecognized database format '%1'.").arg(path); break;
+        case errUnrecognizedFormat:
+            text = QStringLiteral("Unrecognized database format '%1'.").arg(path);
+            break;
         case errReadOnly:
             text = QStringLiteral("The file '%1' is read-only or cannot be written.").arg(path);
             break;
         default:
             text = QStringLiteral("Cannot open the file '%1': %2")
-                       .arg(path, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code)));
+                       .arg(path, db ? QString::fromUtf8(sqlite3_errmsg(db))
+                                     : QString::fromUtf8(sqlite3_errstr(code)));
             break;
         }
         sqlite3_close_v2(db);
@@ -331,7 +377,36 @@ WorkspaceState& workspaceState() {
     return state;
 }
 
-QString savepointName(int level) { return QStringLiteral("trans_%1").arg(level); }
+QString savepointName(int level) {
+    return QStringLiteral("trans_%1").arg(level);
+}
+
+// The outermost level is a plain transaction and the inner ones savepoints: an outer savepoint
+// would make SQLite copy every page it changes to a sub-journal as well.
+void openLevel(Connection& conn, int level) {
+    conn.exec(level == 0 ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT ") + savepointName(level));
+}
+
+int releaseLevel(Connection& conn, int level) {
+    const QByteArray sql =
+        (level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + savepointName(level)).toUtf8();
+    return sqlite3_exec(conn.db, sql.constData(), nullptr, nullptr, nullptr);
+}
+
+void undoLevel(Connection& conn, int level) {
+    if (sqlite3_get_autocommit(conn.db))
+        return; // SQLite gave the transaction up already
+    if (level > 0) {
+        const QString name = savepointName(level);
+        if (sqlite3_exec(conn.db, (QStringLiteral("ROLLBACK TO ") + name).toUtf8().constData(), nullptr,
+                         nullptr, nullptr) == SQLITE_OK) {
+            sqlite3_exec(conn.db, (QStringLiteral("RELEASE ") + name).toUtf8().constData(), nullptr, nullptr,
+                         nullptr);
+            return;
+        }
+    }
+    sqlite3_exec(conn.db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
 
 } // namespace
 
@@ -341,18 +416,45 @@ Database Workspace::OpenDatabase(const QString& path, bool exclusive) {
     auto& state = workspaceState();
     // A file opened inside a transaction takes part in it.
     for (int level = 0; level < state.depth; ++level) {
-        conn->exec(QStringLiteral("SAVEPOINT ") + savepointName(level));
+        openLevel(*conn, level);
         ++conn->savepoints;
     }
     state.connections.push_back(conn);
     return Database(conn);
 }
 
+namespace {
+
+// Gives up every level of the workspace's transaction on every file, after SQLite refused part
+// of it: what is left of the transaction cannot be kept on its own.
+void abandonTransaction(WorkspaceState& state, const std::vector<std::shared_ptr<Connection>>& conns) {
+    for (auto& c : conns) {
+        if (!sqlite3_get_autocommit(c->db))
+            sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        c->savepoints = 0;
+        c->changed();
+    }
+    state.depth = 0;
+}
+
+} // namespace
+
 void Workspace::BeginTrans() {
     auto& state = workspaceState();
-    for (auto& conn : state.live()) {
-        conn->exec(QStringLiteral("SAVEPOINT ") + savepointName(state.depth));
-        ++conn->savepoints;
+    const auto conns = state.live();
+    for (size_t i = 0; i < conns.size(); ++i) {
+        try {
+            conns[i]->checkTransactionAlive();
+            openLevel(*conns[i], state.depth);
+        } catch (...) {
+            // the files that took the new level give it back: the depth stays as it was
+            for (size_t k = 0; k < i; ++k) {
+                undoLevel(*conns[k], state.depth);
+                --conns[k]->savepoints;
+            }
+            throw;
+        }
+        ++conns[i]->savepoints;
     }
     ++state.depth;
 }
@@ -362,26 +464,31 @@ void Workspace::CommitTrans() {
     if (state.depth == 0)
         raise(errNoTransaction, QStringLiteral("You tried to commit or roll back a transaction without "
                                                "first beginning a transaction."));
-    --state.depth;
+    const int level = state.depth - 1;
     const auto conns = state.live();
     // A full disk makes SQLite give up the whole transaction by itself: that is not a commit.
     for (auto& conn : conns)
-        if (conn->savepoints > state.depth && sqlite3_get_autocommit(conn->db)) {
-            for (auto& c : conns) {
-                if (!sqlite3_get_autocommit(c->db))
-                    sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
-                c->savepoints = 0;
-                c->changed();
-            }
-            state.depth = 0;
+        if (conn->savepoints > level && sqlite3_get_autocommit(conn->db)) {
+            abandonTransaction(state, conns);
             raise(errDiskFull, QStringLiteral("The transaction was rolled back by the database engine; "
                                               "nothing was saved."));
         }
-    for (auto& conn : conns)
-        if (conn->savepoints > state.depth) {
-            conn->exec(QStringLiteral("RELEASE ") + savepointName(state.depth));
-            --conn->savepoints;
+    for (auto& conn : conns) {
+        if (conn->savepoints <= level)
+            continue;
+        const int rc = releaseLevel(*conn, level);
+        if (rc != SQLITE_OK) {
+            const int code = sqlite3_extended_errcode(conn->db);
+            const QString message = QString::fromUtf8(sqlite3_errmsg(conn->db));
+            abandonTransaction(state, conns);
+            const int number = errorNumberFor(code);
+            raise(number == errDiskFull ? errDiskFull : number,
+                  (number == errDiskFull ? QStringLiteral("Not enough space on disk.") : message) +
+                      QStringLiteral(" The transaction was rolled back."));
         }
+        --conn->savepoints;
+    }
+    state.depth = level;
 }
 
 void Workspace::Rollback() {
@@ -389,23 +496,22 @@ void Workspace::Rollback() {
     if (state.depth == 0)
         raise(errNoTransaction, QStringLiteral("You tried to commit or roll back a transaction without "
                                                "first beginning a transaction."));
-    --state.depth;
+    const int level = state.depth - 1;
+    state.depth = level;
     for (auto& conn : state.live()) {
-        if (conn->savepoints <= state.depth)
+        if (conn->savepoints <= level)
             continue;
-        if (!sqlite3_get_autocommit(conn->db)) {
-            const QString name = savepointName(state.depth);
-            sqlite3_exec(conn->db, (QStringLiteral("ROLLBACK TO ") + name).toUtf8().constData(), nullptr, nullptr,
-                         nullptr);
-            sqlite3_exec(conn->db, (QStringLiteral("RELEASE ") + name).toUtf8().constData(), nullptr, nullptr,
-                         nullptr);
-        }
-        conn->savepoints = state.depth;
+        // After SQLite rolled the whole transaction back there is nothing left to undo here; the
+        // outer levels still count, so that their commit reports the loss.
+        undoLevel(*conn, level);
+        conn->savepoints = level;
         conn->changed();
     }
 }
 
-int Workspace::transactionDepth() const { return workspaceState().depth; }
+int Workspace::transactionDepth() const {
+    return workspaceState().depth;
+}
 
 void Workspace::Close() {
     auto& state = workspaceState();
@@ -424,9 +530,13 @@ Connection& Database::conn() const {
     return *conn_;
 }
 
-bool Database::isOpen() const { return conn_ && conn_->db; }
+bool Database::isOpen() const {
+    return conn_ && conn_->db;
+}
 
-QString Database::Name() const { return conn().path; }
+QString Database::Name() const {
+    return conn().path;
+}
 
 void Database::Close() {
     if (conn_)
@@ -496,7 +606,9 @@ void Idle() {
     }
 }
 
-void setVfs(const QByteArray& name) { vfsSetting() = name; }
+void setVfs(const QByteArray& name) {
+    vfsSetting() = name;
+}
 
 } // namespace DBEngine
 

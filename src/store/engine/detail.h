@@ -5,6 +5,7 @@
 #include "store/engine/dao.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <sqlite3.h>
@@ -49,17 +50,19 @@ struct TableSchema {
     std::vector<FieldInfo> fields;
     QHash<QString, int> fieldIndex; // lower-case name -> position
     std::vector<IndexInfo> indexes;
-    int rowidField = -1;            // the AutoNumber field, when the table has one
-    QString selectList;             // "f1","f2",...
+    int rowidField = -1;             // the AutoNumber field, when the table has one
+    QString selectList;              // "f1","f2",...
+    QString key;                     // lower-case name, for change tracking
+    std::vector<QString> collations; // per field, as declared ("NOCASE", "LISTORDER", "BINARY")
 
-    int findField(const QString& name) const {
-        return fieldIndex.value(name.toLower(), -1);
-    }
+    int findField(const QString& name) const { return fieldIndex.value(name.toLower(), -1); }
     const IndexInfo* findIndex(const QString& name) const;
 };
 
 class RecordsetImpl;
 class QueryDefImpl;
+
+class ReaderImpl;
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
@@ -68,8 +71,7 @@ public:
 
     sqlite3* db = nullptr;
     QString path;
-    quint64 writeVersion = 1; // moves on with every change, so cached rows are read again
-    int savepoints = 0;        // transaction levels of the workspace held by this file
+    int savepoints = 0; // transaction levels of the workspace held by this file
 
     // A prepared statement from the cache; the caller wraps it in a StmtUse.
     sqlite3_stmt* prepareCached(const QString& sql);
@@ -82,34 +84,54 @@ public:
 
     void track(const std::shared_ptr<RecordsetImpl>& rs);
     void track(const std::shared_ptr<QueryDefImpl>& qd);
+    void track(const std::shared_ptr<ReaderImpl>& reader);
     void closeObjects();
     void close();
-    void changed() { ++writeVersion; }
+
+    // Changes are counted per table, so that what a recordset has read of one table stays good
+    // while other tables change. A change of unknown reach (a stored action, a rollback) moves
+    // every table on.
+    quint64 tableVersion(const QString& key) const { return epoch_ + tableChanges_.value(key); }
+    void tableChanged(const QString& key) { ++tableChanges_[key]; }
+    void changed() { ++epoch_; }
+    // Raises 3026 when SQLite gave up the workspace's transaction by itself (a full disk): a
+    // write now would be kept on its own instead of with the rest.
+    void checkTransactionAlive();
 
     // Records being edited, so that a second edit of the same record is refused.
-    bool lockRecord(const QString& table, qint64 rowid, const void* owner);
-    void unlockRecord(const QString& table, qint64 rowid, const void* owner);
+    bool lockRecord(const QString& tableKey, qint64 rowid, const void* owner);
+    void unlockRecord(const QString& tableKey, qint64 rowid, const void* owner);
 
 private:
+    quint64 epoch_ = 1;
+    QHash<QString, quint64> tableChanges_;
     QHash<QString, sqlite3_stmt*> stmtCache_;
     QHash<QString, std::shared_ptr<const TableSchema>> schemas_;
     std::vector<std::weak_ptr<RecordsetImpl>> recordsets_;
     std::vector<std::weak_ptr<QueryDefImpl>> queryDefs_;
-    QHash<QString, const void*> locks_;
+    std::vector<std::weak_ptr<ReaderImpl>> readers_;
+    QHash<QPair<QString, qint64>, const void*> locks_;
 };
 
-// The records of a recordset, shared by its clones. For a table they are row ids fetched on
-// demand; for a query or a snapshot they are the whole result, copied once.
+using SortKeys = std::vector<std::pair<int, bool>>; // field position, descending
+
+// The records of a recordset, shared by its clones. For a table they are row ids: a table-type
+// set reads them in index order when a move first needs them, a dynaset once when it opens. For
+// a query or a snapshot they are the whole result, copied once.
 struct RowSet {
     bool tableBacked = false;
     bool tableType = false;
     std::shared_ptr<const TableSchema> schema;
     QStringList orderFields; // table-backed order, field names with an optional " DESC"
     std::vector<qint64> keys;
+    bool keysLoaded = false;
+    quint64 keysVersion = 0;    // table version the keys of a table-type set were read at
+    quint64 keysGeneration = 1; // moves on whenever keys are read again or rearranged
+    // Records deleted through this set stay in keys, skipped by every move, so that positions of
+    // the other records (and of clones) stay as they were.
+    QSet<qint64> deleted;
     QHash<qint64, int> positions; // key -> index in keys, built when first needed
     bool positionsValid = false;
-    quint64 keysVersion = 0;
-    quint64 keysGeneration = 0; // moves on whenever keys change
 
     // table-backed row cache
     QHash<qint64, std::vector<QVariant>> rows;
@@ -117,16 +139,22 @@ struct RowSet {
     // Single columns in the order of keys, for searching.
     QHash<int, std::vector<QVariant>> columns;
     quint64 columnsGeneration = 0;
+    quint64 columnsVersion = 0;
 
     // copied rows
     std::vector<QVariant> cells;
     int columnCount = 0;
+    quint64 serial = 0; // part of a copied set's bookmarks, so that another set's do not fit
+    // Equality lookups of FindFirst on copied rows: per column and kind, value -> positions.
+    QHash<QString, QHash<QString, std::vector<int>>> lookups;
 
-    // how to read the rows again
+    // how to read the rows again: the statement, its parameters, then the sorts in turn
     QString sql;
     std::vector<std::pair<QString, QVariant>> parameters;
+    std::vector<SortKeys> sorts;
 
     int positionOf(qint64 key);
+    int liveCount() const { return static_cast<int>(keys.size() - static_cast<size_t>(deleted.size())); }
     void keysChanged() {
         positionsValid = false;
         ++keysGeneration;
@@ -144,14 +172,18 @@ public:
     QHash<QString, int> fieldExact; // names as spelled in the file
     std::shared_ptr<RowSet> set;
     QHash<QByteArray, sqlite3_stmt*> insertStatements; // by the set of fields given
+    QHash<QByteArray, sqlite3_stmt*> updateStatements; // by the set of fields changed
+    QHash<int, sqlite3_stmt*> findStatements;          // by field and kind of criterion
 
     // Where the recordset stands. A record is held by its key; its position in the set is worked
-    // out again only when a move needs it (after a Seek, a bookmark, or a change to the table).
+    // out only when a move or AbsolutePosition needs it (after a Seek, a bookmark, or a change
+    // the set could not follow).
     enum Where { Before, At, After } where = Before;
     qint64 curKey = -1;
     int pos = -1;
-    bool posStale = false;
+    quint64 posGeneration = 0; // the keys generation pos belongs to
     bool currentDeleted = false;
+    qint64 successorKey = -1; // after a Delete whose position was not known: the record after it
 
     int editMode = dbEditNone;
     std::vector<QVariant> buffer;
@@ -165,13 +197,22 @@ public:
     ~RecordsetImpl() { releaseLock(); }
 
     void checkOpen() const;
+    bool keysFresh() const;
+    void placeFirst();
+    void ensureKeys();
     void loadKeys();
-    void refreshKeys();
     void ensurePosition();
     void placeAt(int position);
+    bool deletedHere() const {
+        return currentDeleted || (where == At && !set->deleted.isEmpty() && set->deleted.contains(curKey));
+    }
+    // The first record not deleted at or after (step 1) or at or before (step -1) a position.
+    int liveFrom(int position, int step) const;
+    bool isEmpty();
     void requireChangeableRecord();
     int count() const { return static_cast<int>(set->keys.size()); }
     const std::vector<QVariant>& row(qint64 key);
+    void cacheRow(qint64 key, std::vector<QVariant> values);
     QVariant fieldValue(int index);
     const std::vector<QVariant>& searchColumn(int index);
     void setFieldValue(int index, const QVariant& value);
@@ -201,6 +242,33 @@ public:
 
 // Builds the records of a copied result from a statement whose parameters are bound.
 void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& fields);
+// Sorts copied rows in place, stably, in list order for texts.
+void sortCells(RowSet& set, const SortKeys& keys);
+int compareValues(const QVariant& a, const QVariant& b);
+quint64 nextSetSerial();
+
+// A forward-only reading of a statement's rows.
+class ReaderImpl {
+public:
+    std::shared_ptr<Connection> conn;
+    sqlite3_stmt* stmt = nullptr;
+    bool atRow = false;
+    bool done = false;
+    bool closed = false; // by the caller or with the file: using it now is an error
+    QStringList names;
+    ~ReaderImpl() { finalize(); }
+    void close() {
+        finalize();
+        closed = true;
+    }
+    void finalize() {
+        if (stmt)
+            sqlite3_finalize(stmt);
+        stmt = nullptr;
+        atRow = false;
+        done = true;
+    }
+};
 std::shared_ptr<RecordsetImpl> makeRecordset(const std::shared_ptr<Connection>& conn, const QString& name,
                                              int type, std::shared_ptr<RowSet> set,
                                              std::vector<FieldInfo> fields);
@@ -211,7 +279,7 @@ struct Criterion {
     enum Op { Equal, NotEqual, Like } op = Equal;
     QVariant value; // a number (double) or a text
     bool numeric = false;
-    QString text;        // the value as text
+    QString text;            // the value as text
     bool prefixOnly = false; // a Like pattern that is plain text and a final "*"
     QString prefix;
 };

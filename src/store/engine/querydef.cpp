@@ -6,7 +6,9 @@
 namespace dao {
 namespace detail {
 
-QueryDefImpl::~QueryDefImpl() { finalize(); }
+QueryDefImpl::~QueryDefImpl() {
+    finalize();
+}
 
 void QueryDefImpl::finalize() {
     for (sqlite3_stmt* stmt : statements)
@@ -87,10 +89,18 @@ QueryDefImpl& QueryDef::impl() const {
     return *impl_;
 }
 
-bool QueryDef::isOpen() const { return impl_ && impl_->open && impl_->conn && impl_->conn->db; }
-QString QueryDef::Name() const { return impl().name; }
-QString QueryDef::SQL() const { return impl().sql; }
-QStringList QueryDef::parameterNames() const { return impl().parameterNames; }
+bool QueryDef::isOpen() const {
+    return impl_ && impl_->open && impl_->conn && impl_->conn->db;
+}
+QString QueryDef::Name() const {
+    return impl().name;
+}
+QString QueryDef::SQL() const {
+    return impl().sql;
+}
+QStringList QueryDef::parameterNames() const {
+    return impl().parameterNames;
+}
 
 QVariant QueryDef::Parameter(const QString& name) const {
     auto& q = impl();
@@ -136,12 +146,18 @@ void QueryDef::Execute() {
     auto& q = impl();
     for (sqlite3_stmt* stmt : q.statements)
         if (sqlite3_column_count(stmt) > 0)
-            raise(errCannotExecuteSelect, QStringLiteral("Cannot execute a select query ('%1').").arg(q.name));
+            raise(errCannotExecuteSelect,
+                  QStringLiteral("Cannot execute a select query ('%1').").arg(q.name));
     q.checkParameters();
 
+    q.conn->checkTransactionAlive();
     // All statements of the query take effect together or not at all.
     sqlite3* db = q.conn->db;
-    int rc = sqlite3_exec(db, "SAVEPOINT query_execute", nullptr, nullptr, nullptr);
+    // (a transaction of its own when none is open: an outer savepoint would copy every changed page
+    // to a sub-journal too)
+    const bool own = sqlite3_get_autocommit(db) != 0;
+    const char* undo = own ? "ROLLBACK" : "ROLLBACK TO query_execute; RELEASE query_execute";
+    int rc = sqlite3_exec(db, own ? "BEGIN" : "SAVEPOINT query_execute", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         raiseSqlite(db, rc);
     int affected = 0;
@@ -150,7 +166,7 @@ void QueryDef::Execute() {
             q.bindAll(stmt);
         } catch (...) {
             sqlite3_reset(stmt);
-            sqlite3_exec(db, "ROLLBACK TO query_execute; RELEASE query_execute", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, undo, nullptr, nullptr, nullptr);
             throw;
         }
         rc = sqlite3_step(stmt);
@@ -158,20 +174,27 @@ void QueryDef::Execute() {
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
             const int failed = rc;
             if (!sqlite3_get_autocommit(db))
-                sqlite3_exec(db, "ROLLBACK TO query_execute; RELEASE query_execute", nullptr, nullptr, nullptr);
+                sqlite3_exec(db, undo, nullptr, nullptr, nullptr);
             q.conn->changed();
             raiseSqlite(db, failed, QStringLiteral("Query '%1'").arg(q.name));
         }
         affected += sqlite3_changes(db);
     }
-    rc = sqlite3_exec(db, "RELEASE query_execute", nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(db, own ? "COMMIT" : "RELEASE query_execute", nullptr, nullptr, nullptr);
     q.conn->changed();
-    if (rc != SQLITE_OK)
-        raiseSqlite(db, rc);
+    if (rc != SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(db);
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, own ? "ROLLBACK" : "ROLLBACK TO query_execute; RELEASE query_execute", nullptr,
+                         nullptr, nullptr);
+        raiseSqlite(db, code);
+    }
     q.recordsAffected = affected;
 }
 
-int QueryDef::RecordsAffected() const { return impl().recordsAffected; }
+int QueryDef::RecordsAffected() const {
+    return impl().recordsAffected;
+}
 
 void QueryDef::Close() {
     if (impl_)

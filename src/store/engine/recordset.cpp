@@ -12,25 +12,13 @@ namespace {
 
 constexpr int kRowCacheLimit = 8192;
 
-[[noreturn]] void noCurrentRecord() { raise(errNoCurrentRecord, QStringLiteral("No current record.")); }
-
-int compareValues(const QVariant& a, const QVariant& b) {
-    const bool an = a.isNull() || !a.isValid();
-    const bool bn = b.isNull() || !b.isValid();
-    if (an || bn)
-        return an == bn ? 0 : (an ? -1 : 1);
-    const bool aText = a.typeId() == QMetaType::QString;
-    const bool bText = b.typeId() == QMetaType::QString;
-    if (aText || bText)
-        return a.toString().compare(b.toString(), Qt::CaseInsensitive);
-    const double x = a.toDouble();
-    const double y = b.toDouble();
-    return x < y ? -1 : (x > y ? 1 : 0);
+[[noreturn]] void noCurrentRecord() {
+    raise(errNoCurrentRecord, QStringLiteral("No current record."));
 }
 
 // "Field", "[Field] DESC, Other ASC" -> field positions and directions.
-std::vector<std::pair<int, bool>> parseSort(const QString& sort, const std::function<int(const QString&)>& fieldOf) {
-    std::vector<std::pair<int, bool>> keys;
+SortKeys parseSort(const QString& sort, const std::function<int(const QString&)>& fieldOf) {
+    SortKeys keys;
     for (QString part : sort.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         part = part.trimmed();
         bool descending = false;
@@ -45,13 +33,82 @@ std::vector<std::pair<int, bool>> parseSort(const QString& sort, const std::func
             part = part.mid(1, part.size() - 2);
         const int field = fieldOf(part);
         if (field < 0)
-            raise(errUnknownField, QStringLiteral("'%1' is not a valid field name in the sort order.").arg(part));
+            raise(errUnknownField,
+                  QStringLiteral("'%1' is not a valid field name in the sort order.").arg(part));
         keys.emplace_back(field, descending);
     }
     return keys;
 }
 
+QString orderClause(const QStringList& orderFields) {
+    QStringList terms;
+    for (const QString& f : orderFields) {
+        const bool descending = f.endsWith(QLatin1String(" DESC"));
+        terms << quoteIdent(descending ? f.chopped(5) : f) +
+                     (descending ? QStringLiteral(" DESC") : QString());
+    }
+    terms << QStringLiteral("rowid");
+    return QStringLiteral(" ORDER BY ") + terms.join(QLatin1Char(','));
+}
+
+bool orderUses(const QStringList& orderFields, const QString& field) {
+    for (const QString& f : orderFields) {
+        const QString name = f.endsWith(QLatin1String(" DESC")) ? f.chopped(5) : f;
+        if (name.compare(field, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+int compareValues(const QVariant& a, const QVariant& b) {
+    const bool an = a.isNull() || !a.isValid();
+    const bool bn = b.isNull() || !b.isValid();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    const bool aText = a.typeId() == QMetaType::QString;
+    const bool bText = b.typeId() == QMetaType::QString;
+    if (aText && bText)
+        return compareListText(*static_cast<const QString*>(a.constData()),
+                               *static_cast<const QString*>(b.constData()));
+    if (aText || bText)
+        return compareListText(a.toString(), b.toString());
+    const double x = a.toDouble();
+    const double y = b.toDouble();
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+quint64 nextSetSerial() {
+    static quint64 serial = 0;
+    return ++serial;
+}
+
+void sortCells(RowSet& set, const SortKeys& keys) {
+    if (keys.empty())
+        return;
+    const int columns = set.columnCount;
+    const size_t n = set.keys.size();
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t{0});
+    const auto& cells = set.cells;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (const auto& [field, descending] : keys) {
+            const int c = compareValues(cells[a * static_cast<size_t>(columns) + static_cast<size_t>(field)],
+                                        cells[b * static_cast<size_t>(columns) + static_cast<size_t>(field)]);
+            if (c != 0)
+                return descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    std::vector<QVariant> sorted;
+    sorted.reserve(cells.size());
+    for (const size_t row : order)
+        for (int c = 0; c < columns; ++c)
+            sorted.push_back(
+                std::move(set.cells[row * static_cast<size_t>(columns) + static_cast<size_t>(c)]));
+    set.cells = std::move(sorted);
+}
 
 int RowSet::positionOf(qint64 key) {
     if (!tableBacked)
@@ -71,60 +128,97 @@ void RecordsetImpl::checkOpen() const {
         raise(errObjectClosed, QStringLiteral("Object invalid or no longer set."));
 }
 
+// A dynaset keeps its records until it is queried again; a table-type set follows every change
+// of its table, read again when a move needs it.
+bool RecordsetImpl::keysFresh() const {
+    if (!set->tableBacked)
+        return true;
+    if (!set->tableType)
+        return set->keysLoaded;
+    return set->keysLoaded && set->keysVersion == conn->tableVersion(set->schema->key);
+}
+
+void RecordsetImpl::ensureKeys() {
+    if (!keysFresh())
+        loadKeys();
+}
+
 void RecordsetImpl::loadKeys() {
     std::vector<qint64> keys;
-    QString sql = QStringLiteral("SELECT rowid FROM ") + quoteIdent(set->schema->name);
-    if (!set->orderFields.isEmpty()) {
-        QStringList terms;
-        for (const QString& f : std::as_const(set->orderFields)) {
-            const bool descending = f.endsWith(QLatin1String(" DESC"));
-            terms << quoteIdent(descending ? f.chopped(5) : f) + (descending ? QStringLiteral(" DESC") : QString());
-        }
-        sql += QStringLiteral(" ORDER BY ") + terms.join(QLatin1Char(',')) + QStringLiteral(",rowid");
-    } else {
-        sql += QStringLiteral(" ORDER BY rowid");
-    }
-    StmtUse q(conn->prepareCached(sql));
+    StmtUse q(conn->prepareCached(QStringLiteral("SELECT rowid FROM ") + quoteIdent(set->schema->name) +
+                                  orderClause(set->orderFields)));
     int rc;
     while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW)
         keys.push_back(sqlite3_column_int64(q.stmt, 0));
     if (rc != SQLITE_DONE)
         raiseSqlite(conn->db, rc);
     set->keys = std::move(keys);
+    set->deleted.clear();
+    set->keysLoaded = true;
     set->keysChanged();
-    set->keysVersion = conn->writeVersion;
+    set->keysVersion = conn->tableVersion(set->schema->key);
 }
 
-// A table-type recordset follows every change of its table; a dynaset keeps its records until
-// it is queried again.
-void RecordsetImpl::refreshKeys() {
-    if (!set->tableType || set->keysVersion == conn->writeVersion)
-        return;
-    loadKeys();
-    posStale = true;
+int RecordsetImpl::liveFrom(int position, int step) const {
+    if (set->deleted.isEmpty())
+        return position;
+    const int n = count();
+    while (position >= 0 && position < n && set->deleted.contains(set->keys[static_cast<size_t>(position)]))
+        position += step;
+    return position;
 }
 
 void RecordsetImpl::ensurePosition() {
-    refreshKeys();
-    if (where != At || !posStale)
+    ensureKeys();
+    if (where != At || posGeneration == set->keysGeneration)
         return;
     const int found = set->positionOf(curKey);
     if (found >= 0) {
         pos = found;
     } else {
-        // the record left the set: the next one has taken its place
-        pos = std::clamp(pos, 0, count());
+        // The record left the set: the one after it has taken its place.
+        const int next = successorKey >= 0 ? set->positionOf(successorKey) : -1;
+        if (next >= 0)
+            pos = next;
+        else if (successorKey == -2)
+            pos = count(); // it was the last
+        else
+            pos = std::clamp(pos, 0, count());
         currentDeleted = true;
     }
-    posStale = false;
+    successorKey = -1;
+    posGeneration = set->keysGeneration;
+}
+
+bool RecordsetImpl::isEmpty() {
+    if (set->tableType && !keysFresh()) {
+        StmtUse q(conn->prepareCached(QStringLiteral("SELECT 1 FROM ") + quoteIdent(set->schema->name) +
+                                      QStringLiteral(" LIMIT 1")));
+        const int rc = sqlite3_step(q.stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            raiseSqlite(conn->db, rc);
+        return rc == SQLITE_DONE;
+    }
+    return set->liveCount() == 0;
+}
+
+void RecordsetImpl::cacheRow(qint64 key, std::vector<QVariant> values) {
+    const quint64 version = conn->tableVersion(set->schema->key);
+    if (set->rowsVersion != version) {
+        set->rows.clear();
+        set->rowsVersion = version;
+    }
+    if (set->rows.size() >= kRowCacheLimit)
+        set->rows.clear();
+    set->rows.insert(key, std::move(values));
 }
 
 const std::vector<QVariant>& RecordsetImpl::row(qint64 key) {
     Q_ASSERT(set->tableBacked); // copied rows are read straight from the cells
-    if (set->rowsVersion != conn->writeVersion) {
+    const quint64 version = conn->tableVersion(set->schema->key);
+    if (set->rowsVersion != version) {
         set->rows.clear();
-        set->columns.clear();
-        set->rowsVersion = conn->writeVersion;
+        set->rowsVersion = version;
     }
     if (auto it = set->rows.constFind(key); it != set->rows.constEnd())
         return it.value();
@@ -151,7 +245,7 @@ QVariant RecordsetImpl::fieldValue(int index) {
         return buffer[static_cast<size_t>(index)];
     if (where != At)
         noCurrentRecord();
-    if (currentDeleted)
+    if (deletedHere())
         raise(errRecordDeleted, QStringLiteral("Record is deleted."));
     if (!set->tableBacked)
         return set->cells[static_cast<size_t>(curKey * set->columnCount + index)];
@@ -159,14 +253,11 @@ QVariant RecordsetImpl::fieldValue(int index) {
 }
 
 const std::vector<QVariant>& RecordsetImpl::searchColumn(int index) {
-    if (set->rowsVersion != conn->writeVersion) {
-        set->rows.clear();
-        set->columns.clear();
-        set->rowsVersion = conn->writeVersion;
-    }
-    if (set->columnsGeneration != set->keysGeneration) {
+    const quint64 version = set->tableBacked ? conn->tableVersion(set->schema->key) : 0;
+    if (set->columnsGeneration != set->keysGeneration || set->columnsVersion != version) {
         set->columns.clear();
         set->columnsGeneration = set->keysGeneration;
+        set->columnsVersion = version;
     }
     auto it = set->columns.find(index);
     if (it != set->columns.end())
@@ -210,7 +301,7 @@ int RecordsetImpl::findField(const QString& fieldName) const {
 
 void RecordsetImpl::releaseLock() {
     if (editMode == dbEditInProgress && conn && set->schema)
-        conn->unlockRecord(set->schema->name, editKey, this);
+        conn->unlockRecord(set->schema->key, editKey, this);
 }
 
 // Moving off a record gives up an edit in progress, as the engine always has.
@@ -219,16 +310,40 @@ void RecordsetImpl::leaveRecord() {
     editMode = dbEditNone;
 }
 
-// The current record, about to be edited or deleted.
+// The current record, about to be edited or deleted. Its position is not needed for that.
 void RecordsetImpl::requireChangeableRecord() {
     if (!updatable())
         raise(errReadOnly, QStringLiteral("Cannot update. Database or object is read-only."));
     leaveRecord();
-    ensurePosition();
     if (where != At)
         noCurrentRecord();
-    if (currentDeleted)
+    if (deletedHere())
         raise(errRecordDeleted, QStringLiteral("Record is deleted."));
+}
+
+// The first record, read through the order's index when the keys are not at hand.
+void RecordsetImpl::placeFirst() {
+    if (keysFresh()) {
+        placeAt(set->liveCount() == 0 ? -1 : liveFrom(0, 1));
+        return;
+    }
+    StmtUse q(conn->prepareCached(QStringLiteral("SELECT rowid FROM ") + quoteIdent(set->schema->name) +
+                                  orderClause(set->orderFields) + QStringLiteral(" LIMIT 1")));
+    const int rc = sqlite3_step(q.stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        raiseSqlite(conn->db, rc);
+    currentDeleted = false;
+    successorKey = -1;
+    if (rc == SQLITE_DONE) {
+        where = Before;
+        pos = -1;
+        posGeneration = 0;
+        return;
+    }
+    where = At;
+    curKey = sqlite3_column_int64(q.stmt, 0);
+    pos = 0;
+    posGeneration = 0; // worked out when a move needs it
 }
 
 void RecordsetImpl::placeAt(int position) {
@@ -243,8 +358,9 @@ void RecordsetImpl::placeAt(int position) {
         pos = position;
         curKey = set->keys[static_cast<size_t>(position)];
     }
-    posStale = false;
+    posGeneration = set->keysGeneration;
     currentDeleted = false;
+    successorKey = -1;
 }
 
 void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& fields) {
@@ -263,6 +379,8 @@ void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& 
     set.columnCount = columns;
     set.cells.clear();
     set.keys.clear();
+    set.lookups.clear();
+    set.serial = nextSetSerial();
     int rc;
     qint64 rowNumber = 0;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -280,10 +398,12 @@ void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& 
         raiseSqlite(sqlite3_db_handle(stmt), rc);
     for (auto& f : fields)
         f.defaultValue = QVariant();
+    set.keysLoaded = true;
 }
 
-std::shared_ptr<RecordsetImpl> makeRecordset(const std::shared_ptr<Connection>& conn, const QString& name, int type,
-                                             std::shared_ptr<RowSet> set, std::vector<FieldInfo> fields) {
+std::shared_ptr<RecordsetImpl> makeRecordset(const std::shared_ptr<Connection>& conn, const QString& name,
+                                             int type, std::shared_ptr<RowSet> set,
+                                             std::vector<FieldInfo> fields) {
     auto rs = std::make_shared<RecordsetImpl>();
     rs->conn = conn;
     rs->name = name;
@@ -294,9 +414,9 @@ std::shared_ptr<RecordsetImpl> makeRecordset(const std::shared_ptr<Connection>& 
         rs->fieldIndex.insert(rs->fields[static_cast<size_t>(i)].name.toLower(), i);
         rs->fieldExact.insert(rs->fields[static_cast<size_t>(i)].name, i);
     }
-    if (rs->set->tableBacked && rs->set->keys.empty() && rs->set->keysVersion == 0)
+    if (rs->set->tableBacked && !rs->set->tableType && !rs->set->keysLoaded)
         rs->loadKeys();
-    rs->placeAt(rs->set->keys.empty() ? -1 : 0);
+    rs->placeFirst();
     conn->track(rs);
     return rs;
 }
@@ -306,6 +426,25 @@ std::shared_ptr<RowSet> tableRowSet(const std::shared_ptr<const TableSchema>& sc
     set->tableBacked = true;
     set->tableType = tableType;
     set->schema = schema;
+    return set;
+}
+
+// Runs a copied set's statement again (with its parameters) and applies its sorts in turn.
+std::shared_ptr<RowSet> rereadCopy(Connection& conn, const RowSet& old, std::vector<FieldInfo>& fields) {
+    auto set = std::make_shared<RowSet>();
+    set->sql = old.sql;
+    set->parameters = old.parameters;
+    set->sorts = old.sorts;
+    StmtUse q(conn.prepareCached(set->sql));
+    for (const auto& [name, value] : set->parameters) {
+        const int index =
+            sqlite3_bind_parameter_index(q.stmt, (QLatin1Char(':') + name).toUtf8().constData());
+        if (index > 0)
+            bindValue(q.stmt, index, value);
+    }
+    fillFromStatement(q.stmt, *set, fields);
+    for (const auto& keys : set->sorts)
+        sortCells(*set, keys);
     return set;
 }
 
@@ -344,9 +483,10 @@ Recordset Database::OpenRecordset(const QString& name, int type) {
         qd.Close();
         return rs;
     }
-    raise(errInputTableNotFound, QStringLiteral("The database engine cannot find the input table or query '%1'. "
-                                                "Make sure it exists and that its name is spelled correctly.")
-                                     .arg(name));
+    raise(errInputTableNotFound,
+          QStringLiteral("The database engine cannot find the input table or query '%1'. "
+                         "Make sure it exists and that its name is spelled correctly.")
+              .arg(name));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -359,9 +499,15 @@ RecordsetImpl& Recordset::impl() const {
     return *impl_;
 }
 
-bool Recordset::isOpen() const { return impl_ && impl_->open && impl_->conn && impl_->conn->db; }
-int Recordset::Type() const { return impl().type; }
-QString Recordset::Name() const { return impl().name; }
+bool Recordset::isOpen() const {
+    return impl_ && impl_->open && impl_->conn && impl_->conn->db;
+}
+int Recordset::Type() const {
+    return impl().type;
+}
+QString Recordset::Name() const {
+    return impl().name;
+}
 
 void Recordset::Close() {
     if (!impl_)
@@ -373,81 +519,112 @@ void Recordset::Close() {
 void Recordset::MoveFirst() {
     auto& r = impl();
     r.leaveRecord();
-    r.refreshKeys();
-    if (r.count() == 0)
+    if (r.isEmpty())
         noCurrentRecord();
-    r.placeAt(0);
+    r.placeFirst();
 }
 
 void Recordset::MoveLast() {
     auto& r = impl();
     r.leaveRecord();
-    r.refreshKeys();
-    if (r.count() == 0)
+    r.ensureKeys();
+    if (r.set->liveCount() == 0)
         noCurrentRecord();
-    r.placeAt(r.count() - 1);
+    r.placeAt(r.liveFrom(r.count() - 1, -1));
 }
 
 void Recordset::MoveNext() {
     auto& r = impl();
     r.leaveRecord();
     r.ensurePosition();
-    if (r.where == RecordsetImpl::At && r.currentDeleted) {
-        r.placeAt(r.pos); // the record after the deleted one, or the end
+    if (r.where == RecordsetImpl::At && r.deletedHere()) {
+        // A record deleted through this set keeps its place; one that left the set has given it
+        // to the record after it.
+        r.placeAt(r.liveFrom(r.set->deleted.contains(r.curKey) ? r.pos + 1 : r.pos, 1));
         return;
     }
-    if (r.where == RecordsetImpl::After || r.count() == 0)
+    if (r.where == RecordsetImpl::After || r.set->liveCount() == 0)
         noCurrentRecord();
-    r.placeAt(r.where == RecordsetImpl::Before ? 0 : r.pos + 1);
+    r.placeAt(r.liveFrom(r.where == RecordsetImpl::Before ? 0 : r.pos + 1, 1));
 }
 
 void Recordset::MovePrevious() {
     auto& r = impl();
     r.leaveRecord();
     r.ensurePosition();
-    if (r.where == RecordsetImpl::At && r.currentDeleted) {
-        r.placeAt(r.pos - 1); // the record before the deleted one, or the start
+    if (r.where == RecordsetImpl::At && r.deletedHere()) {
+        r.placeAt(r.liveFrom(r.pos - 1, -1)); // the record before the deleted one, or the start
         return;
     }
-    if (r.where == RecordsetImpl::Before || r.count() == 0)
+    if (r.where == RecordsetImpl::Before || r.set->liveCount() == 0)
         noCurrentRecord();
-    r.placeAt(r.where == RecordsetImpl::After ? r.count() - 1 : r.pos - 1);
+    r.placeAt(r.liveFrom(r.where == RecordsetImpl::After ? r.count() - 1 : r.pos - 1, -1));
 }
 
 bool Recordset::eof() const {
     auto& r = impl();
-    r.ensurePosition();
-    return r.count() == 0 || r.where == RecordsetImpl::After;
+    if (r.where == RecordsetImpl::After)
+        return true;
+    if (r.where == RecordsetImpl::At && !r.deletedHere())
+        return false;
+    return r.isEmpty();
 }
 
 bool Recordset::bof() const {
     auto& r = impl();
-    r.ensurePosition();
-    return r.count() == 0 || r.where == RecordsetImpl::Before;
+    if (r.where == RecordsetImpl::Before)
+        return true;
+    if (r.where == RecordsetImpl::At && !r.deletedHere())
+        return false;
+    return r.isEmpty();
 }
 
 int Recordset::AbsolutePosition() const {
     auto& r = impl();
     r.ensurePosition();
-    return r.where == RecordsetImpl::At && !r.currentDeleted ? r.pos : -1;
+    if (r.where != RecordsetImpl::At || r.deletedHere())
+        return -1;
+    int position = r.pos;
+    for (const qint64 key : std::as_const(r.set->deleted)) {
+        const int at = r.set->positionOf(key);
+        if (at >= 0 && at < r.pos)
+            --position;
+    }
+    return position;
 }
 
 void Recordset::setAbsolutePosition(int position) {
     auto& r = impl();
     r.leaveRecord();
-    r.refreshKeys();
-    if (position < 0 || position >= r.count())
+    r.ensureKeys();
+    if (position < 0 || position >= r.set->liveCount())
         raise(errNoCurrentRecord, QStringLiteral("No record at position %1.").arg(position));
-    r.placeAt(position);
+    if (r.set->deleted.isEmpty()) {
+        r.placeAt(position);
+        return;
+    }
+    int raw = r.liveFrom(0, 1);
+    for (int i = 0; i < position; ++i)
+        raw = r.liveFrom(raw + 1, 1);
+    r.placeAt(raw);
 }
 
 int Recordset::RecordCount() const {
     auto& r = impl();
-    r.refreshKeys();
-    return r.count();
+    if (r.set->tableType && !r.keysFresh()) {
+        StmtUse q(
+            r.conn->prepareCached(QStringLiteral("SELECT count(*) FROM ") + quoteIdent(r.set->schema->name)));
+        const int rc = sqlite3_step(q.stmt);
+        if (rc != SQLITE_ROW)
+            raiseSqlite(r.conn->db, rc);
+        return sqlite3_column_int(q.stmt, 0);
+    }
+    return r.set->liveCount();
 }
 
-int Recordset::fieldCount() const { return static_cast<int>(impl().fields.size()); }
+int Recordset::fieldCount() const {
+    return static_cast<int>(impl().fields.size());
+}
 
 Field Recordset::Fields(const QString& name) const {
     const int index = impl().findField(name);
@@ -478,7 +655,9 @@ void Recordset::setValue(const QString& name, const QVariant& value) {
     r.setFieldValue(index, value);
 }
 
-FieldInfo Recordset::fieldInfo(int index) const { return impl().fields.at(static_cast<size_t>(index)); }
+FieldInfo Recordset::fieldInfo(int index) const {
+    return impl().fields.at(static_cast<size_t>(index));
+}
 
 void Recordset::AddNew() {
     auto& r = impl();
@@ -496,7 +675,7 @@ void Recordset::Edit() {
     auto& r = impl();
     r.requireChangeableRecord();
     r.buffer = r.row(r.curKey);
-    if (!r.conn->lockRecord(r.set->schema->name, r.curKey, &r))
+    if (!r.conn->lockRecord(r.set->schema->key, r.curKey, &r))
         raise(errRecordLocked, QStringLiteral("Could not update; the record is being edited elsewhere."));
     r.editMode = dbEditInProgress;
     r.editKey = r.curKey;
@@ -507,31 +686,36 @@ void Recordset::Update() {
     auto& r = impl();
     if (r.editMode == dbEditNone)
         raise(errUpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    r.conn->checkTransactionAlive();
     const auto& schema = *r.set->schema;
     std::vector<int> changed;
     for (int i = 0; i < static_cast<int>(r.dirty.size()); ++i)
         if (r.dirty[static_cast<size_t>(i)])
             changed.push_back(i);
+    // Keys this set holds in order stay good through its own change when the change cannot move
+    // a record in that order: then they need not be read again.
+    const bool keysWereFresh = r.set->tableType && r.keysFresh();
+    bool orderKept = true;
     if (r.editMode == dbEditAdd) {
         QByteArray mask(static_cast<qsizetype>(r.dirty.size()), '0');
         for (int i : changed)
             mask[i] = '1';
         sqlite3_stmt*& cached = r.insertStatements[mask];
         if (!cached) {
-        QString sql = QStringLiteral("INSERT INTO ") + quoteIdent(schema.name);
-        // Fields left alone take the table's defaults.
-        if (changed.empty()) {
-            sql += QStringLiteral(" DEFAULT VALUES");
-        } else {
-            QStringList names, marks;
-            for (int i : changed) {
-                names << quoteIdent(schema.fields[static_cast<size_t>(i)].name);
-                marks << QStringLiteral("?%1").arg(marks.size() + 1);
+            QString sql = QStringLiteral("INSERT INTO ") + quoteIdent(schema.name);
+            // Fields left alone take the table's defaults.
+            if (changed.empty()) {
+                sql += QStringLiteral(" DEFAULT VALUES");
+            } else {
+                QStringList names, marks;
+                for (int i : changed) {
+                    names << quoteIdent(schema.fields[static_cast<size_t>(i)].name);
+                    marks << QStringLiteral("?%1").arg(marks.size() + 1);
+                }
+                sql += QStringLiteral(" (") + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                       marks.join(QLatin1Char(',')) + QLatin1Char(')');
             }
-            sql += QStringLiteral(" (") + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
-                   marks.join(QLatin1Char(',')) + QLatin1Char(')');
-        }
-        cached = r.conn->prepareCached(sql);
+            cached = r.conn->prepareCached(sql);
         }
         StmtUse q(cached);
         int n = 1;
@@ -541,29 +725,37 @@ void Recordset::Update() {
         if (rc != SQLITE_DONE)
             raiseSqlite(r.conn->db, rc);
         const qint64 key = sqlite3_last_insert_rowid(r.conn->db);
-        r.conn->changed();
+        r.conn->tableChanged(schema.key);
         r.lastModified = key;
-        if (!r.set->tableType) {
-            // A dynaset shows the records it added at its end.
+        // A dynaset shows the records it added at its end; so does a table in key order, where
+        // new keys are always the highest.
+        if (!r.set->tableType || (keysWereFresh && r.set->orderFields.isEmpty())) {
             r.set->keys.push_back(key);
-            const bool positionsKept = r.set->positionsValid;
-            r.set->keysChanged();
-            if (positionsKept) {
+            if (r.set->positionsValid)
                 r.set->positions.insert(key, static_cast<int>(r.set->keys.size()) - 1);
-                r.set->positionsValid = true;
-            }
+        } else {
+            orderKept = false;
         }
-        if (r.where == RecordsetImpl::At)
-            r.posStale = true;
     } else {
         if (!changed.empty()) {
-            QStringList assignments;
-            for (int i : changed)
-                assignments << quoteIdent(schema.fields[static_cast<size_t>(i)].name) +
-                                   QStringLiteral(" = ?%1").arg(assignments.size() + 1);
-            StmtUse q(r.conn->prepareCached(QStringLiteral("UPDATE ") + quoteIdent(schema.name) +
-                                            QStringLiteral(" SET ") + assignments.join(QLatin1Char(',')) +
-                                            QStringLiteral(" WHERE rowid = ?%1").arg(assignments.size() + 1)));
+            QByteArray mask(static_cast<qsizetype>(r.dirty.size()), '0');
+            for (int i : changed) {
+                mask[i] = '1';
+                if (orderUses(r.set->orderFields, schema.fields[static_cast<size_t>(i)].name))
+                    orderKept = false;
+            }
+            sqlite3_stmt*& cached = r.updateStatements[mask];
+            if (!cached) {
+                QStringList assignments;
+                for (int i : changed)
+                    assignments << quoteIdent(schema.fields[static_cast<size_t>(i)].name) +
+                                       QStringLiteral(" = ?%1").arg(assignments.size() + 1);
+                cached =
+                    r.conn->prepareCached(QStringLiteral("UPDATE ") + quoteIdent(schema.name) +
+                                          QStringLiteral(" SET ") + assignments.join(QLatin1Char(',')) +
+                                          QStringLiteral(" WHERE rowid = ?%1").arg(assignments.size() + 1));
+            }
+            StmtUse q(cached);
             int n = 1;
             for (int i : changed)
                 bindValue(q.stmt, n++, r.buffer[static_cast<size_t>(i)]);
@@ -571,13 +763,13 @@ void Recordset::Update() {
             const int rc = sqlite3_step(q.stmt);
             if (rc != SQLITE_DONE)
                 raiseSqlite(r.conn->db, rc);
-            r.conn->changed();
-            if (r.set->tableType && r.where == RecordsetImpl::At)
-                r.posStale = true; // the record may have moved in index order
+            r.conn->tableChanged(schema.key);
         }
         r.lastModified = r.editKey;
         r.releaseLock();
     }
+    if (keysWereFresh && orderKept)
+        r.set->keysVersion = r.conn->tableVersion(schema.key);
     r.editMode = dbEditNone;
 }
 
@@ -591,51 +783,99 @@ void Recordset::CancelUpdate() {
 void Recordset::Delete() {
     auto& r = impl();
     r.requireChangeableRecord();
-    const QString& table = r.set->schema->name;
-    if (!r.conn->lockRecord(table, r.curKey, &r))
+    r.conn->checkTransactionAlive();
+    const auto& schema = *r.set->schema;
+    if (!r.conn->lockRecord(schema.key, r.curKey, &r))
         raise(errRecordLocked, QStringLiteral("Could not delete; the record is being edited elsewhere."));
-    r.conn->unlockRecord(table, r.curKey, &r);
-    StmtUse q(r.conn->prepareCached(QStringLiteral("DELETE FROM ") + quoteIdent(table) +
+    r.conn->unlockRecord(schema.key, r.curKey, &r);
+
+    // Where the moves go on from: the record after this one in the set's order.
+    const bool keysWereFresh = r.keysFresh();
+    qint64 successor = -1;
+    if (keysWereFresh) {
+        r.ensurePosition();
+        const int next = r.liveFrom(r.pos + 1, 1);
+        successor = next < r.count() ? r.set->keys[static_cast<size_t>(next)] : -2;
+    } else {
+        // a table-type set whose keys are not at hand: ask its index
+        const auto& current = r.row(r.curKey);
+        QStringList columns, marks;
+        for (const QString& f : std::as_const(r.set->orderFields)) {
+            columns << quoteIdent(f);
+            marks << QStringLiteral("?%1").arg(marks.size() + 1);
+        }
+        columns << QStringLiteral("rowid");
+        marks << QStringLiteral("?%1").arg(marks.size() + 1);
+        StmtUse q(r.conn->prepareCached(
+            QStringLiteral("SELECT rowid FROM ") + quoteIdent(schema.name) + QStringLiteral(" WHERE (") +
+            columns.join(QLatin1Char(',')) + QStringLiteral(") > (") + marks.join(QLatin1Char(',')) +
+            QLatin1Char(')') + orderClause(r.set->orderFields) + QStringLiteral(" LIMIT 1")));
+        int n = 1;
+        for (const QString& f : std::as_const(r.set->orderFields))
+            bindValue(q.stmt, n++, current[static_cast<size_t>(schema.findField(f))]);
+        sqlite3_bind_int64(q.stmt, n, r.curKey);
+        const int rc = sqlite3_step(q.stmt);
+        if (rc == SQLITE_ROW)
+            successor = sqlite3_column_int64(q.stmt, 0);
+        else if (rc == SQLITE_DONE)
+            successor = -2;
+        else
+            raiseSqlite(r.conn->db, rc);
+    }
+
+    StmtUse q(r.conn->prepareCached(QStringLiteral("DELETE FROM ") + quoteIdent(schema.name) +
                                     QStringLiteral(" WHERE rowid = ?1")));
     sqlite3_bind_int64(q.stmt, 1, r.curKey);
     const int rc = sqlite3_step(q.stmt);
     if (rc != SQLITE_DONE)
         raiseSqlite(r.conn->db, rc);
-    r.conn->changed();
-    if (!r.set->tableType) {
-        r.set->keys.erase(r.set->keys.begin() + r.pos);
-        r.set->keysChanged();
-    }
+    r.conn->tableChanged(schema.key);
+    // The record stays in the keys, skipped by every move, so that no position moves under a clone.
+    r.set->deleted.insert(r.curKey);
+    if (r.set->tableType && keysWereFresh)
+        r.set->keysVersion = r.conn->tableVersion(schema.key);
     // The deleted record stays current until the next move, which goes to its neighbour.
     r.currentDeleted = true;
-    r.posStale = r.set->tableType;
+    r.successorKey = successor;
 }
 
-int Recordset::EditMode() const { return impl().editMode; }
+int Recordset::EditMode() const {
+    return impl().editMode;
+}
 
+// Bookmarks of a table's records are their keys; those of copied rows carry the set they belong
+// to, so that a bookmark of one result never lands on a row of another.
 Bookmark Recordset::bookmark() const {
     auto& r = impl();
-    if (r.where != RecordsetImpl::At || r.currentDeleted)
+    if (r.where != RecordsetImpl::At || r.deletedHere())
         noCurrentRecord();
-    return r.curKey;
+    if (r.set->tableBacked)
+        return r.curKey;
+    return static_cast<Bookmark>((r.set->serial << 32) | static_cast<quint64>(r.curKey));
 }
 
 void Recordset::setBookmark(Bookmark mark) {
     auto& r = impl();
     r.leaveRecord();
+    qint64 key = mark;
     if (r.set->tableBacked) {
+        if (r.set->deleted.contains(mark))
+            raise(errNotValidBookmark, QStringLiteral("Not a valid bookmark."));
         try {
             r.row(mark);
         } catch (const DbError&) {
             raise(errNotValidBookmark, QStringLiteral("Not a valid bookmark."));
         }
-    } else if (r.set->positionOf(mark) < 0) {
-        raise(errNotValidBookmark, QStringLiteral("Not a valid bookmark."));
+    } else {
+        key = static_cast<qint64>(static_cast<quint64>(mark) & 0xffffffffULL);
+        if ((static_cast<quint64>(mark) >> 32) != r.set->serial || r.set->positionOf(key) < 0)
+            raise(errNotValidBookmark, QStringLiteral("Not a valid bookmark."));
     }
     r.where = RecordsetImpl::At;
-    r.curKey = mark;
-    r.posStale = true;
+    r.curKey = key;
+    r.posGeneration = 0;
     r.currentDeleted = false;
+    r.successorKey = -1;
 }
 
 Bookmark Recordset::LastModified() const {
@@ -649,29 +889,31 @@ Recordset Recordset::Clone() const {
     auto& r = impl();
     auto clone = makeRecordset(r.conn, r.name, r.type, r.set, r.fields);
     clone->indexName = r.indexName;
+    clone->sort = r.sort;
     clone->placeAt(-1); // a clone starts with no current record
     return Recordset(clone);
 }
 
+// The records are read again into a set of this recordset's own: clones keep theirs, so that
+// none of their bookmarks comes to point at another row.
 void Recordset::Requery() {
     auto& r = impl();
     r.leaveRecord();
     if (r.set->tableBacked) {
-        r.loadKeys();
+        auto set = tableRowSet(r.set->schema, r.set->tableType);
+        set->orderFields = r.set->orderFields;
+        r.set = set;
+        if (!r.set->tableType)
+            r.loadKeys();
     } else if (!r.set->sql.isEmpty()) {
-        StmtUse q(r.conn->prepareCached(r.set->sql));
-        for (const auto& [name, value] : r.set->parameters) {
-            const int index = sqlite3_bind_parameter_index(q.stmt, (QLatin1Char(':') + name).toUtf8().constData());
-            if (index > 0)
-                bindValue(q.stmt, index, value);
-        }
-        fillFromStatement(q.stmt, *r.set, r.fields);
-        r.set->keysChanged();
+        r.set = rereadCopy(*r.conn, *r.set, r.fields);
     }
-    r.placeAt(r.count() == 0 ? -1 : 0);
+    r.placeFirst();
 }
 
-QString Recordset::Index() const { return impl().indexName; }
+QString Recordset::Index() const {
+    return impl().indexName;
+}
 
 void Recordset::setIndex(const QString& name) {
     auto& r = impl();
@@ -681,13 +923,15 @@ void Recordset::setIndex(const QString& name) {
     if (!index)
         raise(errItemNotFound, QStringLiteral("'%1' is not an index in this table.").arg(name));
     r.leaveRecord();
-    // A table-type recordset in another order is a set of its own.
-    auto set = tableRowSet(r.set->schema, true);
-    set->orderFields = index->fields;
-    r.set = set;
-    r.indexName = index->name;
-    r.loadKeys();
-    r.placeAt(r.count() == 0 ? -1 : 0);
+    // A table-type recordset in another order is a set of its own, whose keys are read when a
+    // move first needs them. The same index again keeps the set it has.
+    if (r.indexName != index->name || r.set->orderFields != index->fields) {
+        auto set = tableRowSet(r.set->schema, true);
+        set->orderFields = index->fields;
+        r.set = set;
+        r.indexName = index->name;
+    }
+    r.placeFirst();
 }
 
 void Recordset::Seek(const QString& comparison, const QVariant& key1, const QVariant& key2) {
@@ -726,14 +970,17 @@ void Recordset::Seek(const QString& comparison, const QVariant& key1, const QVar
             terms << columns[i] + QStringLiteral(" = ") + marks[i];
         where = terms.join(QStringLiteral(" AND "));
     } else {
-        where = QLatin1Char('(') + columns.join(QLatin1Char(',')) + QStringLiteral(") ") + op + QStringLiteral(" (") +
-                marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        where = QLatin1Char('(') + columns.join(QLatin1Char(',')) + QStringLiteral(") ") + op +
+                QStringLiteral(" (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
     }
     QStringList order;
     for (const QString& f : index->fields)
         order << quoteIdent(f) + (descending ? QStringLiteral(" DESC") : QString());
     order << (descending ? QStringLiteral("rowid DESC") : QStringLiteral("rowid"));
-    StmtUse q(r.conn->prepareCached(QStringLiteral("SELECT rowid FROM ") + quoteIdent(r.set->schema->name) +
+    // The found row comes with its key, for the fields read (or the Edit) that follow a Seek.
+    const auto& schema = *r.set->schema;
+    StmtUse q(r.conn->prepareCached(QStringLiteral("SELECT rowid, ") + schema.selectList +
+                                    QStringLiteral(" FROM ") + quoteIdent(schema.name) +
                                     QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") +
                                     order.join(QLatin1Char(',')) + QStringLiteral(" LIMIT 1")));
     for (size_t i = 0; i < bound.size(); ++i)
@@ -743,8 +990,14 @@ void Recordset::Seek(const QString& comparison, const QVariant& key1, const QVar
         r.leaveRecord();
         r.where = RecordsetImpl::At;
         r.curKey = sqlite3_column_int64(q.stmt, 0);
-        r.posStale = true;
+        std::vector<QVariant> values;
+        values.reserve(schema.fields.size());
+        for (int f = 0; f < static_cast<int>(schema.fields.size()); ++f)
+            values.push_back(readColumn(q.stmt, f + 1, schema.fields[static_cast<size_t>(f)].type));
+        r.cacheRow(r.curKey, std::move(values));
+        r.posGeneration = 0; // worked out when a move needs it
         r.currentDeleted = false;
+        r.successorKey = -1;
         r.noMatch = false;
     } else if (rc == SQLITE_DONE) {
         r.noMatch = true;
@@ -755,43 +1008,189 @@ void Recordset::Seek(const QString& comparison, const QVariant& key1, const QVar
 
 namespace {
 
-void find(RecordsetImpl& r, const QString& criteria, int from) {
+bool isAscii(const QString& text) {
+    for (const QChar ch : text)
+        if (ch.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+bool numericField(FieldType type) {
+    return type == FieldType::Long || type == FieldType::Integer || type == FieldType::Boolean ||
+           type == FieldType::Double || type == FieldType::Date;
+}
+
+// The records of a table that may match, found through SQL (and the table's indexes): null when
+// the criterion is not one SQL answers exactly as the engine compares. Texts go to SQL only
+// when they are plain ASCII and the column compares without case, as the engine does.
+// Each is given to visit with the statement standing on its row: its key, then the table's fields.
+bool sqlCandidates(RecordsetImpl& r, const Criterion& c,
+                   const std::function<void(qint64, sqlite3_stmt*)>& visit) {
+    const auto& schema = *r.set->schema;
+    const FieldInfo& field = r.fields[static_cast<size_t>(c.field)];
+    const QString& collation = schema.collations[static_cast<size_t>(c.field)];
+    const bool caseless = collation == QLatin1String("NOCASE") || collation == QLatin1String("LISTORDER");
+    int kind = 0;
+    std::vector<QVariant> bound;
+    if (c.op == Criterion::Equal && c.numeric && numericField(field.type)) {
+        bound.push_back(c.value.toDouble());
+    } else if (c.op == Criterion::Equal && !c.numeric && caseless && isAscii(c.text) &&
+               (field.type == FieldType::Text || field.type == FieldType::Memo)) {
+        kind = 1;
+        bound.push_back(c.text);
+    } else if (c.op == Criterion::Like && c.prefixOnly && !c.prefix.isEmpty() && caseless &&
+               isAscii(c.prefix) && (field.type == FieldType::Text || field.type == FieldType::Memo)) {
+        // every text that starts with the prefix sorts from the prefix up to the prefix followed by
+        // the highest character
+        kind = 2;
+        bound.push_back(c.prefix);
+        bound.push_back(c.prefix + QString::fromUcs4(U"\U0010FFFF", 1));
+    } else {
+        return false;
+    }
+    sqlite3_stmt*& cached = r.findStatements[c.field * 4 + kind];
+    if (!cached) {
+        const QString column = quoteIdent(field.name);
+        const QString where = kind == 2
+                                  ? column + QStringLiteral(" >= ?1 AND ") + column + QStringLiteral(" < ?2")
+                                  : column + QStringLiteral(" = ?1");
+        cached = r.conn->prepareCached(QStringLiteral("SELECT rowid, ") + schema.selectList +
+                                       QStringLiteral(" FROM ") + quoteIdent(schema.name) +
+                                       QStringLiteral(" WHERE ") + where);
+    }
+    StmtUse q(cached);
+    for (size_t i = 0; i < bound.size(); ++i)
+        bindValue(q.stmt, static_cast<int>(i) + 1, bound[i]);
+    int rc;
+    while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW)
+        visit(sqlite3_column_int64(q.stmt, 0), q.stmt);
+    if (rc != SQLITE_DONE)
+        raiseSqlite(r.conn->db, rc);
+    return true;
+}
+
+// Positions of copied rows whose value equals the criterion's, from a lookup built once per set.
+const std::vector<int>* copiedCandidates(RecordsetImpl& r, const Criterion& c) {
+    if (c.op != Criterion::Equal)
+        return nullptr;
+    auto& set = *r.set;
+    const QString lookupName = QString::number(c.field) + (c.numeric ? QLatin1Char('n') : QLatin1Char('t'));
+    auto it = set.lookups.find(lookupName);
+    if (it == set.lookups.end()) {
+        QHash<QString, std::vector<int>> lookup;
+        const int n = static_cast<int>(set.keys.size());
+        for (int i = 0; i < n; ++i) {
+            const QVariant& v = set.cells[static_cast<size_t>(i * set.columnCount + c.field)];
+            if (v.isNull() || !v.isValid())
+                continue;
+            QString key;
+            if (c.numeric) {
+                bool ok = false;
+                const double d =
+                    v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+                if (!ok)
+                    continue;
+                key = QString::number(d == 0 ? 0.0 : d, 'g', 17);
+            } else {
+                key = v.toString().toCaseFolded();
+            }
+            lookup[key].push_back(i);
+        }
+        it = set.lookups.insert(lookupName, std::move(lookup));
+    }
+    static const std::vector<int> none;
+    const double wanted = c.numeric ? c.value.toDouble() : 0.0;
+    const QString key =
+        c.numeric ? QString::number(wanted == 0 ? 0.0 : wanted, 'g', 17) : c.text.toCaseFolded();
+    auto found = it.value().constFind(key);
+    return found == it.value().constEnd() ? &none : &found.value();
+}
+
+void find(RecordsetImpl& r, const QString& criteria, bool next) {
     const Criterion c = parseCriterion(criteria, [&r](const QString& name) { return r.findField(name); });
     r.leaveRecord();
-    r.refreshKeys();
+    // where the search starts
+    r.ensurePosition();
+    int from = 0;
+    if (next) {
+        if (r.where == RecordsetImpl::At)
+            from = r.deletedHere() && !r.set->deleted.contains(r.curKey) ? r.pos : r.pos + 1;
+        else if (r.where == RecordsetImpl::After)
+            from = r.count();
+    }
+    auto place = [&r](int position) {
+        r.placeAt(position);
+        r.noMatch = false;
+    };
+
+    if (r.set->tableBacked) {
+        int best = -1;
+        std::vector<QVariant> bestRow;
+        const auto& fields = r.set->schema->fields;
+        const bool answered = sqlCandidates(r, c, [&](qint64 key, sqlite3_stmt* stmt) {
+            const int at = r.set->positionOf(key);
+            if (at < from || (best >= 0 && at >= best) || r.set->deleted.contains(key))
+                return;
+            if (!matches(c, readColumn(stmt, c.field + 1, fields[static_cast<size_t>(c.field)].type)))
+                return;
+            best = at;
+            // the row as the cache keeps it: an Edit of the found record reads nothing again
+            bestRow.clear();
+            for (int f = 0; f < static_cast<int>(fields.size()); ++f)
+                bestRow.push_back(readColumn(stmt, f + 1, fields[static_cast<size_t>(f)].type));
+        });
+        if (answered) {
+            if (best < 0) {
+                r.noMatch = true; // the current record stays where it was
+                return;
+            }
+            r.cacheRow(r.set->keys[static_cast<size_t>(best)], std::move(bestRow));
+            return place(best);
+        }
+    } else if (const auto* positions = copiedCandidates(r, c)) {
+        for (auto it = std::lower_bound(positions->begin(), positions->end(), from); it != positions->end();
+             ++it)
+            if (matches(c, r.set->cells[static_cast<size_t>(*it * r.set->columnCount + c.field)]))
+                return place(*it);
+        r.noMatch = true;
+        return;
+    }
+
     const auto& column = r.searchColumn(c.field);
     const int n = static_cast<int>(column.size());
     for (int i = std::max(from, 0); i < n; ++i) {
-        if (matches(c, column[static_cast<size_t>(i)])) {
-            r.placeAt(i);
-            r.noMatch = false;
-            return;
-        }
+        if (matches(c, column[static_cast<size_t>(i)]) &&
+            !r.set->deleted.contains(r.set->keys[static_cast<size_t>(i)]))
+            return place(i);
     }
     r.noMatch = true; // the current record stays where it was
 }
 
 } // namespace
 
-void Recordset::FindFirst(const QString& criteria) { find(impl(), criteria, 0); }
-
-void Recordset::FindNext(const QString& criteria) {
-    auto& r = impl();
-    r.ensurePosition();
-    int from = 0;
-    if (r.where == RecordsetImpl::At)
-        from = r.currentDeleted ? r.pos : r.pos + 1;
-    else if (r.where == RecordsetImpl::After)
-        from = r.count();
-    find(r, criteria, from);
+void Recordset::FindFirst(const QString& criteria) {
+    find(impl(), criteria, false);
 }
 
-bool Recordset::NoMatch() const { return impl().noMatch; }
+void Recordset::FindNext(const QString& criteria) {
+    find(impl(), criteria, true);
+}
 
-QString Recordset::Sort() const { return impl().sort; }
+bool Recordset::NoMatch() const {
+    return impl().noMatch;
+}
 
-void Recordset::setSort(const QString& sort) { impl().sort = sort; }
+QString Recordset::Sort() const {
+    return impl().sort;
+}
 
+void Recordset::setSort(const QString& sort) {
+    impl().sort = sort;
+}
+
+// A recordset in the order of Sort: over a table, a dynaset in that order read by SQL; otherwise
+// a copy of the rows sorted in memory, in the same text order as SQL and the indexes. Either
+// reads its rows again, and sorts them again, on Requery.
 Recordset Recordset::OpenRecordset(int type) const {
     auto& r = impl();
     if (type == dbOpenTable)
@@ -800,52 +1199,62 @@ Recordset Recordset::OpenRecordset(int type) const {
     if (r.set->tableBacked && type == dbOpenDynaset) {
         auto set = tableRowSet(r.set->schema, false);
         for (const auto& [field, descending] : sortKeys)
-            set->orderFields << r.fields[static_cast<size_t>(field)].name + (descending ? QStringLiteral(" DESC") : QString());
+            set->orderFields << r.fields[static_cast<size_t>(field)].name +
+                                    (descending ? QStringLiteral(" DESC") : QString());
         return Recordset(makeRecordset(r.conn, r.name, type, set, r.fields));
     }
-    // A copy of the rows in the asked order.
     auto set = std::make_shared<RowSet>();
-    const int n = r.count();
     const int columns = static_cast<int>(r.fields.size());
-    std::vector<std::vector<QVariant>> rows;
-    rows.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
+    set->columnCount = columns;
+    set->serial = nextSetSerial();
+    if (r.set->tableBacked) {
+        // the table's rows in this set's order, as a requery will read them
+        set->sql = QStringLiteral("SELECT ") + r.set->schema->selectList + QStringLiteral(" FROM ") +
+                   quoteIdent(r.set->schema->name) + orderClause(r.set->orderFields);
+    } else {
+        set->sql = r.set->sql;
+        set->parameters = r.set->parameters;
+        set->sorts = r.set->sorts;
+    }
+    set->sorts.push_back(sortKeys);
+    // The rows this set holds now, in its order.
+    qint64 k = 0;
+    for (int i = 0; i < r.count(); ++i) {
         const qint64 key = r.set->keys[static_cast<size_t>(i)];
+        if (r.set->deleted.contains(key))
+            continue;
         if (r.set->tableBacked) {
             try {
-                rows.push_back(r.row(key));
+                for (const auto& v : r.row(key))
+                    set->cells.push_back(v);
             } catch (const DbError& e) {
                 if (e.number() != errRecordDeleted)
                     throw;
+                continue;
             }
         } else {
-            rows.emplace_back(r.set->cells.begin() + key * columns, r.set->cells.begin() + (key + 1) * columns);
+            set->cells.insert(set->cells.end(), r.set->cells.begin() + key * columns,
+                              r.set->cells.begin() + (key + 1) * columns);
         }
-    }
-    std::stable_sort(rows.begin(), rows.end(), [&sortKeys](const auto& a, const auto& b) {
-        for (const auto& [field, descending] : sortKeys) {
-            const int c = compareValues(a[static_cast<size_t>(field)], b[static_cast<size_t>(field)]);
-            if (c != 0)
-                return descending ? c > 0 : c < 0;
-        }
-        return false;
-    });
-    set->columnCount = columns;
-    qint64 k = 0;
-    for (auto& row : rows) {
-        for (auto& v : row)
-            set->cells.push_back(std::move(v));
         set->keys.push_back(k++);
     }
-    return Recordset(makeRecordset(r.conn, r.name, dbOpenSnapshot == type ? type : dbOpenSnapshot, set, r.fields));
+    set->keysLoaded = true;
+    sortCells(*set, sortKeys);
+    return Recordset(makeRecordset(r.conn, r.name, dbOpenSnapshot, set, r.fields));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Field
 
-QString Field::Name() const { return rs_->fields.at(static_cast<size_t>(index_)).name; }
-FieldType Field::Type() const { return rs_->fields.at(static_cast<size_t>(index_)).type; }
-int Field::Size() const { return rs_->fields.at(static_cast<size_t>(index_)).size; }
+QString Field::Name() const {
+    return rs_->fields.at(static_cast<size_t>(index_)).name;
+}
+FieldType Field::Type() const {
+    return rs_->fields.at(static_cast<size_t>(index_)).type;
+}
+int Field::Size() const {
+    return rs_->fields.at(static_cast<size_t>(index_)).size;
+}
 
 QVariant Field::Value() const {
     rs_->checkOpen();

@@ -15,25 +15,61 @@ DbError::DbError(int number, QString description)
     : number_(number), description_(std::move(description)),
       what_(QStringLiteral("%1: %2").arg(number).arg(description_).toStdString()) {}
 
+int compareListText(QStringView a, QStringView b) {
+    // code points in order (which is UTF-8 byte order, as the SQLite collation compares), with
+    // ':' first and A-Z folded; a lone surrogate stands for U+FFFD, as in UTF-8
+    auto next = [](QStringView s, qsizetype& i) -> char32_t {
+        const char16_t c = s[i++].unicode();
+        if (QChar::isHighSurrogate(c) && i < s.size() && QChar::isLowSurrogate(s[i].unicode()))
+            return QChar::surrogateToUcs4(c, s[i++].unicode());
+        if (QChar::isSurrogate(c))
+            return 0xFFFD;
+        if (c == u':')
+            return 1;
+        if (c >= u'A' && c <= u'Z')
+            return c + (u'a' - u'A');
+        return c;
+    };
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const char32_t x = next(a, i);
+        const char32_t y = next(b, j);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (i < a.size())
+        return 1;
+    return j < b.size() ? -1 : 0;
+}
+
 namespace detail {
 
-void raise(int number, const QString& description) { throw DbError(number, description); }
+void raise(int number, const QString& description) {
+    throw DbError(number, description);
+}
 
 int errorNumberFor(int sqliteCode) {
     switch (sqliteCode & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return errOpenedExclusively;
-    case SQLITE_FULL: return errDiskFull;
-    case SQLITE_READONLY: return errReadOnly;
-    case SQLITE_CANTOPEN: return errFileNotFound;
+    case SQLITE_LOCKED:
+        return errOpenedExclusively;
+    case SQLITE_FULL:
+        return errDiskFull;
+    case SQLITE_READONLY:
+        return errReadOnly;
+    case SQLITE_CANTOPEN:
+        return errFileNotFound;
     case SQLITE_NOTADB:
-    case SQLITE_CORRUPT: return errUnrecognizedFormat;
-    case SQLITE_IOERR: return errDiskIO;
+    case SQLITE_CORRUPT:
+        return errUnrecognizedFormat;
+    case SQLITE_IOERR:
+        return errDiskIO;
     case SQLITE_CONSTRAINT:
         if (sqliteCode == SQLITE_CONSTRAINT_UNIQUE || sqliteCode == SQLITE_CONSTRAINT_PRIMARYKEY)
             return errDuplicateKey;
         return errEngine;
-    default: return errEngine;
+    default:
+        return errEngine;
     }
 }
 
@@ -41,7 +77,9 @@ void raiseSqlite(sqlite3* db, int rc, const QString& context) {
     const int number = errorNumberFor(rc);
     QString text;
     switch (number) {
-    case errDiskFull: text = QStringLiteral("Not enough space on disk."); break;
+    case errDiskFull:
+        text = QStringLiteral("Not enough space on disk.");
+        break;
     case errDuplicateKey:
         text = QStringLiteral("The changes you requested to the table were not successful because they "
                               "would create duplicate values in the index or primary key.");
@@ -87,10 +125,14 @@ FieldType fieldTypeFromDecl(const QString& declared, int* size) {
 
 FieldType dynamicType(sqlite3_stmt* stmt, int column) {
     switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER: return FieldType::Long;
-    case SQLITE_FLOAT: return FieldType::Double;
-    case SQLITE_BLOB: return FieldType::Binary;
-    default: return FieldType::Memo;
+    case SQLITE_INTEGER:
+        return FieldType::Long;
+    case SQLITE_FLOAT:
+        return FieldType::Double;
+    case SQLITE_BLOB:
+        return FieldType::Binary;
+    default:
+        return FieldType::Memo;
     }
 }
 
@@ -99,7 +141,8 @@ QVariant readColumn(sqlite3_stmt* stmt, int column, FieldType type) {
     if (storage == SQLITE_NULL)
         return {};
     switch (type) {
-    case FieldType::Boolean: return QVariant(sqlite3_column_int64(stmt, column) != 0 ? -1 : 0);
+    case FieldType::Boolean:
+        return QVariant(sqlite3_column_int64(stmt, column) != 0 ? -1 : 0);
     case FieldType::Integer:
     case FieldType::Long: {
         if (storage == SQLITE_TEXT || storage == SQLITE_FLOAT)
@@ -118,7 +161,8 @@ QVariant readColumn(sqlite3_stmt* stmt, int column, FieldType type) {
         return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
                           sqlite3_column_bytes(stmt, column));
     case FieldType::Text:
-    case FieldType::Memo: break;
+    case FieldType::Memo:
+        break;
     }
     switch (storage) {
     case SQLITE_INTEGER: {
@@ -127,7 +171,8 @@ QVariant readColumn(sqlite3_stmt* stmt, int column, FieldType type) {
             return QVariant(static_cast<int>(v));
         return QVariant(v);
     }
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
     default:
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
                                  sqlite3_column_bytes(stmt, column));
@@ -144,7 +189,8 @@ qint64 toWhole(const FieldInfo& field, const QVariant& value) {
     bool ok = false;
     qint64 result = 0;
     switch (value.typeId()) {
-    case QMetaType::Bool: return value.toBool() ? -1 : 0;
+    case QMetaType::Bool:
+        return value.toBool() ? -1 : 0;
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = value.toDouble();
@@ -162,7 +208,9 @@ qint64 toWhole(const FieldInfo& field, const QVariant& value) {
         }
         break;
     }
-    default: result = value.toLongLong(&ok); break;
+    default:
+        result = value.toLongLong(&ok);
+        break;
     }
     if (!ok)
         conversionError(field);
@@ -180,12 +228,14 @@ double toDouble(const FieldInfo& field, const QVariant& value) {
         const QDate epoch(1899, 12, 30);
         return static_cast<double>(epoch.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
     }
-    case QMetaType::Bool: return value.toBool() ? -1.0 : 0.0;
-    default: break;
+    case QMetaType::Bool:
+        return value.toBool() ? -1.0 : 0.0;
+    default:
+        break;
     }
     bool ok = false;
-    const double d = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
-                                                          : value.toDouble(&ok);
+    const double d =
+        value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
     if (!ok)
         conversionError(field);
     return d;
@@ -220,8 +270,10 @@ QVariant convertForField(const FieldInfo& field, const QVariant& value) {
         return QVariant(static_cast<int>(v));
     }
     case FieldType::Double:
-    case FieldType::Date: return QVariant(toDouble(field, value));
-    case FieldType::Binary: return QVariant(value.toByteArray());
+    case FieldType::Date:
+        return QVariant(toDouble(field, value));
+    case FieldType::Binary:
+        return QVariant(value.toByteArray());
     case FieldType::Text:
     case FieldType::Memo: {
         QString s;
@@ -247,7 +299,9 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
         rc = sqlite3_bind_null(stmt, index);
     } else {
         switch (value.typeId()) {
-        case QMetaType::Bool: rc = sqlite3_bind_int(stmt, index, value.toBool() ? -1 : 0); break;
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(stmt, index, value.toBool() ? -1 : 0);
+            break;
         case QMetaType::Int:
         case QMetaType::UInt:
         case QMetaType::LongLong:
@@ -255,9 +309,13 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
         case QMetaType::Short:
         case QMetaType::UShort:
         case QMetaType::Long:
-        case QMetaType::ULong: rc = sqlite3_bind_int64(stmt, index, value.toLongLong()); break;
+        case QMetaType::ULong:
+            rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
+            break;
         case QMetaType::Double:
-        case QMetaType::Float: rc = sqlite3_bind_double(stmt, index, value.toDouble()); break;
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt, index, value.toDouble());
+            break;
         case QMetaType::QDate:
         case QMetaType::QDateTime: {
             FieldInfo f;
@@ -272,7 +330,8 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
         }
         default: {
             const QByteArray utf8 = value.toString().toUtf8();
-            rc = sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()),
+                                   SQLITE_TRANSIENT);
             break;
         }
         }

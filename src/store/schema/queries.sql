@@ -12,8 +12,10 @@
 --     up, computed from whole seconds so that the fraction noise of a day-based REAL does not
 --     tip a value over a minute boundary.
 --   * A "<None>" row is any row named '<None>'; "IS NOT" keeps rows with a Null name.
---   * Hierarchical lists are ordered as a tree: ":" is sorted before every other character,
---     so "Smith:Kitchen" follows "Smith" directly, ahead of "Smith Bros".
+--   * Hierarchical lists are ordered as a tree: the name columns' LISTORDER collation sorts ":"
+--     before every other character, so "Smith:Kitchen" follows "Smith" directly, ahead of
+--     "Smith Bros"; a plain ORDER BY on them is served by their indexes. Results that have always
+--     been in plain case-insensitive order say COLLATE NOCASE.
 --   * Every result column carries an explicit name, the one the program reads.
 
 -- ---------------------------------------------------------------------------------------------
@@ -81,7 +83,7 @@ LEFT JOIN "Names" AS cj ON cj."ID" = a."CustJob ID"
 LEFT JOIN "Items" AS it ON it."ID" = a."Service ID"
 WHERE a."UserDate" > Today() - :PNumDays AND a."UserDate" < Today() + 1
 GROUP BY cj."NameStr", it."Name"
-ORDER BY cj."NameStr", it."Name";
+ORDER BY cj."NameStr" COLLATE NOCASE, it."Name" COLLATE NOCASE;
 
 -- The source of a template: the same window of days as above, the latest use of the pair
 -- first, so a new activity takes the person, class and billable status used last.
@@ -172,13 +174,22 @@ ORDER BY a."UserDate", a."CreateTime", a."ID";
 -- Pick lists. The first column is the full name the type-ahead list shows after a match.
 
 -- query: Employees Vendors And Other Names
+-- One ordered index range per list, merged: no sort of the whole list.
 SELECT n."NameStr" AS "NameStr",
        n."ID" AS "Name ID",
        n."UnQualName" AS "UnQualName",
        n."Type" AS "Type"
 FROM "Names" AS n
-WHERE n."Type" IN (1, 2, 3) AND n."NameStr" IS NOT '<None>'
-ORDER BY n."NameStr", n."ID";
+WHERE n."Type" = 1 AND n."NameStr" IS NOT '<None>'
+UNION ALL
+SELECT n."NameStr", n."ID", n."UnQualName", n."Type"
+FROM "Names" AS n
+WHERE n."Type" = 2 AND n."NameStr" IS NOT '<None>'
+UNION ALL
+SELECT n."NameStr", n."ID", n."UnQualName", n."Type"
+FROM "Names" AS n
+WHERE n."Type" = 3 AND n."NameStr" IS NOT '<None>'
+ORDER BY "NameStr", "Name ID";
 
 -- The Customer:Job List window; the indented name suits it.
 -- query: Customer:Jobs No <None>
@@ -191,7 +202,7 @@ SELECT n."UnQualName" AS "UnQualName",
 FROM "Names" AS n
 LEFT JOIN "Customer Info" AS ci ON ci."Name ID" = n."ID"
 WHERE n."Type" = 0 AND n."NameStr" IS NOT '<None>'
-ORDER BY replace(n."NameStr", ':', char(1)) COLLATE NOCASE, n."ID";
+ORDER BY n."NameStr", n."ID";
 
 -- query: Cust:Jobs Name & ID No None
 SELECT n."NameStr" AS "NameStr",
@@ -199,7 +210,7 @@ SELECT n."NameStr" AS "NameStr",
        n."UnQualName" AS "UnQualName"
 FROM "Names" AS n
 WHERE n."Type" = 0 AND n."NameStr" IS NOT '<None>'
-ORDER BY replace(n."NameStr", ':', char(1)) COLLATE NOCASE, n."ID";
+ORDER BY n."NameStr", n."ID";
 
 -- query: Classes Name & ID No None
 SELECT c."Name" AS "Name",
@@ -209,7 +220,7 @@ SELECT c."Name" AS "Name",
        c."Indent Level" AS "Indent Level"
 FROM "Classes" AS c
 WHERE c."Name" IS NOT '<None>'
-ORDER BY replace(c."Name", ':', char(1)) COLLATE NOCASE, c."ID";
+ORDER BY c."Name", c."ID";
 
 -- Each top-level item (as its own parent), then every sub-item under its parent. A sub-item's
 -- "Items" row is reached through its info row's "Item ID".
@@ -232,7 +243,7 @@ SELECT DISTINCT Items."ID" AS "ParentID",
        "Service Item Info"."Parent" AS "Parent"
 FROM ("Items" AS Items INNER JOIN "Service Item Info" ON Items."ID" = "Service Item Info"."Parent")
 INNER JOIN "Items" AS Items_1 ON "Service Item Info"."Item ID" = Items_1."ID"
-ORDER BY "ParentName", "Parent", "UnQualName";
+ORDER BY "ParentName" COLLATE NOCASE, "Parent", "UnQualName";
 
 -- ---------------------------------------------------------------------------------------------
 -- The list sources: every entry of a list, "<None>" included, with what the export writes and
@@ -506,7 +517,7 @@ SELECT n."NameStr" AS "NameStr",
        n."UnQualName" AS "UnQualName"
 FROM "Names" AS n
 WHERE n."Type" = 0 AND n."SeenOnImport" <> 0 AND n."NameStr" IS NOT '<None>'
-ORDER BY replace(n."NameStr", ':', char(1)) COLLATE NOCASE, n."ID";
+ORDER BY n."NameStr", n."ID";
 
 -- query: Employees Seen On Import
 SELECT n."NameStr" AS "NameStr",
@@ -538,7 +549,7 @@ SELECT it."Name" AS "Name",
        it."UnQualName" AS "UnQualName"
 FROM "Items" AS it
 WHERE it."SeenOnImport" <> 0 AND it."Name" IS NOT '<None>'
-ORDER BY replace(it."Name", ':', char(1)) COLLATE NOCASE, it."ID";
+ORDER BY it."Name", it."ID";
 
 -- query: Classes Seen On Import
 SELECT c."Name" AS "Name",
@@ -546,7 +557,7 @@ SELECT c."Name" AS "Name",
        c."UnQualName" AS "UnQualName"
 FROM "Classes" AS c
 WHERE c."SeenOnImport" <> 0 AND c."Name" IS NOT '<None>'
-ORDER BY replace(c."Name", ':', char(1)) COLLATE NOCASE, c."ID";
+ORDER BY c."Name", c."ID";
 
 -- query: Cust:Jobs In Use Not Seen On Import
 SELECT n."ID" AS "ID",
@@ -555,7 +566,7 @@ SELECT n."ID" AS "ID",
 FROM "Names" AS n
 WHERE n."Type" = 0 AND IFNULL(n."SeenOnImport", 0) = 0 AND n."NameStr" IS NOT '<None>'
   AND EXISTS (SELECT 1 FROM "Activities" AS a WHERE a."CustJob ID" = n."ID")
-ORDER BY replace(n."NameStr", ':', char(1)) COLLATE NOCASE, n."ID";
+ORDER BY n."NameStr", n."ID";
 
 -- query: Employees In Use Not Seen On Import
 SELECT n."ID" AS "ID",
@@ -591,7 +602,7 @@ SELECT it."ID" AS "ID",
 FROM "Items" AS it
 WHERE IFNULL(it."SeenOnImport", 0) = 0 AND it."Name" IS NOT '<None>'
   AND EXISTS (SELECT 1 FROM "Activities" AS a WHERE a."Service ID" = it."ID")
-ORDER BY replace(it."Name", ':', char(1)) COLLATE NOCASE, it."ID";
+ORDER BY it."Name", it."ID";
 
 -- query: Classes In Use Not Seen On Import
 SELECT c."ID" AS "ID",
@@ -600,7 +611,7 @@ SELECT c."ID" AS "ID",
 FROM "Classes" AS c
 WHERE IFNULL(c."SeenOnImport", 0) = 0 AND c."Name" IS NOT '<None>'
   AND EXISTS (SELECT 1 FROM "Activities" AS a WHERE a."Class ID" = c."ID")
-ORDER BY replace(c."Name", ':', char(1)) COLLATE NOCASE, c."ID";
+ORDER BY c."Name", c."ID";
 
 -- The clean-ups remove the entry together with its info and contact rows, the list row last.
 
@@ -673,4 +684,4 @@ SELECT n."ID" AS "Name ID",
 FROM "Names" AS n
 INNER JOIN "Customer Info" AS ci ON ci."Name ID" = n."ID"
 WHERE n."Type" = 0 AND ci."WasOther" <> 0 AND n."NameStr" IS NOT '<None>'
-ORDER BY replace(n."NameStr", ':', char(1)) COLLATE NOCASE, n."ID";
+ORDER BY n."NameStr", n."ID";

@@ -9,7 +9,11 @@
 --   * declared types: INTEGER = Long, SMALLINT = Integer (16-bit), YESNO = Yes/No (-1 / 0),
 --     DATETIME = days since 30 Dec 1899 with the time as fraction, DOUBLE, TEXT(n) = Text of
 --     width n (the engine refuses longer values);
---   * index "<Table>.<Index>"; every table has a unique "<Table>.PrimaryKey".
+--   * index "<Table>.<Index>"; every table has a unique "<Table>.PrimaryKey";
+--   * the full names of list entries ("Names"."NameStr", "Items"."Name", "Classes"."Name") use
+--     the engine's LISTORDER collation (case-insensitive, ":" before every other character),
+--     so that their indexes hold the lists in the order they are shown and serve the list
+--     queries without sorting. Every connection to a timer file must register it.
 -- No CHECK constraints and no foreign keys: the program keeps the references itself.
 
 -- The four name lists. Type: 0 customer or job, 1 employee, 2 vendor, 3 other name.
@@ -18,7 +22,7 @@
 CREATE TABLE "Names" (
     "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
     "Old ID" INTEGER,
-    "NameStr" TEXT(255) COLLATE NOCASE,
+    "NameStr" TEXT(255) COLLATE LISTORDER,
     "UnQualName" TEXT(300) COLLATE NOCASE,
     "Type" SMALLINT DEFAULT 0,
     "RefNum" INTEGER,
@@ -42,7 +46,8 @@ CREATE INDEX "Names.NameStr" ON "Names"("NameStr");
 CREATE INDEX "Names.Name & Type" ON "Names"("NameStr", "Type");
 CREATE INDEX "Names.RecNum & DelCount" ON "Names"("RefNum", "DelCount");
 CREATE INDEX "Names.OldIDKey" ON "Names"("Old ID");
-CREATE INDEX "Names.Type" ON "Names"("Type");
+-- One list of names in the order it is shown: serves the list queries by "Type".
+CREATE INDEX "Names.Type" ON "Names"("Type", "NameStr");
 
 -- One row per customer or job.
 CREATE TABLE "Customer Info" (
@@ -121,7 +126,7 @@ CREATE UNIQUE INDEX "Other Name Info.PrimaryKey" ON "Other Name Info"("Name ID")
 CREATE TABLE "Items" (
     "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
     "Old ID" INTEGER,
-    "Name" TEXT(255) COLLATE NOCASE,
+    "Name" TEXT(255) COLLATE LISTORDER,
     "UnQualName" TEXT(330) COLLATE NOCASE,
     "Type" SMALLINT DEFAULT 0,
     "Desc" TEXT(1000) COLLATE NOCASE,
@@ -151,7 +156,7 @@ CREATE INDEX "Service Item Info.Parent" ON "Service Item Info"("Parent");
 CREATE TABLE "Classes" (
     "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
     "Old ID" INTEGER,
-    "Name" TEXT(255) COLLATE NOCASE,
+    "Name" TEXT(255) COLLATE LISTORDER,
     "UnQualName" TEXT(300) COLLATE NOCASE,
     "RefNum" INTEGER,
     "TimeStamp" TEXT(50) COLLATE NOCASE,

@@ -1,0 +1,162 @@
+// Forward-only reading of a query's or a table's rows, straight from the statement.
+
+#include "store/engine/detail.h"
+
+#include <limits>
+
+namespace dao {
+
+namespace detail {
+
+namespace {
+
+std::shared_ptr<ReaderImpl> prepareReader(const std::shared_ptr<Connection>& conn, const QString& sql,
+                                          const std::function<void(sqlite3_stmt*)>& bind) {
+    auto reader = std::make_shared<ReaderImpl>();
+    reader->conn = conn;
+    const QByteArray utf8 = sql.toUtf8();
+    const char* tail = nullptr;
+    const int rc =
+        sqlite3_prepare_v2(conn->db, utf8.constData(), static_cast<int>(utf8.size()), &reader->stmt, &tail);
+    if (rc != SQLITE_OK)
+        raiseSqlite(conn->db, rc);
+    if (!reader->stmt || sqlite3_column_count(reader->stmt) == 0)
+        raise(errNotSupported, QStringLiteral("The query returns no records."));
+    if (bind)
+        bind(reader->stmt);
+    for (int c = 0; c < sqlite3_column_count(reader->stmt); ++c)
+        reader->names << QString::fromUtf8(sqlite3_column_name(reader->stmt, c));
+    reader->done = false;
+    conn->track(reader);
+    return reader;
+}
+
+} // namespace
+
+} // namespace detail
+
+using namespace detail;
+
+ForwardReader Database::OpenForwardOnly(const QString& name) {
+    auto& c = conn();
+    if (auto schema = c.table(name))
+        return ForwardReader(prepareReader(conn_,
+                                           QStringLiteral("SELECT ") + schema->selectList +
+                                               QStringLiteral(" FROM ") + quoteIdent(schema->name) +
+                                               QStringLiteral(" ORDER BY rowid"),
+                                           {}));
+    QueryDef qd = QueryDefs(name);
+    ForwardReader reader = qd.OpenForwardOnly();
+    qd.Close();
+    return reader;
+}
+
+ForwardReader QueryDef::OpenForwardOnly() {
+    auto& q = impl();
+    if (q.statements.size() != 1 || sqlite3_column_count(q.statements.front()) == 0)
+        raise(errNotSupported, QStringLiteral("Query '%1' returns no records.").arg(q.name));
+    q.checkParameters();
+    // A statement of the reader's own, so that the query can be opened again while it reads.
+    return ForwardReader(prepareReader(q.conn, q.sql, [&q](sqlite3_stmt* stmt) { q.bindAll(stmt); }));
+}
+
+ReaderImpl& ForwardReader::impl() const {
+    if (!impl_)
+        raise(errObjectClosed, QStringLiteral("Object invalid or no longer set."));
+    if (impl_->closed || (!impl_->done && (!impl_->conn || !impl_->conn->db || !impl_->stmt)))
+        raise(errObjectClosed, QStringLiteral("Object invalid or no longer set."));
+    return *impl_;
+}
+
+ReaderImpl& ForwardReader::row(int column) const {
+    auto& r = impl();
+    if (!r.atRow)
+        raise(errNoCurrentRecord, QStringLiteral("No current record."));
+    if (column < 0 || column >= r.names.size())
+        raise(errItemNotFound, QStringLiteral("Item %1 not found in this collection.").arg(column));
+    return r;
+}
+
+bool ForwardReader::isOpen() const {
+    return impl_ && impl_->stmt && impl_->conn && impl_->conn->db;
+}
+
+bool ForwardReader::next() {
+    auto& r = impl();
+    if (r.done)
+        return false;
+    const int rc = sqlite3_step(r.stmt);
+    if (rc == SQLITE_ROW) {
+        r.atRow = true;
+        return true;
+    }
+    const int code = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(r.conn->db);
+    const QString message = QString::fromUtf8(sqlite3_errmsg(r.conn->db));
+    r.finalize(); // the end gives the statement back at once
+    if (rc != SQLITE_DONE)
+        raise(errorNumberFor(code) == errEngine ? errEngine : errorNumberFor(code), message);
+    return false;
+}
+
+int ForwardReader::columnCount() const {
+    return static_cast<int>(impl().names.size());
+}
+
+QString ForwardReader::columnName(int column) const {
+    const auto& names = impl().names;
+    if (column < 0 || column >= names.size())
+        raise(errItemNotFound, QStringLiteral("Item %1 not found in this collection.").arg(column));
+    return names[column];
+}
+
+QStringList ForwardReader::columnNames() const {
+    return impl().names;
+}
+
+int ForwardReader::column(const QString& name) const {
+    const auto& names = impl().names;
+    for (int c = 0; c < names.size(); ++c)
+        if (names[c].compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+bool ForwardReader::isNull(int column) const {
+    return sqlite3_column_type(row(column).stmt, column) == SQLITE_NULL;
+}
+
+qint64 ForwardReader::toInt(int column) const {
+    return sqlite3_column_int64(row(column).stmt, column);
+}
+
+double ForwardReader::toDouble(int column) const {
+    return sqlite3_column_double(row(column).stmt, column);
+}
+
+QString ForwardReader::toString(int column) const {
+    sqlite3_stmt* stmt = row(column).stmt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)) : QString();
+}
+
+QByteArrayView ForwardReader::utf8(int column) const {
+    sqlite3_stmt* stmt = row(column).stmt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(stmt, column)) : QByteArrayView();
+}
+
+QVariant ForwardReader::value(int column) const {
+    sqlite3_stmt* stmt = row(column).stmt;
+    const char* declared = sqlite3_column_decltype(stmt, column);
+    int size = 0;
+    const FieldType type =
+        declared ? fieldTypeFromDecl(QString::fromUtf8(declared), &size) : dynamicType(stmt, column);
+    return readColumn(stmt, column, type);
+}
+
+void ForwardReader::close() {
+    if (impl_)
+        impl_->close();
+}
+
+} // namespace dao
