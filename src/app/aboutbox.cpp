@@ -1,10 +1,11 @@
 #include "app/aboutbox.h"
 
-#include "ui/winpos.h"
 #include "resources/strings.h"
 #include "store/access.h"
 #include "store/shared.h"
 #include "store/state.h"
+#include "ui/fixedsize.h"
+#include "ui/winpos.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -23,15 +24,17 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     addLabel(QStringLiteral("Label(0)"), QStringLiteral("Chronel"));
     addLabel(QStringLiteral("Label(1)"), LoadResString(505) + QString::number(CHRONEL_VERSION_MAJOR));
     addLabel(QStringLiteral("Label(2)"), companyText());
-    addLabel(QStringLiteral("Label(3)"), QStringLiteral("A time tracker that works beside Halvern Accounts."));
-    addLabel(QStringLiteral("Label(4)"), QStringLiteral("Halvern Accounts and Vantoro are trademarks of their owner."));
+    addLabel(QStringLiteral("Label(3)"),
+             QStringLiteral("A time tracker that works beside Halvern Accounts."));
+    addLabel(QStringLiteral("Label(4)"),
+             QStringLiteral("Halvern Accounts and Vantoro are trademarks of their owner."));
     addLabel(QStringLiteral("Label(5)"), QStringLiteral("Timer files are kept in SQLite databases."));
     auto* ok = new QPushButton(LoadResString(501), this);
     ok->setObjectName(QStringLiteral("Button(0)"));
     ok->setDefault(true);
     layout->addWidget(ok, 0, Qt::AlignRight);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    adjustSize();
+    FixDialogSize(this, 320);
     CWinPos::Center(this);
 }
 

@@ -4,8 +4,6 @@
 #include "app/opendboptions.h"
 #include "app/prefsdialogs.h"
 #include "maintenance/repairflow.h"
-#include "ui/onetime.h"
-#include "ui/winpos.h"
 #include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/oledate.h"
@@ -16,6 +14,8 @@
 #include "resources/strings.h"
 #include "store/shared.h"
 #include "store/state.h"
+#include "ui/onetime.h"
+#include "ui/winpos.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,10 +31,16 @@ namespace {
 
 const QString CR = QStringLiteral("\r");
 
-QString res(int number) { return LoadResString(number); }
+QString res(int number) {
+    return LoadResString(number);
+}
 
-int px(int twips) { return platform::twipsToPixels(twips); }
-int tw(int pixels) { return platform::pixelsToTwips(pixels); }
+int px(int twips) {
+    return platform::twipsToPixels(twips);
+}
+int tw(int pixels) {
+    return platform::pixelsToTwips(pixels);
+}
 
 void placeTwips(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(px(left), px(top), px(width), px(height));
@@ -46,12 +52,49 @@ QAction* addItem(QMenu* menu, const char* name, int caption) {
     return action;
 }
 
-// The grown window's size and its controls' places, in twips.
+// The grown window's size and its controls' places, in twips, as drawn for the clock's Arial. A
+// font that needs more room moves the controls to its right and below further out.
 constexpr int kGrownWidth = 7785;
 constexpr int kGrownHeight = 2160;
 constexpr int kButtonHeight = 375;
 constexpr int kFrameWidth = 120;  // the two borders
 constexpr int kFrameHeight = 570; // title bar and borders
+constexpr int kMinGap = 105;      // the least room between two controls side by side
+constexpr int kMargin = 150;      // right and bottom margin of the client area
+
+// A caption as shown: "&Edit" shows "Edit", "&&" one "&".
+QString shownText(const QString& caption) {
+    QString text = caption;
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return text;
+}
+
+// The width a push button needs for the widest of its captions in its own font, with room on
+// both sides; never less than the width drawn for it. Twips.
+int buttonWidth(const QPushButton* button, std::initializer_list<int> captions, int drawnTwips) {
+    const QStyle* style = button->style();
+    const int padding = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                        2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button) + 8;
+    int widest = 0;
+    for (int caption : captions)
+        widest = std::max(widest, button->fontMetrics().horizontalAdvance(shownText(res(caption))));
+    return std::max(drawnTwips, tw(widest + padding));
+}
+
+// The width a clock label needs for any text it shows ("00" to "99", "---", ":"). Pixels.
+int clockLabelWidth(const QLabel* label, std::initializer_list<QString> texts) {
+    const QFontMetrics metrics = label->fontMetrics();
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = std::max({widest, metrics.horizontalAdvance(text), metrics.boundingRect(text).width()});
+    return widest + 2;
+}
+
+int heightOf(const QWidget* w, int drawnTwips) {
+    return std::max(drawnTwips, tw(w->sizeHint().height()));
+}
 
 } // namespace
 
@@ -204,35 +247,84 @@ void CurrentJob::buildMenus() {
     connect(Start, &QAction::triggered, this, &CurrentJob::startStopClicked);
     connect(NewAct, &QAction::triggered, this, &CurrentJob::newActivity);
     connect(EditAct, &QAction::triggered, this, &CurrentJob::editActivity);
-    connect(HelpMenuContents, &QAction::triggered, this, [] { platform::HelpService::instance().showContents(); });
-    connect(HelpMenuThisWindow, &QAction::triggered, this, [] { platform::HelpService::instance().showIndex(); });
-    connect(HelpMenuHelpOnHelp, &QAction::triggered, this, [] { platform::HelpService::instance().showSearch(); });
+    connect(HelpMenuContents, &QAction::triggered, this,
+            [] { platform::HelpService::instance().showContents(); });
+    connect(HelpMenuThisWindow, &QAction::triggered, this,
+            [] { platform::HelpService::instance().showIndex(); });
+    connect(HelpMenuHelpOnHelp, &QAction::triggered, this,
+            [] { platform::HelpService::instance().showSearch(); });
     connect(HelpMenuAbout, &QAction::triggered, this, &CurrentJob::showAbout);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Layout
 
+void CurrentJob::sizeClock() {
+    const int digits =
+        clockLabelWidth(Label, {QStringLiteral("00"), QStringLiteral("88"), QStringLiteral("---")});
+    const int height = std::max(
+        {Label->sizeHint().height(), LabelColon->sizeHint().height(), Label->fontMetrics().height()});
+    Label->resize(digits, height);
+    LabelMin->resize(
+        clockLabelWidth(LabelMin, {QStringLiteral("00"), QStringLiteral("88"), QStringLiteral("---")}),
+        height);
+    LabelColon->resize(clockLabelWidth(LabelColon, {QStringLiteral(":")}), height);
+}
+
+void CurrentJob::placeClock(int left, int top) {
+    Label->move(left, top);
+    LabelColon->move(Label->geometry().right() + 1, top);
+    LabelMin->move(LabelColon->geometry().right() + 1, top);
+}
+
+// The places drawn in twips stay where the texts fit; a wider font pushes what stands to the right
+// of a text, and below it, out as far as the text needs, and the window grows with it.
 void CurrentJob::layOutGrown() {
-    placeTwips(Button[0], 120, 180, 1575, kButtonHeight);
-    placeTwips(Button[1], 2820, 180, 1095, kButtonHeight);
     Button[1]->setText(res(3649));
-    const int labelTop = 30;
-    Label->adjustSize();
-    LabelColon->adjustSize();
-    LabelMin->adjustSize();
-    Label->move(px(4380), px(labelTop));
-    LabelColon->move(Label->geometry().right() + 1, px(labelTop));
-    LabelMin->move(LabelColon->geometry().right() + 1, px(labelTop));
-    placeTwips(Button[2], 6120, 180, 855, kButtonHeight);
-    placeTwips(ShrinkGrowButton, 7080, 180, 435, kButtonHeight);
-    placeTwips(Label1, 120, 855, 1500, 300);
-    placeTwips(Combo1, 1620, 795, 5895, 345);
+    sizeClock();
+
+    const int buttonHeight =
+        std::max({heightOf(Button[0], kButtonHeight), heightOf(Button[2], kButtonHeight)});
+    const int newWidth = buttonWidth(Button[0], {3502}, 1575);
+    const int editWidth = buttonWidth(Button[1], {3649}, 1095);
+    const int startWidth = buttonWidth(Button[2], {3503, 3537, 3536}, 855);
+    const int shrinkWidth = 435;
+    const int clockWidth = tw(Label->width() + LabelColon->width() + LabelMin->width());
+    const int clockHeight = tw(Label->height());
+
+    const int newLeft = 120;
+    const int editLeft = std::max(2820, newLeft + newWidth + kMinGap);
+    const int clockLeft = std::max(4380, editLeft + editWidth + kMinGap);
+    const int startLeft = std::max(6120, clockLeft + clockWidth + kMinGap);
+    const int shrinkLeft = std::max(7080, startLeft + startWidth + kMinGap);
+    const int rowRight = shrinkLeft + shrinkWidth;
+
+    const int buttonTop = 180;
+    const int clockTop = 30;
+    placeTwips(Button[0], newLeft, buttonTop, newWidth, buttonHeight);
+    placeTwips(Button[1], editLeft, buttonTop, editWidth, buttonHeight);
+    placeClock(px(clockLeft), px(clockTop));
+    placeTwips(Button[2], startLeft, buttonTop, startWidth, buttonHeight);
+    placeTwips(ShrinkGrowButton, shrinkLeft, buttonTop, shrinkWidth, buttonHeight);
+
+    const int rowBottom = std::max(buttonTop + buttonHeight, clockTop + clockHeight);
+    const int comboHeight = heightOf(Combo1, 345);
+    const int labelHeight = heightOf(Label1, 300);
+    const int comboTop = std::max(795, rowBottom + kMinGap);
+    const int labelWidth =
+        std::max(1500, tw(Label1->fontMetrics().horizontalAdvance(Label1->text())) + kMinGap);
+    const int comboLeft = 120 + labelWidth;
+    placeTwips(Label1, 120, comboTop + (comboHeight - labelHeight) / 2, labelWidth, labelHeight);
+    placeTwips(Combo1, comboLeft, comboTop, std::max(rowRight, 7515) - comboLeft, comboHeight);
     for (QWidget* w : std::initializer_list<QWidget*>{Label1, Combo1, Button[0]})
         w->show();
     menuBar()->show();
+
     // The window's size counts its frame and title bar, which the window system adds around this.
-    setFixedSize(px(kGrownWidth - kFrameWidth), px(kGrownHeight - kFrameHeight));
+    const int menuHeight = tw(menuBar()->sizeHint().height());
+    const int width = std::max(kGrownWidth - kFrameWidth, std::max(rowRight, 7515) + kMargin);
+    const int height = std::max(kGrownHeight - kFrameHeight, menuHeight + comboTop + comboHeight + kMargin);
+    setFixedSize(px(width), px(height));
 }
 
 void CurrentJob::layOutShrunk() {
@@ -240,7 +332,12 @@ void CurrentJob::layOutShrunk() {
         w->hide();
     menuBar()->hide();
     Button[1]->setText(res(3647));
-    Button[1]->resize(px(700), Button[1]->height());
+    sizeClock();
+    const int buttonHeight =
+        std::max({heightOf(Button[1], kButtonHeight), heightOf(Button[2], kButtonHeight)});
+    placeTwips(Button[1], 0, 0, buttonWidth(Button[1], {3647}, 700), buttonHeight);
+    placeTwips(Button[2], 0, 0, buttonWidth(Button[2], {3503, 3537, 3536}, 855), buttonHeight);
+    ShrinkGrowButton->resize(px(435), px(buttonHeight));
 
     const int clockWidth = tw(LabelColon->width() + Label->width() + LabelMin->width());
     const int buttonsWidth = tw(Button[2]->width() + Button[1]->width() + ShrinkGrowButton->width());
@@ -248,9 +345,7 @@ void CurrentJob::layOutShrunk() {
     const int height = tw(Label->height()) + tw(Button[1]->height()) + 120;
 
     const int labelLeft = (width - clockWidth) / 2;
-    Label->move(px(labelLeft), Label->y());
-    LabelColon->move(Label->geometry().right() + 1, Label->y());
-    LabelMin->move(LabelColon->geometry().right() + 1, Label->y());
+    placeClock(px(labelLeft), Label->y());
 
     const int buttonsTop = Label->y() + Label->height();
     const int gap = (width - buttonsWidth) / 4;
@@ -285,22 +380,31 @@ void CurrentJob::shrinkOrGrow() {
 
 void CurrentJob::EnableMenus(bool enable) {
     for (QAction* a : {ImportLists, FileExport, FileCloseDatabaseAction, FileMenuBackUp, FileMenuCondense,
-                       Preferences->menuAction(), View->menuAction()})
+                       Preferences->menuAction()})
         a->setEnabled(enable);
+    setViewEnabled(enable);
     setShrinkGrowEnabled(enable);
     setListEnabled(enable);
     if (!enable)
         Combo1->clear();
 }
 
-// While a working message is up the form is off; turning it on again gives the list and the
-// shrink button back the state the file asks for, so an empty list stays off.
+// While a working message is up the form is off; turning it on again gives the Time and View
+// menus, the list and the shrink button back the state the file asks for, so that a failed open
+// leaves no command on that needs a file.
 void CurrentJob::EnableForm(bool enable) {
     formEnabled_ = enable;
-    for (QMenu* m : {File, TimeMenu, View, Help})
+    for (QMenu* m : {File, Help})
         m->menuAction()->setEnabled(enable);
+    TimeMenu->menuAction()->setEnabled(enable && timeWanted_);
+    View->menuAction()->setEnabled(enable && viewWanted_);
     ShrinkGrowButton->setEnabled(enable && shrinkWanted_);
     Combo1->setEnabled(enable && listWanted_);
+}
+
+void CurrentJob::setViewEnabled(bool enable) {
+    viewWanted_ = enable;
+    View->menuAction()->setEnabled(enable && formEnabled_);
 }
 
 void CurrentJob::setShrinkGrowEnabled(bool enable) {
@@ -309,7 +413,8 @@ void CurrentJob::setShrinkGrowEnabled(bool enable) {
 }
 
 void CurrentJob::EnableTimeCommands(bool edit, bool newAct) {
-    TimeMenu->menuAction()->setEnabled(edit || newAct);
+    timeWanted_ = edit || newAct;
+    TimeMenu->menuAction()->setEnabled(timeWanted_ && formEnabled_);
     NewAct->setEnabled(newAct);
     Button[0]->setEnabled(newAct);
     for (QAction* a : {EditAct, Start})
@@ -322,8 +427,9 @@ void CurrentJob::limitToNewFile() {
     EnableMenus(false);
     ImportLists->setEnabled(true);
     FileCloseDatabaseAction->setEnabled(true);
+    timeWanted_ = false;
     TimeMenu->menuAction()->setEnabled(false);
-    View->menuAction()->setEnabled(false);
+    setViewEnabled(false);
     setListEnabled(false);
     setShrinkGrowEnabled(false);
 }
@@ -343,9 +449,13 @@ void CurrentJob::setBusyPointer(bool busy) {
     }
 }
 
-void CurrentJob::showWorkingMsg(const QString& text) { ShowWorkingMsg(*this, text); }
+void CurrentJob::showWorkingMsg(const QString& text) {
+    ShowWorkingMsg(*this, text);
+}
 
-void CurrentJob::hideWorkingMsg() { HideWorkingMsg(*this); }
+void CurrentJob::hideWorkingMsg() {
+    HideWorkingMsg(*this);
+}
 
 void CurrentJob::ShowLoadingMessage() {
     show();
@@ -370,16 +480,21 @@ void CurrentJob::setCaption(const QString& caption) {
         setWindowTitle(caption);
 }
 
-void CurrentJob::showHelpContents() { platform::HelpService::instance().showContents(); }
+void CurrentJob::showHelpContents() {
+    platform::HelpService::instance().showContents();
+}
 
-void CurrentJob::ShowHelp(int helpContext) { platform::HelpService::instance().showContext(helpContext); }
+void CurrentJob::ShowHelp(int helpContext) {
+    platform::HelpService::instance().showContext(helpContext);
+}
 
 QString CurrentJob::versionMessage() const {
     QString databaseRelease = res(3601);
     if (App().TimerFileOpen) {
         auto version = GetRecordSet(QStringLiteral("Version"), dao::dbOpenSnapshot);
         if (version.RecordCount() > 0 && !version.value(QStringLiteral("Version Number")).isNull())
-            databaseRelease = platform::numText(static_cast<qint64>(version.value(QStringLiteral("Version Number")).toInt()));
+            databaseRelease = platform::numText(
+                static_cast<qint64>(version.value(QStringLiteral("Version Number")).toInt()));
         version.Close();
     }
     return res(505) + platform::numText(static_cast<qint64>(CHRONEL_VERSION_MAJOR)) + CR + res(3602) +
@@ -447,6 +562,13 @@ int CurrentJob::updateTimerFile(int, int) {
     return 1;
 }
 
+// With no file the clock shows no time and the button offers a plain start, however the file
+// went (closed, never opened, a failed open).
+void CurrentJob::showNoFile() {
+    ShowClock(false, QVariant());
+    setStartCaption(res(3503));
+}
+
 void CurrentJob::closeFileObjects() {
     if (TimerIsRunning)
         StopClock(true);
@@ -455,7 +577,7 @@ void CurrentJob::closeFileObjects() {
         rs->Close();
     todaysQuery.Close();
     recentQuery.Close();
-    ShowClock(false, QVariant());
+    showNoFile();
     ActivityID = -1;
     todayCount_ = 0;
     noToday_ = true;
@@ -488,9 +610,10 @@ bool CurrentJob::Load(const QString& commandLine) {
     IdleTimer.setInterval(1000);
     IdleTimer.start();
     prefs.ShowTimeOnTaskBar =
-        static_cast<int>(GetSetting(app.AppName, reg::Startup, QStringLiteral("ShowTimeOnTaskBar"), QStringLiteral("1"))
-                             .trimmed()
-                             .toDouble()) == 1;
+        static_cast<int>(
+            GetSetting(app.AppName, reg::Startup, QStringLiteral("ShowTimeOnTaskBar"), QStringLiteral("1"))
+                .trimmed()
+                .toDouble()) == 1;
     PrefsShowTimeInTaskBar->setChecked(prefs.ShowTimeOnTaskBar);
     Timer1.setInterval(1000);
     TimerIsRunning = false;
@@ -526,6 +649,7 @@ bool CurrentJob::Load(const QString& commandLine) {
     if (!app.TimerFileOpen) {
         EnableMenus(false);
         EnableTimeCommands(false, false);
+        showNoFile();
     }
     HideLoadingMessage();
     show();
@@ -538,10 +662,17 @@ void CurrentJob::showOpenDBOptions() {
     OpenDBOptions options(this);
     options.exec();
     switch (options.ReturnVal) {
-    case 0: FileMenuNewDB->trigger(); break;
-    case 1: OpenSampleFile(*this); break;
-    case 2: FileOpenDatabase(*this); break;
-    default: break;
+    case 0:
+        FileMenuNewDB->trigger();
+        break;
+    case 1:
+        OpenSampleFile(*this);
+        break;
+    case 2:
+        FileOpenDatabase(*this);
+        break;
+    default:
+        break;
     }
 }
 
@@ -569,6 +700,14 @@ void CurrentJob::closeEvent(QCloseEvent* event) {
 void CurrentJob::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange)
         windowStateChanged();
+    // Another font needs other room: lay the window out again for it.
+    if (event->type() == QEvent::FontChange && Label) {
+        if (shrunk_)
+            layOutShrunk();
+        else
+            layOutGrown();
+        computeListLayout();
+    }
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         keyNavigation_ = false;
         starting_ = false;

@@ -5,11 +5,11 @@
 
 #include "activities/activityclock.h"
 #include "activities/editact.h"
-#include "store/timerfile.h"
-#include "ui/workingmsg.h"
 #include "platform/singleinstance.h"
 #include "store/access.h"
 #include "store/engine/dao.h"
+#include "store/timerfile.h"
+#include "ui/workingmsg.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -116,6 +116,8 @@ private:
     void buildMenus();
     void layOutGrown();
     void layOutShrunk();
+    void sizeClock();
+    void placeClock(int left, int top);
     void ShowLoadingMessage();
     void ShutDown();
     void showOpenDBOptions();
@@ -131,6 +133,8 @@ private:
     void setStartCaption(const QString& caption);
     void setListEnabled(bool enable);
     void setShrinkGrowEnabled(bool enable);
+    void setViewEnabled(bool enable);
+    void showNoFile();
     void startStopClicked();
     void windowStateChanged();
 
@@ -190,6 +194,8 @@ private:
 
     bool formEnabled_ = true;
     bool listWanted_ = true;
+    bool timeWanted_ = true;
+    bool viewWanted_ = true;
     bool shrinkWanted_ = true;
     bool shrunk_ = false;
     bool loadingShown_ = false;

@@ -17,11 +17,14 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-QString res(int number) { return LoadResString(number); }
+QString res(int number) {
+    return LoadResString(number);
+}
 
 } // namespace
 
@@ -37,7 +40,9 @@ void CurrentJob::computeListLayout() {
 
 QString CurrentJob::FitText(const QString& text, int widthTwips) const {
     const QFontMetrics metrics(font());
-    const auto width = [&](const QString& s) { return platform::pixelsToTwips(metrics.horizontalAdvance(s)); };
+    const auto width = [&](const QString& s) {
+        return platform::pixelsToTwips(metrics.horizontalAdvance(s));
+    };
     const int widthOfA = std::max(1, width(res(3614)));
     const int widthOfSpace = std::max(1, width(QStringLiteral(" ")));
     const int a = static_cast<int>(std::lround(static_cast<double>(widthTwips) / widthOfA));
@@ -66,7 +71,8 @@ QString CurrentJob::entryText(const QString& customerJob, const QString& service
 QString CurrentJob::todayEntry(dao::Recordset& rs) const {
     const QString columns = entryText(rs.value(QStringLiteral("Customer/Job")).toString(),
                                       rs.value(QStringLiteral("Service Item")).toString());
-    const auto [hours, minutes] = ActivityClock::clockTexts(rs.value(QStringLiteral("RoundedDuration")).toDouble());
+    const auto [hours, minutes] =
+        ActivityClock::clockTexts(rs.value(QStringLiteral("RoundedDuration")).toDouble());
     return columns + hours + QLatin1Char(':') + minutes;
 }
 
@@ -118,9 +124,13 @@ int CurrentJob::RefillActivityList() {
     return result;
 }
 
-void CurrentJob::fillActivityList() { RefillActivityList(); }
+void CurrentJob::fillActivityList() {
+    RefillActivityList();
+}
 
-void CurrentJob::selectFirstEntry() { setListIndex(1); }
+void CurrentJob::selectFirstEntry() {
+    setListIndex(1);
+}
 
 void CurrentJob::setListIndex(int index) {
     {
@@ -226,9 +236,11 @@ void CurrentJob::AddActivityFromTemplate(bool clearNote) {
     } catch (const dao::DbError&) {
         HandleDamagedFile();
     }
-    RefillActivityList();
+    // Today's list is ordered by creation time, and a file may hold activities created later than
+    // now (a clock set back): the new activity is found by its ID, not by its place.
+    const int index = std::max(RefillActivityList(), 1);
     emit App().activitiesChanged();
-    setListIndex(1);
+    setListIndex(index);
 }
 
 void CurrentJob::Repopulate(int NewActId) {
@@ -309,6 +321,8 @@ void CurrentJob::StopClock(bool refill) {
     stopping_ = true;
     Timer1.stop();
     TimerIsRunning = false;
+    // The blink may have left the colon hidden.
+    LabelColon->setVisible(true);
     ElapsedTime = clock_.elapsed(platform::oleNow());
     // A record deleted meanwhile is simply not written.
     try {
@@ -379,7 +393,8 @@ void CurrentJob::ShowClock(bool showColon, const QVariant& duration) {
             shownHours_ = hours;
             shownMinutes_ = minutes;
         }
-        if (showColon)
+        // Only a running clock blinks: every other draw shows the colon.
+        if (showColon || !TimerIsRunning)
             LabelColon->setVisible(true);
         return;
     }
@@ -398,7 +413,9 @@ void CurrentJob::ShowClock(bool showColon, const QVariant& duration) {
     blinkPhase_ = !blinkPhase_;
 }
 
-void CurrentJob::ToggleColon() { LabelColon->setVisible(!LabelColon->isVisible()); }
+void CurrentJob::ToggleColon() {
+    LabelColon->setVisible(!LabelColon->isVisible());
+}
 
 void CurrentJob::windowStateChanged() {
     if (isMinimized() || !App().TimerFileOpen) {
@@ -415,8 +432,8 @@ bool CurrentJob::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Combo1) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
-                key == Qt::Key_End)
+            if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
+                key == Qt::Key_PageDown || key == Qt::Key_End)
                 keyNavigation_ = true;
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 comboClick();

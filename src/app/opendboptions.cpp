@@ -1,8 +1,9 @@
 #include "app/opendboptions.h"
 
-#include "ui/winpos.h"
 #include "platform/help.h"
 #include "resources/strings.h"
+#include "ui/fixedsize.h"
+#include "ui/winpos.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -43,7 +44,8 @@ OpenDBOptions::OpenDBOptions(QWidget* parent) : QDialog(parent) {
         ReturnVal = -1;
         reject();
     });
-    connect(Button[2], &QPushButton::clicked, this, [] { platform::HelpService::instance().showContext(100); });
-    adjustSize();
+    connect(Button[2], &QPushButton::clicked, this,
+            [] { platform::HelpService::instance().showContext(100); });
+    FixDialogSize(this);
     CWinPos::Center(this);
 }

@@ -1,13 +1,14 @@
 #include "app/prefsdialogs.h"
 
-#include "ui/typeaheadbox.h"
-#include "store/timerfile.h"
-#include "ui/winpos.h"
 #include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/oledate.h"
 #include "resources/strings.h"
 #include "store/access.h"
+#include "store/timerfile.h"
+#include "ui/fixedsize.h"
+#include "ui/typeaheadbox.h"
+#include "ui/winpos.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,9 +51,10 @@ RememberActs::RememberActs(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("RememberActs"));
     setWindowTitle(LoadResString(10000));
     auto* layout = new QVBoxLayout(this);
-    Label1 = new QLabel(QStringLiteral("Enter the number of days for which activities will be appended to the "
-                                       "Activity Templates section of the Current Activity List."),
-                        this);
+    Label1 =
+        new QLabel(QStringLiteral("Enter the number of days for which activities will be appended to the "
+                                  "Activity Templates section of the Current Activity List."),
+                   this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
     layout->addWidget(Label1);
@@ -62,8 +64,15 @@ RememberActs::RememberActs(QWidget* parent) : QDialog(parent) {
     layout->addWidget(Text1);
     Button = addButtons(this, layout, 1200);
     connect(Button[0], &QPushButton::clicked, this, &RememberActs::save);
-    resize(360, sizeHint().height());
+    FixDialogSize(this, 360);
     CWinPos::Center(this);
+}
+
+// The number comes up selected, so that typing replaces it.
+void RememberActs::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    Text1->setFocus();
+    Text1->selectAll();
 }
 
 bool RememberActs::ParseRecentDays(const QString& text, int* days) {
@@ -82,7 +91,8 @@ void RememberActs::save() {
         return;
     }
     Prefs().RecentDays = days;
-    CPrefs::SaveStrSetting(kStartup, QStringLiteral("RecentDays"), platform::numText(static_cast<qint64>(days)));
+    CPrefs::SaveStrSetting(kStartup, QStringLiteral("RecentDays"),
+                           platform::numText(static_cast<qint64>(days)));
     accept();
 }
 
@@ -93,9 +103,10 @@ DefaultName::DefaultName(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("DefaultName"));
     setWindowTitle(LoadResString(5000));
     auto* layout = new QVBoxLayout(this);
-    Label1 = new QLabel(QStringLiteral("Choose the name of the person whose time is to be tracked. This is usually "
-                                       "your name."),
-                        this);
+    Label1 = new QLabel(
+        QStringLiteral("Choose the name of the person whose time is to be tracked. This is usually "
+                       "your name."),
+        this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
     layout->addWidget(Label1);
@@ -117,7 +128,7 @@ DefaultName::DefaultName(QWidget* parent) : QDialog(parent) {
     connect(Combo1, &QComboBox::currentIndexChanged, this, &DefaultName::nameChosen);
     Check1->setChecked(Prefs().Billable != 0);
     setTabOrder(ComboEdit1, Check1);
-    resize(380, sizeHint().height());
+    FixDialogSize(this, 380);
     CWinPos::Center(this);
 }
 
@@ -163,6 +174,7 @@ void DefaultName::save() {
         CPrefs::SaveStrSetting(kStartup, QStringLiteral("DefaultName"), prefs.DefaultName);
     }
     prefs.Billable = Check1->isChecked() ? 1 : 0;
-    CPrefs::SaveStrSetting(kStartup, QStringLiteral("Billable"), platform::numText(static_cast<qint64>(prefs.Billable)));
+    CPrefs::SaveStrSetting(kStartup, QStringLiteral("Billable"),
+                           platform::numText(static_cast<qint64>(prefs.Billable)));
     accept();
 }

@@ -46,6 +46,9 @@ public:
     // A whole number of days from 0 to 32,000 (a fraction goes to the nearest); false otherwise.
     static bool ParseRecentDays(const QString& text, int* days);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void save();
     QLabel* Label1 = nullptr;

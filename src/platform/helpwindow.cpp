@@ -2,18 +2,22 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -35,6 +39,10 @@ HelpWindow::HelpWindow(const HelpLibrary& library, QWidget* parent)
     contents_->setObjectName(QStringLiteral("ContentsTree"));
     contents_->setHeaderHidden(true);
     contents_->setColumnCount(1);
+    // A title is never cut: the column is as wide as the widest, and scrolls in a narrowed pane.
+    contents_->setTextElideMode(Qt::ElideNone);
+    contents_->header()->setStretchLastSection(false);
+    contents_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     buildContents();
     connect(contents_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (item && !syncingContents_)
@@ -83,6 +91,7 @@ HelpWindow::HelpWindow(const HelpLibrary& library, QWidget* parent)
     searchRow->addWidget(searchButton);
     searchStatus_ = new QLabel;
     searchStatus_->setObjectName(QStringLiteral("SearchStatus"));
+    searchStatus_->setWordWrap(true); // a longer status must not widen the pane
     searchResults_ = new QListWidget;
     searchResults_->setObjectName(QStringLiteral("SearchResults"));
     auto* searchShow = new QPushButton(QStringLiteral("&Display"));
@@ -136,7 +145,12 @@ HelpWindow::HelpWindow(const HelpLibrary& library, QWidget* parent)
     splitter->addWidget(pagePane);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({260, 600});
+    // The panes start wide enough for every title of the contents, whatever the font, and keep
+    // their width whichever of them is in front.
+    const int paneWidth =
+        std::max(260, contentsWidth() + 2 * panes_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
+    splitter->setSizes({paneWidth, 600});
+    resize(std::max(width(), paneWidth + 600), height());
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
 }
@@ -153,6 +167,24 @@ void HelpWindow::buildContents() {
         parents.append(item);
     }
     contents_->expandAll();
+}
+
+// The width the contents tree needs to show every title whole, its scroll bar included.
+int HelpWindow::contentsWidth() const {
+    const QFontMetrics metrics(contents_->font());
+    int widest = 0;
+    const auto items = contents_->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive);
+    for (const QTreeWidgetItem* item : items) {
+        int depth = 1; // the root's decoration
+        for (const QTreeWidgetItem* p = item->parent(); p; p = p->parent())
+            ++depth;
+        widest =
+            std::max(widest, depth * contents_->indentation() + metrics.horizontalAdvance(item->text(0)));
+    }
+    const QStyle* style = contents_->style();
+    return widest + 2 * style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, contents_) +
+           style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, contents_) + 2 * contents_->frameWidth() +
+           8;
 }
 
 void HelpWindow::fillIndex(const QString& filter) {

@@ -45,6 +45,7 @@ public:
 
 private:
     void buildContents();
+    int contentsWidth() const;
     void fillIndex(const QString& filter);
     void openIndexItem(QListWidgetItem* item);
     void openSearchItem(QListWidgetItem* item);

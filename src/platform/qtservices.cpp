@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -14,19 +16,38 @@ int QtMessageService::show(const QString& prompt, int buttons, const QString& ti
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     box.setText(text);
     switch (buttons & 0x70) {
-    case 16: box.setIcon(QMessageBox::Critical); break;
-    case 32: box.setIcon(QMessageBox::Question); break;
-    case 48: box.setIcon(QMessageBox::Warning); break;
-    case 64: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case 16:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case 32:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case 48:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case 64:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
     }
     std::vector<std::pair<QMessageBox::StandardButton, int>> choices;
     switch (buttons & 0x7) {
-    case 1: choices = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}}; break;
-    case 3: choices = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}}; break;
-    case 4: choices = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}}; break;
-    case 5: choices = {{QMessageBox::Retry, 4}, {QMessageBox::Cancel, vbCancel}}; break;
-    default: choices = {{QMessageBox::Ok, vbOK}}; break;
+    case 1:
+        choices = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}};
+        break;
+    case 3:
+        choices = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
+        break;
+    case 4:
+        choices = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}};
+        break;
+    case 5:
+        choices = {{QMessageBox::Retry, 4}, {QMessageBox::Cancel, vbCancel}};
+        break;
+    default:
+        choices = {{QMessageBox::Ok, vbOK}};
+        break;
     }
     QMessageBox::StandardButtons set;
     for (const auto& [button, answer] : choices)
@@ -43,20 +64,47 @@ int QtMessageService::show(const QString& prompt, int buttons, const QString& ti
     return choices.size() > 1 ? choices.back().second : vbOK;
 }
 
-QString QtFileDialogService::choose(const FileDialogRequest& request) {
-    QFileDialog dialog(QApplication::activeWindow(), request.title, request.initialDir);
-    // "Timer Files (*.tdb)|*.tdb|All Files (*.*)|*.*" -> one name filter per pair
-    const QStringList parts = request.filter.split(QLatin1Char('|'));
+QStringList nameFiltersOf(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        filters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                       QLatin1Char(')');
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(request.defaultExt);
-    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (!request.fileName.contains(QLatin1Char('*')))
-        dialog.selectFile(request.fileName);
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString text = parts[i].trimmed();
+        const QString patterns =
+            QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')).simplified();
+        if (text.endsWith(QLatin1Char('(') + patterns + QLatin1Char(')')))
+            filters << text;
+        else
+            filters << text + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return filters;
+}
+
+ChooserDialog::ChooserDialog(const FileDialogRequest& request, QWidget* parent)
+    : QFileDialog(parent, request.title, request.initialDir) {
+    // Our own dialog, the same on every desktop: a desktop's dialog knows nothing of the checks below.
+    setOption(QFileDialog::DontUseNativeDialog);
+    setNameFilters(nameFiltersOf(request.filter));
+    setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // Whether an opened file exists, and what a name without an extension means, the caller decides.
+    setFileMode(QFileDialog::AnyFile);
+    if (request.save)
+        setDefaultSuffix(request.defaultExt);
+    selectFile(request.fileName);
+}
+
+void ChooserDialog::accept() {
+    const auto* nameBox = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString typed = nameBox ? nameBox->text().trimmed() : QString();
+    if (typed.contains(QLatin1Char('*')) || typed.contains(QLatin1Char('?'))) {
+        if (auto* files = findChild<QFileSystemModel*>())
+            files->setNameFilters(typed.split(QLatin1Char(';'), Qt::SkipEmptyParts));
+        return;
+    }
+    QFileDialog::accept();
+}
+
+QString QtFileDialogService::choose(const FileDialogRequest& request) {
+    ChooserDialog dialog(request, QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();

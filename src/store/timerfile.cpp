@@ -259,6 +259,8 @@ void FileOpenDatabase(TimerFileHost& host) {
         OpenTimerFile(host);
         if (app.TimerFileOpen)
             return;
+        // No file is open now: nothing that needs one stays on.
+        host.EnableTimeCommands(false, false);
         ShowMsg(App().OpenFailMessage);
         app.TimerFilePath = remembered;
     }

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -36,6 +37,24 @@ int storedTwips(const QString& section, int key, int fallback) {
     return static_cast<int>(std::lround(value));
 }
 
+// Where a window of the given size stands when no place is stored: where it was put when it has
+// been shown or moved; a window never placed (a Qt window not yet shown stands at 0, 0) is centred
+// over the window it belongs to, or over the screen, and kept on the screen.
+QPoint defaultTopLeft(const QWidget* form, const QSize& size) {
+    if (form->isVisible() || form->testAttribute(Qt::WA_Moved))
+        return form->frameGeometry().topLeft();
+    const QRect area = screenArea();
+    QRect over = area;
+    if (const QWidget* parent = form->parentWidget(); parent && parent->window()->isVisible())
+        over = parent->window()->frameGeometry();
+    QPoint topLeft = over.center() - QPoint(size.width() / 2, size.height() / 2);
+    topLeft.setX(
+        std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+    topLeft.setY(
+        std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+    return topLeft;
+}
+
 } // namespace
 
 void CWinPos::SavePosEx(QWidget* MyForm, const QString& Desc) {
@@ -53,18 +72,18 @@ void CWinPos::GetPosEx(QWidget* MyForm, const QString& Desc) {
     const QRect area = screenArea();
     const int limitX = pixelsToTwips(area.width()) + 480;
     const int limitY = pixelsToTwips(area.height()) + 480;
-    const QRect frame = MyForm->frameGeometry();
+    const int height = storedTwips(section, 4002, pixelsToTwips(MyForm->height()));
+    const int width = storedTwips(section, 4003, pixelsToTwips(MyForm->width()));
+    const QPoint fallback = defaultTopLeft(MyForm, QSize(twipsToPixels(width), twipsToPixels(height)));
 
-    int left = storedTwips(section, 4000, pixelsToTwips(frame.x()));
+    int left = storedTwips(section, 4000, pixelsToTwips(fallback.x()));
     if (left < -480 || left > limitX)
         left = 100;
-    int top = storedTwips(section, 4001, pixelsToTwips(frame.y()));
+    int top = storedTwips(section, 4001, pixelsToTwips(fallback.y()));
     if (top < -480 || top > limitY)
         top = 100;
-    const int height = storedTwips(section, 4002, pixelsToTwips(MyForm->height()));
     if (static_cast<long long>(top) + height > limitY)
         top = 100;
-    const int width = storedTwips(section, 4003, pixelsToTwips(MyForm->width()));
     if (static_cast<long long>(left) + width > limitX)
         left = 100;
 

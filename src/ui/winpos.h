@@ -10,8 +10,9 @@ class QWidget;
 class CWinPos {
 public:
     static void SavePosEx(QWidget* MyForm, const QString& Desc);
-    // Reads the placement back (the window's current values where nothing is stored) and puts the
-    // window back at 100 twips from the screen's edge where it would lie off the screen.
+    // Reads the placement back and puts the window back at 100 twips from the screen's edge where
+    // it would lie off the screen. Where nothing is stored the window keeps its size and its place
+    // once shown or moved; one never placed is centred over its parent window (or the screen).
     static void GetPosEx(QWidget* MyForm, const QString& Desc);
     static void SavePos(QWidget* MyForm) { SavePosEx(MyForm, QString()); }
     static void GetPos(QWidget* MyForm) { GetPosEx(MyForm, QString()); }

@@ -3,24 +3,29 @@
 
 #include "app/currentjob.h"
 #include "app/prefsdialogs.h"
-#include "store/timerfile.h"
+#include "platform/qtservices.h"
 #include "platform/settings.h"
 #include "platform/singleinstance.h"
 #include "resources/strings.h"
 #include "store/state.h"
+#include "store/timerfile.h"
 #include "test_support.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <sys/wait.h>
@@ -30,7 +35,9 @@ using namespace testing_support;
 
 namespace {
 
-QString res(int n) { return LoadResString(n); }
+QString res(int n) {
+    return LoadResString(n);
+}
 
 class MainWindowTest : public ChronelTest {
 protected:
@@ -78,9 +85,9 @@ protected:
     CurrentJob* window = nullptr;
 };
 
-const QStringList kAlwaysOn = {"FileMenuNewDB", "FileOpenDatabase", "FileMenuRestore", "FileMenuRebuild", "Exit",
-                               "Help", "HelpMenuContents", "HelpMenuThisWindow", "HelpMenuHelpOnHelp",
-                               "HelpMenuAbout", "File"};
+const QStringList kAlwaysOn = {
+    "FileMenuNewDB",    "FileOpenDatabase",   "FileMenuRestore",    "FileMenuRebuild", "Exit", "Help",
+    "HelpMenuContents", "HelpMenuThisWindow", "HelpMenuHelpOnHelp", "HelpMenuAbout",   "File"};
 
 TEST_F(MainWindowTest, AFirstStartOffersToCreateOpenOrUseTheSample) {
     bool sawDialog = false;
@@ -109,9 +116,9 @@ TEST_F(MainWindowTest, WithNoFileOnlyTheFileCommandsThatNeedNoneAreOn) {
     });
     start();
     EXPECT_FALSE(App().TimerFileOpen);
-    expectEnabled(kAlwaysOn, {"ImportLists", "FileExport", "FileCloseDatabase", "FileMenuBackUp", "FileMenuCondense",
-                              "Preferences", "View", "TimeMenu", "ShrinkGrowButton", "Combo1", "Button(0)",
-                              "Button(1)", "Button(2)"});
+    expectEnabled(kAlwaysOn, {"ImportLists", "FileExport", "FileCloseDatabase", "FileMenuBackUp",
+                              "FileMenuCondense", "Preferences", "View", "TimeMenu", "ShrinkGrowButton",
+                              "Combo1", "Button(0)", "Button(1)", "Button(2)"});
     EXPECT_EQ(window->findChild<QComboBox*>(QStringLiteral("Combo1"))->count(), 0);
     EXPECT_EQ(window->windowTitle(), QStringLiteral(" Chronel"));
 }
@@ -133,7 +140,8 @@ TEST_F(MainWindowTest, AFileWithListsOpensTheFileCommands) {
     startWith(path);
     ASSERT_TRUE(App().TimerFileOpen);
     expectEnabled(kAlwaysOn + QStringList{"ImportLists", "FileExport", "FileCloseDatabase", "FileMenuBackUp",
-                                          "FileMenuCondense", "Preferences", "View", "ShrinkGrowButton", "Combo1"},
+                                          "FileMenuCondense", "Preferences", "View", "ShrinkGrowButton",
+                                          "Combo1"},
                   {});
     EXPECT_EQ(window->windowTitle(), QStringLiteral(" Chronel - Firm"));
 
@@ -148,8 +156,9 @@ TEST_F(MainWindowTest, AFileWithListsOpensTheFileCommands) {
 
 TEST_F(MainWindowTest, AMissingFileOnTheCommandLineIsReportedAndKept) {
     const QString missing = tempPath(QStringLiteral("Gone.tdb"));
-    messages.answerNext(platform::vbOK, res(3622) + QStringLiteral("\r\r") + missing + QStringLiteral("\r\r") +
-                                            res(3625) + QStringLiteral("\r") + res(3626));
+    messages.answerNext(platform::vbOK, res(3622) + QStringLiteral("\r\r") + missing +
+                                            QStringLiteral("\r\r") + res(3625) + QStringLiteral("\r") +
+                                            res(3626));
     start(missing);
     EXPECT_FALSE(App().TimerFileOpen);
     EXPECT_EQ(setting(reg::Startup, reg::Database), missing);
@@ -265,7 +274,8 @@ TEST_F(MainWindowTest, AFileOfANewerVersionIsRefused) {
     messages.answerNext(platform::vbOK, res(3662) + QStringLiteral("\r") + res(3663));
     startWith(path);
     EXPECT_FALSE(App().TimerFileOpen);
-    EXPECT_NO_THROW(dao::DBEngine::Workspaces(0).OpenDatabase(path, true).Close()) << "the file is not kept open";
+    EXPECT_NO_THROW(dao::DBEngine::Workspaces(0).OpenDatabase(path, true).Close())
+        << "the file is not kept open";
 }
 
 TEST_F(MainWindowTest, AnOlderFileIsNotUsedWhileItCannotBeUpdated) {
@@ -276,7 +286,8 @@ TEST_F(MainWindowTest, AnOlderFileIsNotUsedWhileItCannotBeUpdated) {
     const QByteArray bytes = before.readAll();
     before.close();
     messages.answerNext(platform::vbOK, path.left(path.size() - 3) + QStringLiteral("bdb"));
-    messages.answerNext(platform::vbOK, res(3661) + QStringLiteral("\r\r") + path + QStringLiteral("\r\r") + res(3664));
+    messages.answerNext(platform::vbOK,
+                        res(3661) + QStringLiteral("\r\r") + path + QStringLiteral("\r\r") + res(3664));
     startWith(path);
     EXPECT_FALSE(App().TimerFileOpen);
     EXPECT_EQ(messages.prompts()[0].buttons, 49);
@@ -301,7 +312,8 @@ TEST_F(MainWindowTest, OpenRefusesTheTemplateAndWarnsOfOtherKindsOfFile) {
     EXPECT_EQ(messages.prompts()[1].buttons, 308);
     ASSERT_EQ(fileDialogs.requests().size(), 2u);
     EXPECT_EQ(fileDialogs.requests()[0].title, res(3645));
-    EXPECT_EQ(fileDialogs.requests()[0].filter, QStringLiteral("Timer Files (*.tdb)|*.tdb|All Files (*.*)|*.*"));
+    EXPECT_EQ(fileDialogs.requests()[0].filter,
+              QStringLiteral("Timer Files (*.tdb)|*.tdb|All Files (*.*)|*.*"));
 }
 
 struct WrongKindCase {
@@ -321,12 +333,12 @@ TEST_P(WrongFileType, WarnsForFilesOfAnotherKind) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, WrongFileType,
-                         ::testing::Values(WrongKindCase{"/d/Firm.tlx", 8013}, WrongKindCase{"/d/Firm.bdb", 8015},
-                                           WrongKindCase{"/d/Firm.vtw", 8020}, WrongKindCase{"/d/Firm.VTB", 8023},
-                                           WrongKindCase{"/d/Firm.TDB", 0}, WrongKindCase{"/d/Firm.old.tdb", 0},
-                                           WrongKindCase{"/d/My.Folder/Firm.tdb", 0},
-                                           WrongKindCase{"/d/Firm.txt", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, WrongFileType,
+    ::testing::Values(WrongKindCase{"/d/Firm.tlx", 8013}, WrongKindCase{"/d/Firm.bdb", 8015},
+                      WrongKindCase{"/d/Firm.vtw", 8020}, WrongKindCase{"/d/Firm.VTB", 8023},
+                      WrongKindCase{"/d/Firm.TDB", 0}, WrongKindCase{"/d/Firm.old.tdb", 0},
+                      WrongKindCase{"/d/My.Folder/Firm.tdb", 0}, WrongKindCase{"/d/Firm.txt", 0}));
 
 class ChooseFileTest : public ChronelTest {};
 
@@ -340,8 +352,9 @@ TEST_F(ChooseFileTest, RefusesNamesWithoutAnExtensionOrTooLong) {
     ASSERT_EQ(longName.size(), 211);
     fileDialogs.answerNext(tempPath(longName));
     messages.answerNext(platform::vbOK, res(8001));
-    EXPECT_EQ(ChooseFile(QString(), QStringLiteral("t"), QStringLiteral("x|*.tdb"), QStringLiteral("tdb"), false),
-              QString());
+    EXPECT_EQ(
+        ChooseFile(QString(), QStringLiteral("t"), QStringLiteral("x|*.tdb"), QStringLiteral("tdb"), false),
+        QString());
     EXPECT_EQ(messages.prompts().back().buttons, platform::vbExclamation);
     const QString fits = tempPath(QString(206, QLatin1Char('a')) + QStringLiteral(".tdb"));
     fileDialogs.answerNext(fits);
@@ -362,7 +375,8 @@ TEST_F(MainWindowTest, CtrlOneShowsTheVersions) {
     messages.answerNext(platform::vbOK, res(3604) + res(3601));
     QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
     ASSERT_EQ(messages.prompts().size(), 1u);
-    EXPECT_TRUE(messages.prompts()[0].text.startsWith(res(505) + QStringLiteral(" 1\r") + res(3602) + QStringLiteral(" 0")));
+    EXPECT_TRUE(messages.prompts()[0].text.startsWith(res(505) + QStringLiteral(" 1\r") + res(3602) +
+                                                      QStringLiteral(" 0")));
 
     const QString path = copySample();
     fileDialogs.answerNext(path);
@@ -406,7 +420,8 @@ TEST_F(MainWindowTest, ShutDownWritesNormalAndFreesTheFile) {
     window->close();
     EXPECT_EQ(setting(reg::Startup, reg::LastShutDown), reg::Normal);
     EXPECT_FALSE(App().TimerFileOpen);
-    EXPECT_NE(setting(QStringLiteral("CurrentJob Expanded"), QStringLiteral("Width")), QStringLiteral("<missing>"));
+    EXPECT_NE(setting(QStringLiteral("CurrentJob Expanded"), QStringLiteral("Width")),
+              QStringLiteral("<missing>"));
     EXPECT_NO_THROW(dao::DBEngine::Workspaces(0).OpenDatabase(path, true).Close());
 }
 
@@ -462,12 +477,14 @@ TEST_F(DefaultNameTest, AVendorIsNotBillableAndAnEmployeeIs) {
         EXPECT_FALSE(billable->isChecked());
         pick(dialog, QStringLiteral("Chen, David"));
         EXPECT_TRUE(billable->isChecked());
-        EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("ComboEdit1"))->text(), QStringLiteral("Chen, David"));
+        EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("ComboEdit1"))->text(),
+                  QStringLiteral("Chen, David"));
     });
     const QString startup = QStringLiteral("Prefs - Startup");
     EXPECT_EQ(Prefs().DefaultName, QStringLiteral("Chen, David"));
     EXPECT_EQ(Prefs().Billable, 1);
-    EXPECT_EQ(CPrefs::GetStrSetting(startup, QStringLiteral("DefaultName"), QString()), QStringLiteral("Chen, David"));
+    EXPECT_EQ(CPrefs::GetStrSetting(startup, QStringLiteral("DefaultName"), QString()),
+              QStringLiteral("Chen, David"));
     EXPECT_EQ(CPrefs::GetStrSetting(startup, QStringLiteral("Billable"), QString()), QStringLiteral(" 1"));
 
     // the dialog opens on the stored name; emptying it stores no default name
@@ -558,8 +575,9 @@ TEST_F(MainWindowTest, RememberActsStoresTheDaysOrSaysWhatIsWrong) {
     });
     trigger(QStringLiteral("NumRecent"));
     EXPECT_EQ(Prefs().RecentDays, 7);
-    EXPECT_EQ(CPrefs::GetStrSetting(QStringLiteral("Prefs - Startup"), QStringLiteral("RecentDays"), QString()),
-              QStringLiteral(" 7"));
+    EXPECT_EQ(
+        CPrefs::GetStrSetting(QStringLiteral("Prefs - Startup"), QStringLiteral("RecentDays"), QString()),
+        QStringLiteral(" 7"));
     EXPECT_EQ(window->recentQuery.Parameter(QStringLiteral("PNumDays")).toInt(), 7);
 }
 
@@ -570,9 +588,207 @@ TEST_F(MainWindowTest, TurningOnAllOneTimeMessages) {
         CPrefs::SaveStrSetting(section, QString::fromLatin1(guide), QStringLiteral("N"));
     trigger(QStringLiteral("PrefsRestoreOneTimes"));
     for (const char* guide : {"ImportGuide", "ExportGuide", "UseActGuide"})
-        EXPECT_EQ(CPrefs::GetStrSetting(section, QString::fromLatin1(guide), QStringLiteral("?")), QStringLiteral("Y"))
+        EXPECT_EQ(CPrefs::GetStrSetting(section, QString::fromLatin1(guide), QStringLiteral("?")),
+                  QStringLiteral("Y"))
             << guide;
 }
 
-} // namespace
+// ---------------------------------------------------------------------------------------------
+// With no file open
 
+enum class NoFileWay {
+    CancelledFirstStart,
+    Closed,
+    ClosedWhileTiming,
+    FailedOpenOfAFolder,
+    FailedOpenOfNewerFile
+};
+
+struct NoFileCase {
+    const char* name;
+    NoFileWay way;
+};
+
+class NoFileState : public MainWindowTest, public ::testing::WithParamInterface<NoFileCase> {
+protected:
+    void cancelFirstStart() {
+        onNextModal([](QWidget* dialog) {
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button(1)")), Qt::LeftButton);
+        });
+        start();
+    }
+    // The sample on the day it was made, with an activity that has time selected: "Resume".
+    void startWithTimedActivity() {
+        clock.set(QFileInfo(samplePath()).lastModified());
+        startWith(copySample());
+        ASSERT_TRUE(App().TimerFileOpen);
+        window->setListIndex(2);
+        ASSERT_EQ(window->findChild<QPushButton*>(QStringLiteral("Button(2)"))->text(), res(3537));
+    }
+};
+
+// However the program came to have no file, it looks the same: no time on the clock (its colon
+// shown), a plain Start on the disabled button, and neither the Time nor the View menu.
+TEST_P(NoFileState, LooksTheSameHoweverItCame) {
+    const NoFileCase& c = GetParam();
+    switch (c.way) {
+    case NoFileWay::CancelledFirstStart:
+        cancelFirstStart();
+        break;
+    case NoFileWay::Closed:
+        startWithTimedActivity();
+        trigger(QStringLiteral("FileCloseDatabase"));
+        break;
+    case NoFileWay::ClosedWhileTiming:
+        startWithTimedActivity();
+        trigger(QStringLiteral("Start"));
+        ASSERT_TRUE(window->TimerIsRunning);
+        clock.advanceSeconds(1);
+        window->Timer1Tick(); // the blink hides the colon
+        trigger(QStringLiteral("FileCloseDatabase"));
+        break;
+    case NoFileWay::FailedOpenOfAFolder: {
+        cancelFirstStart();
+        // A folder that carries a timer file's name cannot be opened at all (a file that is no
+        // database goes to the repair flow instead).
+        const QString junk = tempPath(QStringLiteral("Notes.tdb"));
+        ASSERT_TRUE(QDir().mkpath(junk));
+        fileDialogs.answerNext(junk);
+        messages.answerNext(platform::vbOK, res(3625));
+        fileDialogs.answerNext(QString()); // then Cancel
+        trigger(QStringLiteral("FileOpenDatabase"));
+        break;
+    }
+    case NoFileWay::FailedOpenOfNewerFile: {
+        startWithTimedActivity();
+        const QString newer = copySample(QStringLiteral("Newer.tdb"));
+        setVersion(newer, 32);
+        fileDialogs.answerNext(newer);
+        messages.answerNext(platform::vbOK, res(3662));
+        fileDialogs.answerNext(QString());
+        trigger(QStringLiteral("FileOpenDatabase"));
+        break;
+    }
+    }
+    ASSERT_FALSE(App().TimerFileOpen);
+    expectEnabled(kAlwaysOn, {"TimeMenu", "NewAct", "EditAct", "Start", "View", "Combo1", "Button(0)",
+                              "Button(1)", "Button(2)", "ShrinkGrowButton"});
+    const auto label = [this](const char* name) { return window->findChild<QLabel*>(QLatin1String(name)); };
+    EXPECT_EQ(label("Label")->text() + label("LabelColon")->text() + label("LabelMin")->text(),
+              QStringLiteral("---:---"));
+    EXPECT_FALSE(label("LabelColon")->isHidden());
+    EXPECT_EQ(window->findChild<QPushButton*>(QStringLiteral("Button(2)"))->text(), res(3503));
+    EXPECT_EQ(window->findChild<QAction*>(QStringLiteral("Start"))->text(), res(3503) + res(3538));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, NoFileState,
+    ::testing::Values(NoFileCase{"CancelledFirstStart", NoFileWay::CancelledFirstStart},
+                      NoFileCase{"Closed", NoFileWay::Closed},
+                      NoFileCase{"ClosedWhileTiming", NoFileWay::ClosedWhileTiming},
+                      NoFileCase{"FailedOpenOfAFolder", NoFileWay::FailedOpenOfAFolder},
+                      NoFileCase{"FailedOpenOfNewerFile", NoFileWay::FailedOpenOfNewerFile}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Dialogs of fixed contents
+
+struct FixedDialogCase {
+    const char* name;
+    const char* command; // the menu item that opens it; none: the first start's dialog
+    const char* closeButton;
+};
+
+class FixedDialogs : public MainWindowTest, public ::testing::WithParamInterface<FixedDialogCase> {};
+
+TEST_P(FixedDialogs, CannotBeResizedOrMaximisedAndShowEverything) {
+    const FixedDialogCase& c = GetParam();
+    bool seen = false;
+    onNextModal([&](QWidget* dialog) {
+        seen = true;
+        EXPECT_EQ(dialog->objectName(), QString::fromLatin1(c.name));
+        EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()) << "a fixed size";
+        EXPECT_EQ(dialog->size(), dialog->minimumSize());
+        EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMinimizeButtonHint);
+        for (QWidget* child : dialog->findChildren<QWidget*>()) {
+            if (child->isWindow() || child->isHidden() || child->parentWidget() != dialog)
+                continue;
+            EXPECT_TRUE(dialog->rect().contains(child->geometry())) << child->objectName().toStdString();
+            EXPECT_GE(child->width(), child->minimumSizeHint().width()) << child->objectName().toStdString();
+        }
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromLatin1(c.closeButton)),
+                          Qt::LeftButton);
+    });
+    if (*c.command) {
+        startWith(copySample());
+        trigger(QString::fromLatin1(c.command));
+    } else {
+        start();
+    }
+    EXPECT_TRUE(seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, FixedDialogs,
+                         ::testing::Values(FixedDialogCase{"OpenDBOptions", "", "Button(1)"},
+                                           FixedDialogCase{"DefaultName", "DefName", "Button(1)"},
+                                           FixedDialogCase{"RememberActs", "NumRecent", "Button(1)"},
+                                           FixedDialogCase{"AboutBox", "HelpMenuAbout", "Button(0)"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, RememberActsOpensWithItsNumberSelected) {
+    startWith(copySample());
+    onNextModal([](QWidget* dialog) {
+        auto* text = dialog->findChild<QLineEdit*>(QStringLiteral("Text1"));
+        EXPECT_EQ(text->selectedText(), QStringLiteral("30"));
+        EXPECT_TRUE(text->hasFocus());
+        QTest::keyClicks(text, QStringLiteral("45")); // typing replaces the number
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button(0)")), Qt::LeftButton);
+    });
+    trigger(QStringLiteral("NumRecent"));
+    EXPECT_EQ(Prefs().RecentDays, 45);
+}
+
+// A name typed without an extension in the real Open dialog comes back to the program, which says
+// why it cannot be opened; the toolkit does not answer with a message of its own.
+TEST_F(MainWindowTest, ANameWithoutExtensionTypedInTheOpenDialogIsRefusedByTheProgram) {
+    platform::QtFileDialogService realDialogs;
+    platform::FileDialogService::install(&realDialogs);
+    onNextModal([](QWidget* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button(1)")), Qt::LeftButton);
+    });
+    start();
+    SaveSetting(App().AppName, reg::Startup, reg::Database, tempPath(QStringLiteral("Old.tdb")));
+    App().TimerFilePath = tempPath(QStringLiteral("Old.tdb"));
+    QStringList toolkitBoxes; // a box the dialog would show of its own is closed and noted
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [&toolkitBoxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            toolkitBoxes << box->text();
+            box->reject();
+        }
+    });
+    boxes.start(20);
+    onNextModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        EXPECT_EQ(edit->text(), QStringLiteral("Old.tdb"));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("Notes"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog did not give the name back";
+            dialog->reject();
+        }
+    });
+    messages.answerNext(platform::vbOK,
+                        QStringLiteral("Notes\r") + res(3622) + QStringLiteral("\r\r") + res(3625));
+    trigger(QStringLiteral("FileOpenDatabase"));
+    EXPECT_TRUE(toolkitBoxes.isEmpty()) << toolkitBoxes.join(QLatin1Char('\n')).toStdString();
+    platform::FileDialogService::install(&fileDialogs);
+    EXPECT_FALSE(App().TimerFileOpen);
+}
+
+} // namespace

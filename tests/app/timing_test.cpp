@@ -20,11 +20,15 @@ using namespace testing_support;
 
 namespace {
 
-QString res(int n) { return LoadResString(n); }
+QString res(int n) {
+    return LoadResString(n);
+}
 
 const QDate kToday(2026, 3, 10);
 
-double hm(int hours, int minutes, int seconds = 0) { return (hours * 3600 + minutes * 60 + seconds) / 86400.0; }
+double hm(int hours, int minutes, int seconds = 0) {
+    return (hours * 3600 + minutes * 60 + seconds) / 86400.0;
+}
 
 // A small timer file: one person, three customers:jobs, two items, a class; today two activities,
 // and one from last week that serves as a template.
@@ -40,7 +44,6 @@ public:
     };
 
 protected:
-
     void SetUp() override {
         ChronelTest::SetUp();
         clock.set(QDateTime(kToday, QTime(9, 0)));
@@ -68,20 +71,31 @@ protected:
         auto db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
         auto names = db.OpenRecordset(QStringLiteral("Names"), dao::dbOpenDynaset);
         for (int type = 0; type < 4; ++type)
-            add(names, {{"NameStr", QStringLiteral("<None>")}, {"UnQualName", QStringLiteral("<None>")}, {"Type", type}});
-        person = add(names, {{"NameStr", QStringLiteral("Jones, Pat")}, {"UnQualName", QStringLiteral("Jones, Pat")}, {"Type", 1}});
+            add(names, {{"NameStr", QStringLiteral("<None>")},
+                        {"UnQualName", QStringLiteral("<None>")},
+                        {"Type", type}});
+        person = add(names, {{"NameStr", QStringLiteral("Jones, Pat")},
+                             {"UnQualName", QStringLiteral("Jones, Pat")},
+                             {"Type", 1}});
         auto custInfo = db.OpenRecordset(QStringLiteral("Customer Info"), dao::dbOpenDynaset);
         for (const char* c : {"Acme", "Baker", "Baker:Porch"}) {
             const QString full = QString::fromLatin1(c);
             const bool job = full.contains(QLatin1Char(':'));
-            customers.push_back(add(names, {{"NameStr", full}, {"UnQualName", job ? QStringLiteral("    Porch") : full}, {"Type", 0}}));
-            add(custInfo, {{"Name ID", customers.back()}, {"Parent", job ? customers[1] : -1}, {"Indent Level", job ? 1 : 0}});
+            customers.push_back(add(
+                names,
+                {{"NameStr", full}, {"UnQualName", job ? QStringLiteral("    Porch") : full}, {"Type", 0}}));
+            add(custInfo, {{"Name ID", customers.back()},
+                           {"Parent", job ? customers[1] : -1},
+                           {"Indent Level", job ? 1 : 0}});
         }
         auto itemTable = db.OpenRecordset(QStringLiteral("Items"), dao::dbOpenDynaset);
-        add(itemTable, {{"Name", QStringLiteral("<None>")}, {"UnQualName", QStringLiteral("<None>")}, {"Type", 0}});
+        add(itemTable,
+            {{"Name", QStringLiteral("<None>")}, {"UnQualName", QStringLiteral("<None>")}, {"Type", 0}});
         auto itemInfo = db.OpenRecordset(QStringLiteral("Service Item Info"), dao::dbOpenDynaset);
         for (const char* i : {"Consulting", "Design"}) {
-            items.push_back(add(itemTable, {{"Name", QString::fromLatin1(i)}, {"UnQualName", QString::fromLatin1(i)}, {"Type", 0}}));
+            items.push_back(
+                add(itemTable,
+                    {{"Name", QString::fromLatin1(i)}, {"UnQualName", QString::fromLatin1(i)}, {"Type", 0}}));
             add(itemInfo, {{"Item ID", items.back()}, {"Parent", -1}, {"Indent Level", 0}});
         }
         auto classes = db.OpenRecordset(QStringLiteral("Classes"), dao::dbOpenDynaset);
@@ -89,17 +103,18 @@ protected:
         office = add(classes, {{"Name", QStringLiteral("Office")}, {"UnQualName", QStringLiteral("Office")}});
         auto rs = db.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenDynaset);
         for (const auto& a : acts)
-            ids.push_back(add(rs, {{"Name ID", person},
-                                   {"CustJob ID", customers[static_cast<size_t>(a.customer)]},
-                                   {"Service ID", items[static_cast<size_t>(a.item)]},
-                                   {"Class ID", office},
-                                   {"Payroll Item ID", 2},
-                                   {"UserDate", platform::toOleDate(a.date)},
-                                   {"CreateTime", platform::toOleDate(QDateTime(a.date, QTime(8, a.createdMinute)))},
-                                   {"Duration", a.duration},
-                                   {"Billable Status", -1},
-                                   {"Note", a.note},
-                                   {"Exported", 0}}));
+            ids.push_back(
+                add(rs, {{"Name ID", person},
+                         {"CustJob ID", customers[static_cast<size_t>(a.customer)]},
+                         {"Service ID", items[static_cast<size_t>(a.item)]},
+                         {"Class ID", office},
+                         {"Payroll Item ID", 2},
+                         {"UserDate", platform::toOleDate(a.date)},
+                         {"CreateTime", platform::toOleDate(QDateTime(a.date, QTime(8, a.createdMinute)))},
+                         {"Duration", a.duration},
+                         {"Billable Status", -1},
+                         {"Note", a.note},
+                         {"Exported", 0}}));
         db.Close();
     }
 
@@ -159,9 +174,10 @@ TEST_F(TimingTest, TheListShowsTodayThenTheTemplates) {
     EXPECT_EQ(startButton->text(), res(3503));
     // the service item column starts at the same place in every entry
     const QFontMetrics metrics(window->font());
-    const int a = metrics.horizontalAdvance(combo->itemText(1).left(combo->itemText(1).indexOf(QStringLiteral("Design"))));
-    const int b =
-        metrics.horizontalAdvance(combo->itemText(2).left(combo->itemText(2).indexOf(QStringLiteral("Consulting"))));
+    const int a = metrics.horizontalAdvance(
+        combo->itemText(1).left(combo->itemText(1).indexOf(QStringLiteral("Design"))));
+    const int b = metrics.horizontalAdvance(
+        combo->itemText(2).left(combo->itemText(2).indexOf(QStringLiteral("Consulting"))));
     EXPECT_GT(a, 0);
     EXPECT_NEAR(a, b, metrics.horizontalAdvance(QLatin1Char(' ')));
 }
@@ -190,7 +206,8 @@ TEST_P(StopRounding, StoresTheNearestMinute) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seconds, StopRounding,
-                         ::testing::Values(StopCase{89, 1}, StopCase{90, 2}, StopCase{29, 0}, StopCase{3600, 60}));
+                         ::testing::Values(StopCase{89, 1}, StopCase{90, 2}, StopCase{29, 0},
+                                           StopCase{3600, 60}));
 
 TEST_F(TimingTest, TimingGoesOnFromTheStoredDuration) {
     build(kDay);
@@ -421,7 +438,8 @@ TEST_F(EditorFromMainWindow, NewActivityIsSavedAndBecomesCurrent) {
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Button(0)")), Qt::LeftButton);
     EXPECT_FALSE(std::count(ids.begin(), ids.end(), window->ActivityID)) << "the new activity is current";
     EXPECT_EQ(combo->currentIndex(), 1);
-    EXPECT_EQ(combo->count(), 9) << "a third activity today, and its pair of <None> entries as a fourth template";
+    EXPECT_EQ(combo->count(), 9)
+        << "a third activity today, and its pair of <None> entries as a fourth template";
 }
 
 TEST_F(EditorFromMainWindow, EditingTheTimedActivityLeavesOnlyTheNoteOpen) {
@@ -450,5 +468,124 @@ TEST_F(EditorFromMainWindow, EditingTheTimedActivityLeavesOnlyTheNoteOpen) {
     QTest::mouseClick(startButton, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(storedDuration(ids[1]), hm(0, 4)) << "the run went on through the edit";
 }
+
+} // namespace
+
+namespace {
+
+// Today's list puts the newest activity first; here every activity of the file was created later
+// in the day than the clock's now (a clock set back, a file made later today), so an activity made
+// now is not entry 1 and must be found by its ID.
+class CreatedLaterThanNow : public TimingTest {
+protected:
+    void createEverythingAtSixPm() {
+        auto db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
+        auto rs = db.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenDynaset);
+        int minute = 0;
+        for (rs.MoveFirst(); !rs.eof(); rs.MoveNext()) {
+            rs.Edit();
+            rs.setValue(QStringLiteral("CreateTime"),
+                        platform::toOleDate(QDateTime(kToday, QTime(18, minute++))));
+            rs.Update();
+        }
+        db.Close();
+    }
+    int newestId() {
+        auto rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenSnapshot);
+        int newest = -1;
+        for (rs.MoveFirst(); !rs.eof(); rs.MoveNext())
+            newest = std::max(newest, rs.value(QStringLiteral("ID")).toInt());
+        return newest;
+    }
+    // The list's selected entry is the current activity's, as the user sees it.
+    void expectShownAndCurrent(int id) {
+        EXPECT_EQ(window->ActivityID, id);
+        auto rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenSnapshot);
+        rs.FindFirst(QStringLiteral("ID = ") + QString::number(id));
+        ASSERT_FALSE(rs.NoMatch());
+        auto names = App().TimerDB.OpenRecordset(QStringLiteral("Names"), dao::dbOpenSnapshot);
+        names.FindFirst(QStringLiteral("ID = ") + rs.value(QStringLiteral("CustJob ID")).toString());
+        ASSERT_FALSE(names.NoMatch());
+        const QString name = names.value(QStringLiteral("NameStr")).toString();
+        EXPECT_TRUE(combo->currentText().startsWith(name)) << combo->currentText().toStdString();
+    }
+};
+
+TEST_F(CreatedLaterThanNow, ATemplatesCopyIsSelectedAndTimed) {
+    build(kDay);
+    createEverythingAtSixPm();
+    start();
+    ASSERT_TRUE(combo->itemText(3).contains(res(3620)));
+    window->setListIndex(4); // the first template
+    const int created = newestId();
+    EXPECT_FALSE(std::count(ids.begin(), ids.end(), created));
+    expectShownAndCurrent(created);
+    EXPECT_TRUE(combo->currentText().endsWith(QStringLiteral("00:00")));
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    clock.advanceSeconds(120);
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(storedDuration(created), hm(0, 2));
+    EXPECT_DOUBLE_EQ(storedDuration(ids[0]), hm(1, 10)) << "today's other activities keep their time";
+    EXPECT_DOUBLE_EQ(storedDuration(ids[1]), 0.0);
+}
+
+TEST_F(CreatedLaterThanNow, TheContinuationAfterTwentyThreeFiftyNineIsTimed) {
+    build(
+        {{0, 0, kToday, hm(23, 58), QStringLiteral("long day"), 1}, {1, 1, kToday, hm(0, 10), QString(), 2}});
+    createEverythingAtSixPm();
+    start();
+    window->setListIndex(2); // the long day: created first, listed second
+    ASSERT_EQ(window->ActivityID, ids[0]);
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    tick(59);
+    tick(31); // 23:59:30
+    const int continuation = newestId();
+    EXPECT_FALSE(std::count(ids.begin(), ids.end(), continuation));
+    EXPECT_TRUE(window->TimerIsRunning);
+    EXPECT_EQ(window->ActivityID, continuation);
+    EXPECT_TRUE(combo->currentText().endsWith(res(3665))) << "the continuation's entry shows the timing";
+    tick(60);
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(storedDuration(ids[0]), hm(23, 59));
+    EXPECT_DOUBLE_EQ(storedDuration(continuation), hm(0, 2)) << "30 s carried over plus a minute";
+    EXPECT_DOUBLE_EQ(storedDuration(ids[1]), hm(0, 10)) << "the unrelated activity gains nothing";
+}
+
+TEST_F(CreatedLaterThanNow, ANewActivityFromTheEditorIsSelected) {
+    build(kDay);
+    createEverythingAtSixPm();
+    start();
+    onNextModal([](QWidget* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("ComboEdit0"));
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("jo"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button2")), Qt::LeftButton);
+    });
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Button(0)")), Qt::LeftButton);
+    const int created = newestId();
+    EXPECT_FALSE(std::count(ids.begin(), ids.end(), created));
+    expectShownAndCurrent(created);
+}
+
+class ColonAfterStop : public TimingTest, public ::testing::WithParamInterface<int> {};
+
+// The colon blinks while the clock runs; whichever phase the blink is in when it stops, the stopped
+// clock shows its colon.
+TEST_P(ColonAfterStop, IsShown) {
+    build(kDay);
+    start();
+    auto* colon = window->findChild<QLabel*>(QStringLiteral("LabelColon"));
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    for (int i = 0; i < GetParam(); ++i)
+        tick(1);
+    EXPECT_EQ(colon->isHidden(), GetParam() % 2 == 1) << "running, it blinks";
+    QTest::mouseClick(startButton, Qt::LeftButton);
+    EXPECT_FALSE(colon->isHidden());
+    window->setListIndex(2);
+    EXPECT_FALSE(colon->isHidden());
+    EXPECT_EQ(clockText(), QStringLiteral("01:10"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticks, ColonAfterStop, ::testing::Values(0, 1, 2, 3));
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
@@ -589,6 +590,79 @@ TEST_F(HelpWindowTest, HelpAskedForFromADialogCanBeUsedAboveIt) {
     ASSERT_NE(service.window(), nullptr);
     EXPECT_EQ(service.window()->windowModality(), Qt::NonModal);
     EXPECT_TRUE(service.window()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// A link whose text begins or ends with a blank underlines the blank.
+TEST(BuiltInHelp, NoLinkUnderlinesABlank) {
+    QStringList bad;
+    for (const auto& p : help().index().pages()) {
+        QTextDocument page;
+        page.setHtml(help().html(p.file));
+        for (QTextBlock block = page.begin(); block.isValid(); block = block.next()) {
+            QString href;
+            QString text;
+            const auto flush = [&] {
+                // a blank just inside quotes is underlined as well
+                QString inner = text.trimmed();
+                while (!inner.isEmpty() && QStringLiteral("\"'\u201c\u201d").contains(inner.front()))
+                    inner.remove(0, 1);
+                while (!inner.isEmpty() && QStringLiteral("\"'\u201c\u201d").contains(inner.back()))
+                    inner.chop(1);
+                if (!href.isEmpty() && (text != text.trimmed() || inner != inner.trimmed()))
+                    bad << p.file + QStringLiteral(": \"") + text + QStringLiteral("\" -> ") + href;
+                href.clear();
+                text.clear();
+            };
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                const QString fragmentHref =
+                    fragment.charFormat().isAnchor() ? fragment.charFormat().anchorHref() : QString();
+                if (fragmentHref != href)
+                    flush();
+                href = fragmentHref;
+                if (!href.isEmpty())
+                    text += fragment.text();
+            }
+            flush();
+        }
+    }
+    EXPECT_TRUE(bad.isEmpty()) << bad.join(u'\n').toStdString();
+}
+
+// Every title of the contents is shown whole, and the pane keeps its width whichever of contents,
+// index and search is in front.
+TEST_F(HelpWindowTest, TheContentsPaneShowsWholeTitlesAndKeepsItsWidth) {
+    service.showContents();
+    HelpWindow* w = service.window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    auto* tree = child<QTreeWidget>("ContentsTree");
+    auto* panes = child<QTabWidget>("HelpPanes");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(panes, nullptr);
+    const QFontMetrics metrics(tree->font());
+    const auto items = tree->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive);
+    ASSERT_FALSE(items.isEmpty());
+    for (QTreeWidgetItem* item : items) {
+        tree->scrollToItem(item);
+        const QRect place = tree->visualItemRect(item);
+        EXPECT_LE(place.left() + metrics.horizontalAdvance(item->text(0)), tree->viewport()->width())
+            << item->text(0).toStdString();
+    }
+    const int width = panes->width();
+    for (HelpWindow::Pane pane : {HelpWindow::Pane::Index, HelpWindow::Pane::Search,
+                                  HelpWindow::Pane::Contents, HelpWindow::Pane::Search}) {
+        w->showPane(pane);
+        QApplication::processEvents();
+        EXPECT_EQ(panes->width(), width) << int(pane);
+    }
+    w->search(QStringLiteral("activity"));
+    QApplication::processEvents();
+    EXPECT_EQ(panes->width(), width) << "after a search";
 }
 
 } // namespace

@@ -44,11 +44,13 @@ TEST_F(PlatformServices, TodayComesFromTheInstalledClock) {
 TEST_F(PlatformServices, SettingsKeepSectionsWithSpacesAndSlashes) {
     SaveSetting(QStringLiteral("vttimer"), QStringLiteral("CurrentJob Expanded"), QStringLiteral("Left"),
                 QStringLiteral("120"));
-    SaveSetting(QStringLiteral("vttimer"), QStringLiteral("TLX Headers"), QStringLiteral("a/b"), QStringLiteral("x"));
+    SaveSetting(QStringLiteral("vttimer"), QStringLiteral("TLX Headers"), QStringLiteral("a/b"),
+                QStringLiteral("x"));
     EXPECT_EQ(setting(QStringLiteral("CurrentJob Expanded"), QStringLiteral("Left")), QStringLiteral("120"));
     EXPECT_EQ(setting(QStringLiteral("TLX Headers"), QStringLiteral("a/b")), QStringLiteral("x"));
     DeleteSetting(QStringLiteral("vttimer"), QStringLiteral("CurrentJob Expanded"), QStringLiteral("Left"));
-    EXPECT_EQ(setting(QStringLiteral("CurrentJob Expanded"), QStringLiteral("Left")), QStringLiteral("<missing>"));
+    EXPECT_EQ(setting(QStringLiteral("CurrentJob Expanded"), QStringLiteral("Left")),
+              QStringLiteral("<missing>"));
 }
 
 TEST_F(PlatformServices, ShowMsgUsesTheProgramTitleAndTheScriptedAnswer) {

@@ -1,10 +1,13 @@
 // The built template and sample: every table, index and stored query the program names is there,
 // and every stored query runs on the sample and gives the columns its callers read.
 
+#include "platform/oledate.h"
 #include "store/engine/dao.h"
 #include "test_support.h"
 
 #include <QFileInfo>
+
+#include <cmath>
 
 using namespace testing_support;
 
@@ -96,43 +99,54 @@ std::vector<QueryCase> queryCases() {
          {"ActivityID"}},
         {"Activities By Date Range",
          {{"PStartDate", longAgo}, {"PEndDate", farAhead}},
-         {"ActivityID", "UserDate", "Customer/Job", "Name", "Service Item", "Class", "RoundedDuration", "Duration",
-          "Billable Status", "Billable Y/N", "Export Status", "Note", "CustJob ID", "Name ID", "Service ID", "Class ID"},
+         {"ActivityID", "UserDate", "Customer/Job", "Name", "Service Item", "Class", "RoundedDuration",
+          "Duration", "Billable Status", "Billable Y/N", "Export Status", "Note", "CustJob ID", "Name ID",
+          "Service ID", "Class ID"},
          true},
-        {"Activities By Date Range Grand Total", {{"PStartDate", longAgo}, {"PEndDate", farAhead}}, {"SumOfDuration"},
+        {"Activities By Date Range Grand Total",
+         {{"PStartDate", longAgo}, {"PEndDate", farAhead}},
+         {"SumOfDuration"},
          true},
         {"Activities Unexported By Date Range",
          {{"PStartDate", longAgo}, {"PEndDate", farAhead}},
-         {"UserDate", "Customer/Job", "Name", "Service Item", "Class", "RoundedDuration", "Note", "Billable Y/N",
-          "ActivityID", "CustJob ID", "Name ID", "Service ID", "Class ID"},
+         {"UserDate", "Customer/Job", "Name", "Service Item", "Class", "RoundedDuration", "Note",
+          "Billable Y/N", "ActivityID", "CustJob ID", "Name ID", "Service ID", "Class ID"},
          true},
         {"Employees Vendors And Other Names", {}, {"NameStr", "Name ID", "UnQualName", "Type"}, true},
         {"Customer:Jobs No <None>", {}, {"Name ID", "Exported"}, true},
         {"Cust:Jobs Name & ID No None", {}, {"NameStr", "Name ID", "UnQualName"}, true},
         {"Classes Name & ID No None", {}, {"Name", "ID", "UnQualName"}, true},
-        {"Service Items Name & ID No None", {}, {"ParentID", "ID", "ParentName", "Name", "UnQualName", "Parent"}, true},
+        {"Service Items Name & ID No None",
+         {},
+         {"ParentID", "ID", "ParentName", "Name", "UnQualName", "Parent"},
+         true},
         {"Customer:Jobs",
          {},
-         {"Name ID", "NameStr", "Parent", "Indent Level", "RefNum", "TimeStamp", "DelCount", "Salutation", "First",
-          "MidInitial", "Last", "CompanyName", "Addr1", "Addr5", "SAddr1", "SAddr5", "Phone", "AltPhone", "Fax",
-          "Contact", "AltContact", "CustType", "JobDesc", "JobType", "JobStatus", "JobStart", "JobProjEnd", "JobEnd"},
+         {"Name ID",    "NameStr", "Parent",     "Indent Level", "RefNum",      "TimeStamp",  "DelCount",
+          "Salutation", "First",   "MidInitial", "Last",         "CompanyName", "Addr1",      "Addr5",
+          "SAddr1",     "SAddr5",  "Phone",      "AltPhone",     "Fax",         "Contact",    "AltContact",
+          "CustType",   "JobDesc", "JobType",    "JobStatus",    "JobStart",    "JobProjEnd", "JobEnd"},
          true},
         {"Employees",
          {},
-         {"Name ID", "NameStr", "RefNum", "TimeStamp", "DelCount", "Salutation", "First", "MidInitial", "Last", "Addr1",
-          "Addr5", "Phone", "SSN"},
+         {"Name ID", "NameStr", "RefNum", "TimeStamp", "DelCount", "Salutation", "First", "MidInitial",
+          "Last", "Addr1", "Addr5", "Phone", "SSN"},
          true},
         {"Vendors",
          {},
-         {"Name ID", "NameStr", "RefNum", "TimeStamp", "DelCount", "Salutation", "First", "MidInitial", "Last",
-          "CompanyName", "Addr1", "Addr5", "Phone", "AltPhone", "Fax", "Contact", "AltContact", "VendType", "Tax ID"},
+         {"Name ID", "NameStr", "RefNum", "TimeStamp", "DelCount", "Salutation", "First", "MidInitial",
+          "Last", "CompanyName", "Addr1", "Addr5", "Phone", "AltPhone", "Fax", "Contact", "AltContact",
+          "VendType", "Tax ID"},
          true},
         {"Other Names",
          {},
-         {"Name ID", "NameStr", "RefNum", "TimeStamp", "DelCount", "Salutation", "First", "MidInitial", "Last",
-          "CompanyName", "Addr1", "Addr5", "Phone", "AltPhone", "Fax", "Contact"},
+         {"Name ID", "NameStr", "RefNum", "TimeStamp", "DelCount", "Salutation", "First", "MidInitial",
+          "Last", "CompanyName", "Addr1", "Addr5", "Phone", "AltPhone", "Fax", "Contact"},
          true},
-        {"Service Items", {}, {"Item ID", "Name", "RefNum", "TimeStamp", "DelCount", "Desc", "Parent", "Indent Level"}, true},
+        {"Service Items",
+         {},
+         {"Item ID", "Name", "RefNum", "TimeStamp", "DelCount", "Desc", "Parent", "Indent Level"},
+         true},
         {"Customer:Jobs Seen On Import", {}, {"Name ID", "NameStr", "UnQualName"}},
         {"Employees Seen On Import", {}, {"Name ID", "NameStr", "UnQualName"}},
         {"Vendors Seen On Import", {}, {"Name ID", "NameStr", "UnQualName"}},
@@ -224,13 +238,12 @@ TEST_P(StoredQuery, RunsOnTheSampleAndGivesWhatItsCallersRead) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllQueries, StoredQuery, ::testing::ValuesIn(queryCases()),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(AllQueries, StoredQuery, ::testing::ValuesIn(queryCases()), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+});
 
 class SampleFile : public StoredQuery {};
 
@@ -243,8 +256,10 @@ TEST_F(SampleFile, ListsLeaveOutTheNoneRowsAndShowSubItemsUnderTheirParent) {
         EXPECT_NE(name, QStringLiteral("<None>"));
         if (items.value(QStringLiteral("ParentID")).toInt() != items.value(QStringLiteral("ID")).toInt()) {
             sawSubItem = true;
-            EXPECT_TRUE(name.startsWith(items.value(QStringLiteral("ParentName")).toString() + QLatin1Char(':')))
-                << name.toStdString() << " under " << items.value(QStringLiteral("ParentName")).toString().toStdString();
+            EXPECT_TRUE(
+                name.startsWith(items.value(QStringLiteral("ParentName")).toString() + QLatin1Char(':')))
+                << name.toStdString() << " under "
+                << items.value(QStringLiteral("ParentName")).toString().toStdString();
         }
     }
     EXPECT_TRUE(sawSubItem) << "the sample has sub-items";
@@ -266,6 +281,36 @@ TEST_F(SampleFile, TodaysActivitiesFollowTheProgramClock) {
     clock.set(QDateTime(QDate(1990, 1, 1), QTime(12, 0)));
     today.Requery();
     EXPECT_EQ(today.RecordCount(), 0);
+}
+
+// Someone who opens the practice file on the day it was made finds nothing created later than
+// the moment it was made, so an activity they create is today's newest; earlier activities keep
+// the order of their creation.
+TEST_F(SampleFile, NothingWasCreatedAfterTheFileWasMade) {
+    const double made = platform::toOleDate(QFileInfo(samplePath()).lastModified());
+    auto all = db.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenSnapshot);
+    ASSERT_GT(all.RecordCount(), 0);
+    int ofTheDay = 0;
+    for (; !all.eof(); all.MoveNext()) {
+        const double created = all.value(QStringLiteral("CreateTime")).toDouble();
+        const double date = all.value(QStringLiteral("UserDate")).toDouble();
+        EXPECT_LE(created, made) << "activity " << all.value(QStringLiteral("ID")).toInt();
+        EXPECT_GE(created, date) << "created on its own day";
+        if (std::floor(date) == std::floor(made))
+            ++ofTheDay;
+    }
+    EXPECT_GT(ofTheDay, 1) << "the sample has activities of the day it was made";
+    auto today = db.OpenRecordset(QStringLiteral("Todays Activities"), dao::dbOpenSnapshot);
+    ASSERT_GT(today.RecordCount(), 1);
+    double newer = made;
+    for (; !today.eof(); today.MoveNext()) {
+        auto row = db.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenSnapshot);
+        row.FindFirst(QStringLiteral("ID = ") + today.value(QStringLiteral("ActivityID")).toString());
+        ASSERT_FALSE(row.NoMatch());
+        const double created = row.value(QStringLiteral("CreateTime")).toDouble();
+        EXPECT_LT(created, newer) << "distinct creation times, newest first";
+        newer = created;
+    }
 }
 
 } // namespace

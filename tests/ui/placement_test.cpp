@@ -1,13 +1,13 @@
 // Window placement, one-time message switches, twips and the single-instance lock.
 
-#include "ui/onetime.h"
-#include "ui/winpos.h"
 #include "platform/settings.h"
 #include "platform/singleinstance.h"
 #include "platform/twips.h"
 #include "store/access.h"
 #include "store/state.h"
 #include "test_support.h"
+#include "ui/onetime.h"
+#include "ui/winpos.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -331,5 +331,56 @@ TEST_F(SingleInstanceTest, AnotherRunningCopyHoldsTheLockAndADeadOnesLockIsTaken
     for (int fd : {locked[0], locked[1], release[0], release[1]})
         close(fd);
 }
+
+} // namespace
+
+namespace {
+
+struct UnplacedCase {
+    const char* name;
+    bool parent;      // the window belongs to another window
+    bool parentShown; // which is on the screen
+    bool stored;      // a place is stored
+};
+
+class PlacementUnplaced : public PlacementTest, public ::testing::WithParamInterface<UnplacedCase> {};
+
+// A window never shown nor moved stands at 0, 0: with nothing stored it opens centred over the
+// window it belongs to (or the screen), not in the corner; a stored place still wins.
+TEST_P(PlacementUnplaced, OpensCentredUnlessAPlaceIsStored) {
+    const UnplacedCase& c = GetParam();
+    QWidget owner;
+    owner.setGeometry(area.x() + 200, area.y() + 150, 400, 300);
+    if (c.parentShown) {
+        owner.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    }
+    QWidget dialog(c.parent ? &owner : nullptr, Qt::Dialog);
+    dialog.setObjectName(QStringLiteral("EditActModal"));
+    dialog.resize(200, 100);
+    if (c.stored)
+        store(QStringLiteral("EditActModal"), 1500, 1200, 1500, 3000);
+    CWinPos::GetPos(&dialog);
+    if (c.stored) {
+        EXPECT_EQ(dialog.pos(), QPoint(twipsToPixels(1500), twipsToPixels(1200)));
+        return;
+    }
+    const QRect over = c.parent && c.parentShown ? owner.frameGeometry() : area;
+    EXPECT_EQ(dialog.size(), QSize(200, 100));
+    EXPECT_NEAR(dialog.geometry().center().x(), over.center().x(), 1);
+    EXPECT_NEAR(dialog.geometry().center().y(), over.center().y(), 1);
+    // and it is that place that is saved
+    CWinPos::SavePos(&dialog);
+    EXPECT_EQ(setting(QStringLiteral("EditActModal"), QStringLiteral("Left")),
+              QString::number(pixelsToTwips(dialog.frameGeometry().x())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlacementUnplaced,
+                         ::testing::Values(UnplacedCase{"OverItsWindow", true, true, false},
+                                           UnplacedCase{"OverTheScreenWhileItsWindowIsHidden", true, false,
+                                                        false},
+                                           UnplacedCase{"OverTheScreenWithoutAWindow", false, false, false},
+                                           UnplacedCase{"AtItsStoredPlace", true, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -6,7 +6,8 @@
 -- info tables reuse the key of their list row.
 
 CREATE TEMP TABLE "sample_day" AS
-SELECT CAST(julianday('now', 'localtime') - 2415018.5 AS INTEGER) AS "today";
+SELECT CAST(julianday('now', 'localtime') - 2415018.5 AS INTEGER) AS "today",
+       julianday('now', 'localtime') - 2415018.5 AS "now";
 
 INSERT INTO "Company Info" ("ID", "CompanyName", "CompanyID")
 VALUES (1, 'Brightwater Renovations', 1104537600);
@@ -222,7 +223,9 @@ WHERE "UnQualName" IS NULL;
 -- Activities: the working days of the last five weeks and today, whatever day it is. Each day
 -- gets one of four day plans (day number modulo 4; today always plan 0). Everything older
 -- than two weeks has been exported already. Times are given in seconds; the clock can leave
--- odd seconds behind.
+-- odd seconds behind. Today's activities were created before the file was built, in the
+-- plan's order: their creation times are drawn together into the part of today already past,
+-- so that an activity the user creates today is the newest.
 
 CREATE TEMP TABLE "sample_plan" (
     "plan" INTEGER, "name" INTEGER, "custjob" INTEGER, "service" INTEGER, "class" INTEGER,
@@ -242,14 +245,24 @@ INSERT INTO "sample_plan" VALUES
     (3, 30, 1, 17, 13, 0, 2100, 12.0 / 24, 'Supply run.'),
     (3, 10, 49, 16, 12, -1, 4500, 14.5 / 24, '');
 
+-- The share of today's planned creation times (up to 16:00, the last one below) that lies in
+-- the past: 1 from a minute past 16:00 on.
+CREATE TEMP TABLE "sample_past" AS
+SELECT MIN(1.0, (d."now" - d."today") / (16.0 / 24 + 1.0 / 1440)) AS "share"
+FROM "sample_day" AS d;
+
 INSERT INTO "Activities" ("Name ID", "CustJob ID", "Service ID", "Class ID", "Payroll Item ID",
                           "UserDate", "CreateTime", "Duration", "Billable Status", "Note", "Exported")
 WITH RECURSIVE "ago"("k") AS (SELECT 34 UNION ALL SELECT "k" - 1 FROM "ago" WHERE "k" > 0)
 SELECT p."name", p."custjob", p."service", p."class", 2,
-       d."today" - ago."k", d."today" - ago."k" + p."created", p."seconds" / 86400.0,
+       d."today" - ago."k",
+       CASE WHEN ago."k" = 0 THEN d."today" + p."created" * "sample_past"."share"
+            ELSE d."today" - ago."k" + p."created" END,
+       p."seconds" / 86400.0,
        p."billable", p."note", CASE WHEN ago."k" >= 14 THEN -1 ELSE 0 END
 FROM "ago"
 CROSS JOIN "sample_day" AS d
+CROSS JOIN "sample_past"
 INNER JOIN "sample_plan" AS p ON p."plan" = ago."k" % 4
 -- Day 0 of the scale was a Saturday: remainder 0 is a Saturday, 1 a Sunday.
 WHERE ago."k" = 0 OR (d."today" - ago."k") % 7 NOT IN (0, 1)
@@ -258,8 +271,10 @@ ORDER BY ago."k" DESC, p."created";
 -- Today also has a new activity that has not been timed yet, the last one created.
 INSERT INTO "Activities" ("Name ID", "CustJob ID", "Service ID", "Class ID", "Payroll Item ID",
                           "UserDate", "CreateTime", "Duration", "Billable Status", "Note", "Exported")
-SELECT 10, 44, 14, 11, 2, d."today", d."today" + 16.0 / 24, 0, -1, '', 0
-FROM "sample_day" AS d;
+SELECT 10, 44, 14, 11, 2, d."today", d."today" + 16.0 / 24 * "sample_past"."share", 0, -1, '', 0
+FROM "sample_day" AS d
+CROSS JOIN "sample_past";
 
+DROP TABLE "sample_past";
 DROP TABLE "sample_plan";
 DROP TABLE "sample_day";
