@@ -24,6 +24,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QToolButton;
+class Windows;
 
 class CurrentJob : public QMainWindow, public TimerFileHost, public WorkingHost, public TimingSource {
     Q_OBJECT
@@ -103,6 +104,8 @@ public:
     EditActModal* editor() const { return editor_.get(); }
     void newActivity();
     void editActivity();
+    // View, Customer:Job List.
+    void custJobListCommand();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -197,4 +200,5 @@ private:
     std::unique_ptr<EditActModal> editor_;
     class RepairUi;
     std::unique_ptr<StoreUi> repairUi_;
+    std::unique_ptr<Windows> windows_;
 };
