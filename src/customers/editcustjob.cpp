@@ -83,7 +83,7 @@ void EditCustJob::buildControls() {
         grid->addWidget(box, rows[side]++, 1);
     }
     for (QGridLayout* grid : grids) {
-        grid->setColumnMinimumWidth(1, 230);
+        grid->setColumnMinimumWidth(1, 250);
         grid->setColumnStretch(1, 1);
         grid->setRowStretch(rows[grid == grids[1] ? 1 : 0], 1);
     }
@@ -146,6 +146,7 @@ bool EditCustJob::Populate() {
         const int length = info_.MaxLength[static_cast<size_t>(box)];
         edit->setMaxLength(length > 0 ? length : 32767);
         edit->setText(info_.Text[static_cast<size_t>(box)]);
+        edit->setCursorPosition(0); // a long name shows its beginning
     }
     applyMode();
     return true;

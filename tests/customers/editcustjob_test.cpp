@@ -101,6 +101,7 @@ TEST_F(EditCustJobTest, AnImportedNameIsShownReadOnlyAndOkWritesNothing) {
                 EXPECT_TRUE(box(i)->isReadOnly()) << i;
             }
             EXPECT_EQ(box(5)->text(), c.customer);
+            EXPECT_EQ(box(5)->cursorPosition(), 0); // a long name shows its beginning
             EXPECT_EQ(box(11)->text(), c.job);
             EXPECT_EQ(box(11)->isVisible(), !c.job.isEmpty());
             EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("Label(11)"))->isVisible(), !c.job.isEmpty());
