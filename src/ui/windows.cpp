@@ -17,7 +17,9 @@ Windows*& installed() {
 
 void Windows::refillEditorList(int) {}
 
-bool Windows::showContactInfo(int) { return false; }
+bool Windows::showContactInfo(int) {
+    return false;
+}
 
 Windows& Windows::instance() {
     static NoWindows none;
