@@ -1,6 +1,7 @@
 #include "app/currentjob.h"
 
 #include "app/aboutbox.h"
+#include "app/appwindows.h"
 #include "app/opendboptions.h"
 #include "app/prefsdialogs.h"
 #include "maintenance/repairflow.h"
@@ -125,6 +126,8 @@ CurrentJob::CurrentJob(QWidget* parent) : QMainWindow(parent) {
     repairUi_ = std::make_unique<RepairUi>(*this);
     repairFlow_ = std::make_unique<RepairFlow>(*repairUi_);
     DamagedFileHandler::install(repairFlow_.get());
+    windows_ = std::make_unique<AppWindows>(*this);
+    Windows::install(windows_.get());
 
     auto* versionKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_1), this);
     versionKey->setContext(Qt::WindowShortcut);
@@ -133,6 +136,7 @@ CurrentJob::CurrentJob(QWidget* parent) : QMainWindow(parent) {
 
 CurrentJob::~CurrentJob() {
     DamagedFileHandler::install(nullptr);
+    Windows::install(nullptr);
     while (busyDepth_ > 0)
         setBusyPointer(false);
 }
@@ -244,6 +248,7 @@ void CurrentJob::buildMenus() {
     connect(PrefsRestoreOneTimes, &QAction::triggered, this, &CurrentJob::restoreOneTimes);
     connect(PrefsShowTimeInTaskBar, &QAction::triggered, this, &CurrentJob::toggleShowTime);
     connect(Shrink, &QAction::triggered, this, &CurrentJob::shrinkOrGrow);
+    connect(CustJobList, &QAction::triggered, this, &CurrentJob::custJobListCommand);
     connect(Start, &QAction::triggered, this, &CurrentJob::startStopClicked);
     connect(NewAct, &QAction::triggered, this, &CurrentJob::newActivity);
     connect(EditAct, &QAction::triggered, this, &CurrentJob::editActivity);

@@ -26,6 +26,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QToolButton;
+class Windows;
 
 class CurrentJob : public QMainWindow, public TimerFileHost, public WorkingHost, public TimingSource {
     Q_OBJECT
@@ -105,6 +106,8 @@ public:
     EditActModal* editor() const { return editor_.get(); }
     void newActivity();
     void editActivity();
+    // View, Customer:Job List.
+    void custJobListCommand();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -206,4 +209,5 @@ private:
     class RepairUi;
     std::unique_ptr<RepairHost> repairUi_;
     std::unique_ptr<RepairFlow> repairFlow_;
+    std::unique_ptr<Windows> windows_;
 };

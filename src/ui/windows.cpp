@@ -15,6 +15,12 @@ Windows*& installed() {
 
 } // namespace
 
+void Windows::refillEditorList(int) {}
+
+bool Windows::showContactInfo(int) {
+    return false;
+}
+
 Windows& Windows::instance() {
     static NoWindows none;
     Windows* windows = installed();

@@ -29,6 +29,11 @@ public:
     // Refills the activity editor's four lists behind the list-loading window, after the lists
     // changed.
     virtual void reloadEditorLists() = 0;
+    // Refills one of the activity editor's lists (1: customers:jobs) after names were added or
+    // deleted; nothing while no editor is loaded.
+    virtual void refillEditorList(int list);
+    // Shows the contact information of a customer or job modally; true when the user saved it.
+    virtual bool showContactInfo(int custJobId);
 
     // The installed implementation; until one is installed there are no other windows to ask.
     static Windows& instance();

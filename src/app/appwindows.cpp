@@ -1,0 +1,34 @@
+#include "app/appwindows.h"
+
+#include "app/currentjob.h"
+#include "customers/custlist.h"
+#include "customers/editcustjob.h"
+
+void AppWindows::reloadEditorLists() {
+    if (EditActModal* editor = window_.editor())
+        editor->LoadEditActModalCombos();
+}
+
+void AppWindows::refillEditorList(int list) {
+    if (EditActModal* editor = window_.editor())
+        editor->RefillCombo(list);
+}
+
+bool AppWindows::showContactInfo(int custJobId) {
+    EditCustJob dialog(&window_);
+    dialog.CustJobID = custJobId;
+    dialog.exec();
+    return dialog.ReturnVal;
+}
+
+void CurrentJob::custJobListCommand() {
+    bool changed = false;
+    {
+        CustList list(this);
+        list.exec();
+        changed = list.ReturnVal;
+    }
+    // The list's names changed: today's entries show them.
+    if (changed)
+        Repopulate(ActivityID);
+}

@@ -1,0 +1,95 @@
+// The main window's part in the customer windows: View, Customer:Job List opens the list, and what
+// the list and the contact dialog ask of other windows reaches the activity editor.
+
+#include "app/currentjob.h"
+#include "customers/custlist.h"
+#include "customers/editcustjob.h"
+#include "platform/settings.h"
+#include "resources/strings.h"
+#include "store/state.h"
+#include "test_support.h"
+#include "ui/windows.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int kFenwick = 51; // the sample's customer made in the timer
+
+class AppWindowsTest : public ChronelTest {
+protected:
+    void SetUp() override {
+        ChronelTest::SetUp();
+        clock.set(QFileInfo(samplePath()).lastModified());
+        SaveSetting(App().AppName, reg::Startup, reg::Database, copySample());
+        window = std::make_unique<CurrentJob>();
+        ASSERT_TRUE(window->Load(QString()));
+        ASSERT_NE(window->editor(), nullptr);
+    }
+    void TearDown() override {
+        if (window)
+            window->close();
+        window.reset();
+        ChronelTest::TearDown();
+    }
+
+    // Whether the activity editor's customer:job list offers the name.
+    bool editorOffers(const QString& name) {
+        auto* list = window->editor()->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        EXPECT_NE(list, nullptr);
+        return list && list->findText(name) >= 0;
+    }
+
+    std::unique_ptr<CurrentJob> window;
+};
+
+TEST_F(AppWindowsTest, TheViewMenuOpensTheListAndADeletedCustomerLeavesTheEditorsList) {
+    ASSERT_TRUE(editorOffers(QStringLiteral("Fenwick Bakery")));
+    bool ran = false;
+    bool returned = false;
+    onNextModal([&](QWidget* modal) {
+        ran = true;
+        auto* list = qobject_cast<CustList*>(modal);
+        ASSERT_NE(list, nullptr);
+        const QModelIndex entry = list->model().index(list->model().findNameId(kFenwick));
+        list->DBList1->scrollTo(entry);
+        QTest::mouseClick(list->DBList1->viewport(), Qt::LeftButton, {},
+                          list->DBList1->visualRect(entry).center());
+        messages.answerNext(platform::vbYes, LoadResString(4513));
+        QTest::mouseClick(list->findChild<QPushButton*>(QStringLiteral("Button(4)")), Qt::LeftButton);
+        returned = list->ReturnVal;
+        QTest::mouseClick(list->findChild<QPushButton*>(QStringLiteral("Button(0)")), Qt::LeftButton);
+    });
+    window->findChild<QAction*>(QStringLiteral("CustJobList"))->trigger();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(editorOffers(QStringLiteral("Fenwick Bakery")));
+}
+
+TEST_F(AppWindowsTest, ShowContactInfoAnswersWhetherTheUserSaved) {
+    for (const bool save : {false, true}) {
+        onNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<EditCustJob*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            QLineEdit* name = dialog->findChild<QLineEdit*>(QStringLiteral("TBXCustomer(5)"));
+            EXPECT_EQ(name->text(), QStringLiteral("Fenwick Bakery"));
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("Fenwick Bread"));
+            QTest::mouseClick(dialog->findChild<QPushButton*>(save ? QStringLiteral("Button(0)")
+                                                                   : QStringLiteral("Button(1)")),
+                              Qt::LeftButton);
+        });
+        EXPECT_EQ(Windows::instance().showContactInfo(kFenwick), save);
+        EXPECT_EQ(editorOffers(QStringLiteral("Fenwick Bread")), save);
+    }
+}
+
+} // namespace
