@@ -1,0 +1,56 @@
+// chronel-cli: Chronel's commands without windows, for scripts.
+
+#include "cli/cli.h"
+#include "platform/programend.h"
+#include "store/shared.h"
+#include "store/state.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+void printOverview(std::FILE* out) {
+    std::fprintf(out, "Usage: chronel-cli COMMAND [ARGUMENTS]\n"
+                      "Runs a command of Chronel on a timer file without windows.\n\nCommands:\n");
+    for (const cli::Command& command : cli::commands())
+        std::fprintf(out, "  %-10s %s\n", qPrintable(command.name), qPrintable(command.summary));
+    std::fprintf(out, "\n'chronel-cli COMMAND --help' describes a command. Messages go to standard error;\n"
+                      "the exit status is 0 on success, 1 on failure, 2 for a wrong command line.\n");
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("chronel-cli"));
+    cli::StderrMessages messages;
+    platform::MessageService::install(&messages);
+    auto& app = App();
+    app.AppPath = GetAppPath();
+    app.TemplateFilePath = app.AppPath + QStringLiteral("NewTimer.tdb");
+    app.SampleFilePath = app.AppPath + QStringLiteral("Sample.tdb");
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    if (arguments.isEmpty()) {
+        printOverview(stderr);
+        return cli::Usage;
+    }
+    const QString name = arguments.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
+        printOverview(stdout);
+        return cli::Success;
+    }
+    for (const cli::Command& command : cli::commands()) {
+        if (command.name == name) {
+            const int status = command.run(arguments);
+            cli::closeTimerFile();
+            return status;
+        }
+    }
+    cli::say(QStringLiteral("chronel-cli: unknown command '%1'").arg(name));
+    printOverview(stderr);
+    return cli::Usage;
+}
