@@ -21,6 +21,10 @@ bool Windows::showContactInfo(int) {
     return false;
 }
 
+bool Windows::exportActivities(const std::vector<qint32>&) {
+    return false;
+}
+
 Windows& Windows::instance() {
     static NoWindows none;
     Windows* windows = installed();

@@ -4,7 +4,10 @@
 // asks through Windows, which the application implements; changes to the open file are signals of
 // AppState (store/state.h).
 
+#include <QtGlobal>
+
 #include <optional>
+#include <vector>
 
 // What the activity editor asks of the Time Activity Log while the log is loaded.
 class ActivityLogView {
@@ -34,6 +37,10 @@ public:
     virtual void refillEditorList(int list);
     // Shows the contact information of a customer or job modally; true when the user saved it.
     virtual bool showContactInfo(int custJobId);
+    // The export from the Time Activity Log: the chosen activities, in the log's order, when there
+    // are any, otherwise all unexported ones through a date. True when a file was written (the
+    // export dialog's ReturnVal), so that the log reads its rows again.
+    virtual bool exportActivities(const std::vector<qint32>& chosenActivityIds);
 
     // The installed implementation; until one is installed there are no other windows to ask.
     static Windows& instance();
