@@ -458,19 +458,18 @@ qint32 EditActModal::FindNoneID(int list) {
     const bool names = list <= 1;
     const QString table =
         names ? QStringLiteral("Names") : (list == 2 ? QStringLiteral("Items") : QStringLiteral("Classes"));
-    const QString nameField = names ? QStringLiteral("NameStr") : QStringLiteral("Name");
-    // A dynaset reads only the searched column; a snapshot would copy the whole table first.
-    dao::Recordset rs = GetRecordSet(table, dao::dbOpenDynaset);
+    // The name index finds the first "<None>" row (the lowest ID among equal names) without reading
+    // the table.
+    const QString nameIndex = names ? QStringLiteral("NameStr") : QStringLiteral("Name");
+    dao::Recordset rs = GetRecordSet(table, dao::dbOpenTable);
     qint32 id = -1;
     bool found = false;
     try {
-        if (rs.RecordCount() > 0) {
-            rs.MoveFirst();
-            rs.FindFirst(nameField + LoadResString(6033));
-            if (!rs.NoMatch()) {
-                id = rs.value(QStringLiteral("ID")).toInt();
-                found = true;
-            }
+        rs.setIndex(nameIndex);
+        rs.Seek(QStringLiteral("="), LoadResString(1068)); // "<None>"
+        if (!rs.NoMatch()) {
+            id = rs.value(QStringLiteral("ID")).toInt();
+            found = true;
         }
     } catch (const dao::DbError&) {
     }

@@ -88,9 +88,16 @@ int OpenTimerFile(TimerFileHost& host) {
     }
 
     {
-        auto names = GetRecordSet(QStringLiteral("Employees Vendors And Other Names"), dao::dbOpenDynaset);
-        app.FileIsNew = names.RecordCount() == 0;
-        names.Close();
+        // One row tells: the list is not copied to be counted.
+        auto query = GetQueryDef(QStringLiteral("Employees Vendors And Other Names"));
+        try {
+            dao::ForwardReader names = query.OpenForwardOnly();
+            app.FileIsNew = !names.next();
+            names.close();
+            query.Close();
+        } catch (const dao::DbError&) {
+            HandleDamagedFile();
+        }
     }
     if (app.FileIsNew) {
         host.HideLoadingMessage();

@@ -45,6 +45,32 @@ QString likePrefixPattern(const QString& typed) {
     return pattern + QLatin1Char('*');
 }
 
+// The list order of names as the type-ahead compares them: unit by unit, ASCII letters folded and ":"
+// before every other character, a text before the longer texts it begins. Every entry that starts
+// with a given text then stands in one run, which a halving search finds.
+char16_t listUnit(char16_t c) {
+    if (c == u':')
+        return 1;
+    if (c >= u'A' && c <= u'Z')
+        return static_cast<char16_t>(c + (u'a' - u'A'));
+    return c;
+}
+
+int compareInListOrder(QStringView a, QStringView b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = listUnit(a[i].unicode());
+        const char16_t y = listUnit(b[i].unicode());
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool isAscii(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 // Fusion (the style on Linux) shows a non-editable combo box's list as a menu that measures every
 // row each time it opens; with 65,500 rows that takes hundreds of milliseconds. The plain list
 // view with uniform rows opens at once.
@@ -150,6 +176,8 @@ void CQCombo::setEdit(QLineEdit* edit) {
 
 void CQCombo::setRecordSet(const dao::Recordset& theRS) {
     rs_ = theRS;
+    // A set just opened holds the rows as they are: the first fill need not read them again.
+    requeryBeforeFill_ = false;
 }
 
 void CQCombo::setParentHwnd(QWidget* theHwnd) {
@@ -254,25 +282,42 @@ void CQCombo::Clear() {
 void CQCombo::ReFill() {
     if (!model_)
         return;
-    try {
-        rs_.Requery();
-    } catch (const dao::DbError&) {
+    if (requeryBeforeFill_) {
+        try {
+            rs_.Requery();
+        } catch (const dao::DbError&) {
+        }
     }
+    requeryBeforeFill_ = true;
     int count = 0;
     try {
         count = rs_.RecordCount();
     } catch (const dao::DbError&) {
     }
     std::vector<QString> texts;
+    names_.clear();
+    namesInOrder_ = false;
     if (count > 0) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         texts.reserve(static_cast<size_t>(count));
+        names_.reserve(static_cast<size_t>(count));
         try {
+            // The texts share their characters with the recordset's rows.
             const dao::Field shown = rs_.Fields(QStringLiteral("UnQualName"));
-            for (rs_.MoveFirst(); !rs_.eof(); rs_.MoveNext())
+            const dao::Field name = rs_.Fields(NameStr);
+            namesInOrder_ = true;
+            for (rs_.MoveFirst(); !rs_.eof(); rs_.MoveNext()) {
                 texts.push_back(shown.Value().toString());
+                names_.push_back(name.Value().toString());
+                if (names_.size() > 1 && compareInListOrder(names_[names_.size() - 2], names_.back()) > 0)
+                    namesInOrder_ = false;
+            }
         } catch (const dao::DbError&) {
+            names_.clear();
+            namesInOrder_ = false;
         }
+        if (names_.size() != texts.size())
+            names_.clear();
     }
     // An empty list empties the box too: rows left from an earlier fill would no longer match the
     // recordset's positions.
@@ -282,6 +327,22 @@ void CQCombo::ReFill() {
     if (count > 0)
         QApplication::restoreOverrideCursor();
     InListUpdate = false;
+}
+
+std::optional<int> CQCombo::findPrefixInOrder(const QString& typed) const {
+    // Letters outside ASCII match without regard to case in every script, which the list order does
+    // not follow: such a prefix is searched row by row.
+    if (!namesInOrder_ || names_.empty() || !isAscii(typed))
+        return std::nullopt;
+    // As in a criterion, a "|" (which the engine never takes) stands for "!".
+    QString prefix = typed;
+    prefix.replace(QLatin1Char('|'), QLatin1Char('!'));
+    const auto first = std::lower_bound(names_.cbegin(), names_.cend(), prefix,
+                                        [](const QString& name, const QString& p) { return compareInListOrder(name, p) < 0; });
+    if (first == names_.cend() || first->size() < prefix.size() ||
+        compareInListOrder(QStringView(*first).left(prefix.size()), prefix) != 0)
+        return -1;
+    return static_cast<int>(first - names_.cbegin());
 }
 
 bool CQCombo::FindFirst(const QString& ListEntry) {
@@ -380,11 +441,19 @@ void CQCombo::KeyPress(int& KeyAscii) {
 
     bool found = false;
     try {
-        rs_.FindFirst(NameStr + QStringLiteral(" Like \"") + likePrefixPattern(TypedText) + QLatin1Char('"'));
-        found = !rs_.NoMatch();
+        int position = -1;
+        if (const std::optional<int> row = findPrefixInOrder(TypedText)) {
+            position = *row;
+            if (position >= 0)
+                rs_.setAbsolutePosition(position);
+        } else {
+            rs_.FindFirst(NameStr + QStringLiteral(" Like \"") + likePrefixPattern(TypedText) + QLatin1Char('"'));
+            if (!rs_.NoMatch())
+                position = rs_.AbsolutePosition();
+        }
+        found = position >= 0;
         if (found) {
             edit_->setText(rs_.value(NameStr).toString());
-            const int position = rs_.AbsolutePosition();
             setListRowQuietly(position);
             SelectIndex = position;
         }

@@ -143,6 +143,9 @@ private:
     void openList();
     void closeList();
     int listRow() const;
+    // The row of the first entry that starts with typed, found by halving where the list is in order:
+    // -1 when none does; nothing when the list must be searched row by row.
+    std::optional<int> findPrefixInOrder(const QString& typed) const;
 
     QPointer<QComboBox> combo_;
     QPointer<QLineEdit> edit_;
@@ -161,6 +164,11 @@ private:
     bool FocusFromCode = false;  // this object is moving the focus into the overlay
     bool ReopenList = false;     // the list was open when the current key arrived
     bool closingList_ = false;
+    bool requeryBeforeFill_ = true;
+    // The full names of the rows, sharing their characters with the recordset, and whether they are
+    // in list order (then a typed prefix is found by halving).
+    std::vector<QString> names_;
+    bool namesInOrder_ = false;
 };
 
 // Passes the events of a type-ahead pair's two controls on to it, the way every window that holds

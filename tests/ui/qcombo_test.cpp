@@ -400,6 +400,48 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"say \"", "Say \"Cheese\" Photo", "Cheese\" Photo", "say \""},
         TypeCase{"pipe|", "Pipe|Line Co", "|Line Co", "pipe"}));
 
+// A prefix with letters outside ASCII matches them without regard to case, whatever their place in
+// the list; and a list that is not in list order is searched row by row. Both find the first match
+// in the list's own order.
+TEST_F(QComboFixture, AccentedPrefixesFindTheFirstMatchInAnyCase) {
+    ASSERT_NO_FATAL_FAILURE(openCustomers({QStringLiteral("Eric"), QStringLiteral("Zoe"),
+                                           QStringLiteral("\u00C9mile"), QStringLiteral("\u00E9clair")}));
+    // Keys that carry a character outside ASCII, as a keyboard layout sends them.
+    const auto typeText = [this](const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(window->edit, &press);
+            QApplication::sendEvent(window->edit, &release);
+        }
+    };
+    typeText(QStringLiteral("\u00E9m"));
+    expectSelected(QStringLiteral("\u00C9mile"));
+    type(QStringLiteral("\x01"));
+    typeText(QStringLiteral("\u00C9c"));
+    expectSelected(QStringLiteral("\u00E9clair"));
+}
+
+TEST_F(QComboFixture, AListOutOfOrderIsSearchedRowByRow) {
+    const QString path = copyTemplate();
+    ids = addCustomers(path, {QStringLiteral("Able"), QStringLiteral("Acme"), QStringLiteral("Zeta")});
+    openAsTimerFile(path);
+    dao::Recordset byName = GetRecordSet(kCustJobs, dao::dbOpenSnapshot);
+    byName.setSort(QStringLiteral("[Name ID] DESC"));
+    rs = byName.OpenRecordset(dao::dbOpenSnapshot);
+    byName.Close();
+    window = std::make_unique<ComboWindow>();
+    window->bind(rs, QStringLiteral("NameStr"), QStringLiteral("Name ID"));
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->edit->setFocus(Qt::OtherFocusReason);
+    type(QStringLiteral("a"));
+    expectSelected(QStringLiteral("Acme")); // added after Able: first in this order
+    type(QStringLiteral("b"));
+    expectSelected(QStringLiteral("Able"));
+}
+
 TEST_F(QComboFixture, BackspaceToNothingClearsTheSelectionWindowsRead) {
     ASSERT_NO_FATAL_FAILURE(openCustomers(kCustomers));
     type(QStringLiteral("ze"));
