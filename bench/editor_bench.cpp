@@ -17,7 +17,11 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -55,6 +59,51 @@ bool listsFull(EditActModal& editor) {
     }
     return true;
 }
+
+// Resident memory of the process, in MiB.
+double residentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// What the four lists cost in memory once the editor holds them, beside a bare program that holds
+// the same names and shown texts in plain vectors. Runs first, in a process that has held nothing
+// yet, and gives memory back between the two.
+void BM_ListsMemory(benchmark::State& state) {
+    static const char* const sources[] = {"Employees Vendors And Other Names", "Cust:Jobs Name & ID No None",
+                                          "Service Items Name & ID No None", "Classes Name & ID No None"};
+    static const char* const nameFields[] = {"NameStr", "NameStr", "Name", "Name"};
+    OpenFile file;
+    StoppedClock clock;
+    for (auto _ : state) {
+        malloc_trim(0);
+        double before = residentMiB();
+        {
+            std::vector<std::vector<QString>> bare(8);
+            for (int i = 0; i < 4; ++i) {
+                dao::QueryDef query = App().TimerDB.QueryDefs(QString::fromLatin1(sources[i]));
+                dao::ForwardReader rows = query.OpenForwardOnly();
+                const int name = rows.column(QString::fromLatin1(nameFields[i]));
+                const int shown = rows.column(QStringLiteral("UnQualName"));
+                while (rows.next()) {
+                    bare[2 * i].push_back(rows.toString(name));
+                    bare[2 * i + 1].push_back(rows.toString(shown));
+                }
+            }
+            state.counters["bare_MiB"] = residentMiB() - before;
+        }
+        malloc_trim(0);
+        before = residentMiB();
+        auto editor = std::make_unique<EditActModal>(clock);
+        editor->LoadEditActModalCombos();
+        if (!listsFull(*editor))
+            state.SkipWithError("a list is not full");
+        state.counters["editor_lists_MiB"] = residentMiB() - before;
+    }
+}
+BENCHMARK(BM_ListsMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Loading the editor as opening a timer file does: built, then its lists filled.
 void BM_LoadEditor65500(benchmark::State& state) {
