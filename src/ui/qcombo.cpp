@@ -1,5 +1,7 @@
 #include "ui/qcombo.h"
 
+#include "store/engine/collation.h"
+
 #include <QFocusEvent>
 
 #include <QAbstractItemView>
@@ -45,26 +47,11 @@ QString likePrefixPattern(const QString& typed) {
     return pattern + QLatin1Char('*');
 }
 
-// The list order of names as the type-ahead compares them: unit by unit, ASCII letters folded and ":"
-// before every other character, a text before the longer texts it begins. Every entry that starts
-// with a given text then stands in one run, which a halving search finds.
-char16_t listUnit(char16_t c) {
-    if (c == u':')
-        return 1;
-    if (c >= u'A' && c <= u'Z')
-        return static_cast<char16_t>(c + (u'a' - u'A'));
-    return c;
-}
-
-int compareInListOrder(QStringView a, QStringView b) {
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = listUnit(a[i].unicode());
-        const char16_t y = listUnit(b[i].unicode());
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+// The list order of names (the order the lists are read in): an entry that starts with a given text
+// then stands in one run with every other such entry, which a halving search finds.
+int compareInListOrder(const QByteArray& a, const QByteArray& b) {
+    return dao::compareListUtf8(reinterpret_cast<const unsigned char*>(a.constData()), static_cast<int>(a.size()),
+                                reinterpret_cast<const unsigned char*>(b.constData()), static_cast<int>(b.size()));
 }
 
 bool isAscii(const QString& text) {
@@ -102,7 +89,19 @@ QStyle* listPopupStyle() {
 ComboListModel::ComboListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int ComboListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(texts_.size());
+    if (parent.isValid())
+        return 0;
+    return source_.isOpen() ? sourceCount_ : static_cast<int>(texts_.size());
+}
+
+QString ComboListModel::textAt(int row) const {
+    if (!source_.isOpen())
+        return texts_[static_cast<size_t>(row)];
+    try {
+        return source_.valueAt(row, field_).toString();
+    } catch (const dao::DbError&) {
+        return {};
+    }
 }
 
 QVariant ComboListModel::data(const QModelIndex& index, int role) const {
@@ -110,7 +109,7 @@ QVariant ComboListModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
-    return texts_[static_cast<size_t>(index.row())];
+    return textAt(index.row());
 }
 
 Qt::ItemFlags ComboListModel::flags(const QModelIndex& index) const {
@@ -123,14 +122,36 @@ bool ComboListModel::removeRows(int row, int count, const QModelIndex& parent) {
     if (parent.isValid() || row < 0 || count <= 0 || row + count > rowCount())
         return false;
     beginRemoveRows(QModelIndex(), row, row + count - 1);
-    texts_.erase(texts_.begin() + row, texts_.begin() + row + count);
+    if (source_.isOpen()) {
+        // A part of the rows goes: the rest are held from now on.
+        std::vector<QString> kept;
+        for (int i = 0; i < sourceCount_; ++i)
+            if (i < row || i >= row + count)
+                kept.push_back(textAt(i));
+        source_ = dao::Recordset();
+        sourceCount_ = 0;
+        texts_ = std::move(kept);
+    } else {
+        texts_.erase(texts_.begin() + row, texts_.begin() + row + count);
+    }
     endRemoveRows();
     return true;
 }
 
 void ComboListModel::setTexts(std::vector<QString> texts) {
     beginResetModel();
+    source_ = dao::Recordset();
+    sourceCount_ = 0;
     texts_ = std::move(texts);
+    endResetModel();
+}
+
+void ComboListModel::setSource(const dao::Recordset& rs, int field, int count) {
+    beginResetModel();
+    texts_.clear();
+    source_ = rs;
+    field_ = field;
+    sourceCount_ = count;
     endResetModel();
 }
 
@@ -290,59 +311,86 @@ void CQCombo::ReFill() {
     }
     requeryBeforeFill_ = true;
     int count = 0;
+    int shownField = -1;
+    nameField_ = -1;
+    namesInOrder_ = false;
     try {
         count = rs_.RecordCount();
+        for (int f = 0; f < rs_.fieldCount(); ++f) {
+            const QString field = rs_.fieldInfo(f).name;
+            if (field.compare(QLatin1String("UnQualName"), Qt::CaseInsensitive) == 0)
+                shownField = f;
+            if (field.compare(NameStr, Qt::CaseInsensitive) == 0)
+                nameField_ = f;
+        }
     } catch (const dao::DbError&) {
+        count = 0;
     }
-    std::vector<QString> texts;
-    names_.clear();
-    namesInOrder_ = false;
-    if (count > 0) {
+    if (shownField < 0)
+        count = 0;
+    if (count > 0 && nameField_ >= 0) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        texts.reserve(static_cast<size_t>(count));
-        names_.reserve(static_cast<size_t>(count));
         try {
-            // The texts share their characters with the recordset's rows.
-            const dao::Field shown = rs_.Fields(QStringLiteral("UnQualName"));
-            const dao::Field name = rs_.Fields(NameStr);
             namesInOrder_ = true;
-            for (rs_.MoveFirst(); !rs_.eof(); rs_.MoveNext()) {
-                texts.push_back(shown.Value().toString());
-                names_.push_back(name.Value().toString());
-                if (names_.size() > 1 && compareInListOrder(names_[names_.size() - 2], names_.back()) > 0)
-                    namesInOrder_ = false;
+            QByteArray previous = rs_.textAt(0, nameField_);
+            for (int row = 1; row < count && namesInOrder_; ++row) {
+                QByteArray name = rs_.textAt(row, nameField_);
+                namesInOrder_ = compareInListOrder(previous, name) <= 0;
+                previous = std::move(name);
             }
         } catch (const dao::DbError&) {
-            names_.clear();
             namesInOrder_ = false;
         }
-        if (names_.size() != texts.size())
-            names_.clear();
+        QApplication::restoreOverrideCursor();
+    }
+    // Nothing is selected after a fill: the recordset has no current record, as after reading it to
+    // its end.
+    if (count > 0) {
+        try {
+            rs_.MoveLast();
+            rs_.MoveNext();
+        } catch (const dao::DbError&) {
+        }
     }
     // An empty list empties the box too: rows left from an earlier fill would no longer match the
     // recordset's positions.
     InListUpdate = true;
-    model_->setTexts(std::move(texts));
-    setListRowQuietly(-1);
     if (count > 0)
-        QApplication::restoreOverrideCursor();
+        model_->setSource(rs_, shownField, count);
+    else
+        model_->setTexts({});
+    setListRowQuietly(-1);
     InListUpdate = false;
 }
 
 std::optional<int> CQCombo::findPrefixInOrder(const QString& typed) const {
     // Letters outside ASCII match without regard to case in every script, which the list order does
     // not follow: such a prefix is searched row by row.
-    if (!namesInOrder_ || names_.empty() || !isAscii(typed))
+    if (!namesInOrder_ || nameField_ < 0 || !isAscii(typed))
         return std::nullopt;
     // As in a criterion, a "|" (which the engine never takes) stands for "!".
-    QString prefix = typed;
-    prefix.replace(QLatin1Char('|'), QLatin1Char('!'));
-    const auto first = std::lower_bound(names_.cbegin(), names_.cend(), prefix,
-                                        [](const QString& name, const QString& p) { return compareInListOrder(name, p) < 0; });
-    if (first == names_.cend() || first->size() < prefix.size() ||
-        compareInListOrder(QStringView(*first).left(prefix.size()), prefix) != 0)
-        return -1;
-    return static_cast<int>(first - names_.cbegin());
+    QString text = typed;
+    text.replace(QLatin1Char('|'), QLatin1Char('!'));
+    const QByteArray prefix = text.toUtf8();
+    try {
+        int low = 0;
+        int high = model_ ? model_->rowCount() : 0;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (compareInListOrder(rs_.textAt(middle, nameField_), prefix) < 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        if (model_ && low < model_->rowCount()) {
+            const QByteArray name = rs_.textAt(low, nameField_);
+            if (name.size() >= prefix.size() && compareInListOrder(name.left(prefix.size()), prefix) == 0)
+                return low;
+        }
+    } catch (const dao::DbError&) {
+        return std::nullopt;
+    }
+    return -1;
 }
 
 bool CQCombo::FindFirst(const QString& ListEntry) {

@@ -22,8 +22,10 @@ class QKeyEvent;
 // doubled, then every "|" (which the engine never accepts) replaced by "!".
 QString QuoteCriteriaText(const QString& text);
 
-// The rows of a combo box over a long list: one text per row, read-only. Rows can be removed (so that
-// QComboBox::clear() works) but not inserted.
+// The rows of a combo box over a long list: one text per row, read-only. The texts are either held
+// (setTexts) or read from a recordset's field row by row as the view asks for them (setSource), so
+// that a list of 65,500 entries is not copied. Rows can be removed (so that QComboBox::clear()
+// works) but not inserted.
 class ComboListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -36,9 +38,16 @@ public:
 
     // Replaces every row at once (one model reset).
     void setTexts(std::vector<QString> texts);
+    // The rows are field of the first count rows of rs.
+    void setSource(const dao::Recordset& rs, int field, int count);
 
 private:
+    QString textAt(int row) const;
+
     std::vector<QString> texts_;
+    dao::Recordset source_;
+    int field_ = -1;
+    int sourceCount_ = 0;
 };
 
 // One type-ahead pair. The window owns the controls and the recordset; this object only refers to
@@ -165,10 +174,9 @@ private:
     bool ReopenList = false;     // the list was open when the current key arrived
     bool closingList_ = false;
     bool requeryBeforeFill_ = true;
-    // The full names of the rows, sharing their characters with the recordset, and whether they are
-    // in list order (then a typed prefix is found by halving).
-    std::vector<QString> names_;
+    // Whether the rows' full names are in list order: then a typed prefix is found by halving.
     bool namesInOrder_ = false;
+    int nameField_ = -1;
 };
 
 // Passes the events of a type-ahead pair's two controls on to it, the way every window that holds

@@ -189,6 +189,11 @@ public:
     Field Fields(int index) const;
     FieldInfo fieldInfo(int index) const;
     QVariant value(const QString& name) const;
+    // A field of the row at position (from 0), without moving the current record: for a list that
+    // shows rows without stepping through them. textAt gives a text field as UTF-8; for copied rows
+    // (queries and snapshots) it refers to the set's own bytes, valid until the set is read again.
+    QVariant valueAt(int position, int field) const;
+    QByteArray textAt(int position, int field) const;
     void setValue(const QString& name, const QVariant& value);
 
     // Editing.

@@ -115,6 +115,43 @@ private:
 
 using SortKeys = std::vector<std::pair<int, bool>>; // field position, descending
 
+// The copied rows of a query or snapshot, kept compact: 16 bytes a cell, texts as UTF-8 in one
+// buffer. A value is made when it is read. A list of 65,500 names so takes a fifth of the memory of
+// a QVariant per cell.
+class CellStore {
+public:
+    void reset(int columns);
+    int columns() const { return columns_; }
+    size_t cellCount() const { return cells_.size(); }
+    // Cells are added row by row, left to right.
+    void append(const QVariant& value);
+    void appendColumn(sqlite3_stmt* stmt, int column, FieldType type);
+    void appendRow(const CellStore& from, size_t row);
+    QVariant at(size_t row, int column) const;
+    // The UTF-8 bytes of a text cell, shared with the store; nothing for any other cell.
+    std::optional<QByteArray> textAt(size_t row, int column) const;
+    // Puts the rows in the given order (order[i] is the row that becomes row i).
+    void reorder(const std::vector<size_t>& order);
+
+private:
+    enum Kind : quint8 { Null, Int, Int64, Double, Text, Bytes };
+    struct Cell {
+        union {
+            qint64 integer;
+            double real;
+            struct {
+                quint32 offset;
+                quint32 length;
+            } span;
+        };
+        Kind kind;
+    };
+    void appendBytes(Kind kind, const char* data, qsizetype length);
+    std::vector<Cell> cells_;
+    QByteArray bytes_;
+    int columns_ = 0;
+};
+
 // The records of a recordset, shared by its clones. For a table they are row ids: a table-type
 // set reads them in index order when a move first needs them, a dynaset once when it opens. For
 // a query or a snapshot they are the whole result, copied once.
@@ -142,8 +179,7 @@ struct RowSet {
     quint64 columnsVersion = 0;
 
     // copied rows
-    std::vector<QVariant> cells;
-    int columnCount = 0;
+    CellStore cells;
     quint64 serial = 0; // part of a copied set's bookmarks, so that another set's do not fit
     // Equality lookups of FindFirst on copied rows: per column and kind, value -> positions.
     QHash<QString, QHash<QString, std::vector<int>>> lookups;

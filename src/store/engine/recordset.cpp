@@ -87,27 +87,27 @@ quint64 nextSetSerial() {
 void sortCells(RowSet& set, const SortKeys& keys) {
     if (keys.empty())
         return;
-    const int columns = set.columnCount;
     const size_t n = set.keys.size();
+    // Each sort column is read once, not on every comparison.
+    std::vector<std::vector<QVariant>> values;
+    for (const auto& key : keys) {
+        std::vector<QVariant> column;
+        column.reserve(n);
+        for (size_t row = 0; row < n; ++row)
+            column.push_back(set.cells.at(row, key.first));
+        values.push_back(std::move(column));
+    }
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t{0});
-    const auto& cells = set.cells;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        for (const auto& [field, descending] : keys) {
-            const int c = compareValues(cells[a * static_cast<size_t>(columns) + static_cast<size_t>(field)],
-                                        cells[b * static_cast<size_t>(columns) + static_cast<size_t>(field)]);
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const int c = compareValues(values[k][a], values[k][b]);
             if (c != 0)
-                return descending ? c > 0 : c < 0;
+                return keys[k].second ? c > 0 : c < 0;
         }
         return false;
     });
-    std::vector<QVariant> sorted;
-    sorted.reserve(cells.size());
-    for (const size_t row : order)
-        for (int c = 0; c < columns; ++c)
-            sorted.push_back(
-                std::move(set.cells[row * static_cast<size_t>(columns) + static_cast<size_t>(c)]));
-    set.cells = std::move(sorted);
+    set.cells.reorder(order);
 }
 
 int RowSet::positionOf(qint64 key) {
@@ -248,7 +248,7 @@ QVariant RecordsetImpl::fieldValue(int index) {
     if (deletedHere())
         raise(errRecordDeleted, QStringLiteral("Record is deleted."));
     if (!set->tableBacked)
-        return set->cells[static_cast<size_t>(curKey * set->columnCount + index)];
+        return set->cells.at(static_cast<size_t>(curKey), index);
     return row(curKey)[static_cast<size_t>(index)];
 }
 
@@ -266,7 +266,7 @@ const std::vector<QVariant>& RecordsetImpl::searchColumn(int index) {
     column.reserve(set->keys.size());
     if (!set->tableBacked) {
         for (const qint64 key : set->keys)
-            column.push_back(set->cells[static_cast<size_t>(key * set->columnCount + index)]);
+            column.push_back(set->cells.at(static_cast<size_t>(key), index));
     } else {
         QHash<qint64, QVariant> byKey;
         byKey.reserve(static_cast<qsizetype>(set->keys.size()));
@@ -376,8 +376,7 @@ void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& 
             fields.push_back(f);
         }
     }
-    set.columnCount = columns;
-    set.cells.clear();
+    set.cells.reset(columns);
     set.keys.clear();
     set.lookups.clear();
     set.serial = nextSetSerial();
@@ -390,7 +389,7 @@ void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& 
                 f.type = dynamicType(stmt, c);
                 f.defaultValue = QVariant();
             }
-            set.cells.push_back(readColumn(stmt, c, f.type));
+            set.cells.appendColumn(stmt, c, f.type);
         }
         set.keys.push_back(rowNumber++);
     }
@@ -645,6 +644,28 @@ QVariant Recordset::value(const QString& name) const {
     if (index < 0)
         raise(errItemNotFound, QStringLiteral("Item '%1' not found in this collection.").arg(name));
     return r.fieldValue(index);
+}
+
+QVariant Recordset::valueAt(int position, int field) const {
+    auto& r = impl();
+    r.ensureKeys();
+    if (position < 0 || position >= r.count() || field < 0 || field >= static_cast<int>(r.fields.size()))
+        raise(errNoCurrentRecord, QStringLiteral("No current record."));
+    const qint64 key = r.set->keys[static_cast<size_t>(position)];
+    if (!r.set->tableBacked)
+        return r.set->cells.at(static_cast<size_t>(key), field);
+    return r.row(key)[static_cast<size_t>(field)];
+}
+
+QByteArray Recordset::textAt(int position, int field) const {
+    auto& r = impl();
+    r.ensureKeys();
+    if (!r.set->tableBacked && position >= 0 && position < r.count() && field >= 0 &&
+        field < r.set->cells.columns()) {
+        if (const auto text = r.set->cells.textAt(static_cast<size_t>(r.set->keys[static_cast<size_t>(position)]), field))
+            return *text;
+    }
+    return valueAt(position, field).toString().toUtf8();
 }
 
 void Recordset::setValue(const QString& name, const QVariant& value) {
@@ -1080,7 +1101,7 @@ const std::vector<int>* copiedCandidates(RecordsetImpl& r, const Criterion& c) {
         QHash<QString, std::vector<int>> lookup;
         const int n = static_cast<int>(set.keys.size());
         for (int i = 0; i < n; ++i) {
-            const QVariant& v = set.cells[static_cast<size_t>(i * set.columnCount + c.field)];
+            const QVariant v = set.cells.at(static_cast<size_t>(i), c.field);
             if (v.isNull() || !v.isValid())
                 continue;
             QString key;
@@ -1150,7 +1171,7 @@ void find(RecordsetImpl& r, const QString& criteria, bool next) {
     } else if (const auto* positions = copiedCandidates(r, c)) {
         for (auto it = std::lower_bound(positions->begin(), positions->end(), from); it != positions->end();
              ++it)
-            if (matches(c, r.set->cells[static_cast<size_t>(*it * r.set->columnCount + c.field)]))
+            if (matches(c, r.set->cells.at(static_cast<size_t>(*it), c.field)))
                 return place(*it);
         r.noMatch = true;
         return;
@@ -1205,7 +1226,7 @@ Recordset Recordset::OpenRecordset(int type) const {
     }
     auto set = std::make_shared<RowSet>();
     const int columns = static_cast<int>(r.fields.size());
-    set->columnCount = columns;
+    set->cells.reset(columns);
     set->serial = nextSetSerial();
     if (r.set->tableBacked) {
         // the table's rows in this set's order, as a requery will read them
@@ -1226,15 +1247,14 @@ Recordset Recordset::OpenRecordset(int type) const {
         if (r.set->tableBacked) {
             try {
                 for (const auto& v : r.row(key))
-                    set->cells.push_back(v);
+                    set->cells.append(v);
             } catch (const DbError& e) {
                 if (e.number() != errRecordDeleted)
                     throw;
                 continue;
             }
         } else {
-            set->cells.insert(set->cells.end(), r.set->cells.begin() + key * columns,
-                              r.set->cells.begin() + (key + 1) * columns);
+            set->cells.appendRow(r.set->cells, static_cast<size_t>(key));
         }
         set->keys.push_back(k++);
     }

@@ -349,3 +349,112 @@ const IndexInfo* TableSchema::findIndex(const QString& indexName) const {
 
 } // namespace detail
 } // namespace dao
+
+// ---------------------------------------------------------------------------------------------
+// CellStore
+
+namespace dao::detail {
+
+void CellStore::reset(int columns) {
+    cells_.clear();
+    bytes_.clear();
+    columns_ = columns;
+}
+
+void CellStore::appendBytes(Kind kind, const char* data, qsizetype length) {
+    Cell cell{};
+    cell.kind = kind;
+    cell.span.offset = static_cast<quint32>(bytes_.size());
+    cell.span.length = static_cast<quint32>(length);
+    bytes_.append(data, length);
+    cells_.push_back(cell);
+}
+
+void CellStore::append(const QVariant& value) {
+    Cell cell{};
+    if (!value.isValid() || value.isNull()) {
+        cell.kind = Null;
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+            cell.kind = Int;
+            cell.integer = value.toInt();
+            break;
+        case QMetaType::LongLong:
+            cell.kind = Int64;
+            cell.integer = value.toLongLong();
+            break;
+        case QMetaType::Double:
+            cell.kind = Double;
+            cell.real = value.toDouble();
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            return appendBytes(Bytes, bytes.constData(), bytes.size());
+        }
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            return appendBytes(Text, text.constData(), text.size());
+        }
+        }
+    }
+    cells_.push_back(cell);
+}
+
+void CellStore::appendColumn(sqlite3_stmt* stmt, int column, FieldType type) {
+    const int storage = sqlite3_column_type(stmt, column);
+    // Texts go into the buffer as SQLite gives them, without a QString on the way.
+    if (storage == SQLITE_TEXT && (type == FieldType::Text || type == FieldType::Memo)) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        return appendBytes(Text, text, sqlite3_column_bytes(stmt, column));
+    }
+    append(readColumn(stmt, column, type));
+}
+
+void CellStore::appendRow(const CellStore& from, size_t row) {
+    for (int c = 0; c < from.columns_; ++c) {
+        const Cell& cell = from.cells_[row * static_cast<size_t>(from.columns_) + static_cast<size_t>(c)];
+        if (cell.kind == Text || cell.kind == Bytes)
+            appendBytes(cell.kind, from.bytes_.constData() + cell.span.offset, cell.span.length);
+        else
+            cells_.push_back(cell);
+    }
+}
+
+QVariant CellStore::at(size_t row, int column) const {
+    const Cell& cell = cells_[row * static_cast<size_t>(columns_) + static_cast<size_t>(column)];
+    switch (cell.kind) {
+    case Null:
+        return {};
+    case Int:
+        return QVariant(static_cast<int>(cell.integer));
+    case Int64:
+        return QVariant(cell.integer);
+    case Double:
+        return QVariant(cell.real);
+    case Text:
+        return QString::fromUtf8(bytes_.constData() + cell.span.offset, cell.span.length);
+    case Bytes:
+        return QByteArray(bytes_.constData() + cell.span.offset, cell.span.length);
+    }
+    return {};
+}
+
+std::optional<QByteArray> CellStore::textAt(size_t row, int column) const {
+    const Cell& cell = cells_[row * static_cast<size_t>(columns_) + static_cast<size_t>(column)];
+    if (cell.kind != Text)
+        return std::nullopt;
+    return QByteArray::fromRawData(bytes_.constData() + cell.span.offset, cell.span.length);
+}
+
+void CellStore::reorder(const std::vector<size_t>& order) {
+    std::vector<Cell> sorted;
+    sorted.reserve(cells_.size());
+    const auto width = static_cast<size_t>(columns_);
+    for (const size_t row : order)
+        sorted.insert(sorted.end(), cells_.begin() + static_cast<std::ptrdiff_t>(row * width),
+                      cells_.begin() + static_cast<std::ptrdiff_t>((row + 1) * width));
+    cells_ = std::move(sorted);
+}
+
+} // namespace dao::detail
