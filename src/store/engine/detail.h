@@ -115,14 +115,14 @@ private:
 
 using SortKeys = std::vector<std::pair<int, bool>>; // field position, descending
 
-// The copied rows of a query or snapshot, kept compact: 16 bytes a cell, texts as UTF-8 in one
-// buffer. A value is made when it is read. A list of 65,500 names so takes a fifth of the memory of
-// a QVariant per cell.
+// The copied rows of a query or snapshot, kept compact: 9 bytes a cell (the value or where its text
+// lies, and its kind), texts as UTF-8 in one buffer. A value is made when it is read. A list of
+// 65,500 names so takes a fifth of the memory of a QVariant per cell.
 class CellStore {
 public:
     void reset(int columns);
     int columns() const { return columns_; }
-    size_t cellCount() const { return cells_.size(); }
+    size_t cellCount() const { return kinds_.size(); }
     // Cells are added row by row, left to right.
     void append(const QVariant& value);
     void appendColumn(sqlite3_stmt* stmt, int column, FieldType type);
@@ -135,19 +135,14 @@ public:
 
 private:
     enum Kind : quint8 { Null, Int, Int64, Double, Text, Bytes };
-    struct Cell {
-        union {
-            qint64 integer;
-            double real;
-            struct {
-                quint32 offset;
-                quint32 length;
-            } span;
-        };
-        Kind kind;
-    };
+    void push(Kind kind, quint64 bits);
     void appendBytes(Kind kind, const char* data, qsizetype length);
-    std::vector<Cell> cells_;
+    size_t cellIndex(size_t row, int column) const {
+        return row * static_cast<size_t>(columns_) + static_cast<size_t>(column);
+    }
+    // An integer or a double's bits, or a text's offset (low half) and length (high half).
+    std::vector<quint64> values_;
+    std::vector<Kind> kinds_;
     QByteArray bytes_;
     int columns_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "store/engine/detail.h"
 
+#include <bit>
+
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -356,49 +358,42 @@ const IndexInfo* TableSchema::findIndex(const QString& indexName) const {
 namespace dao::detail {
 
 void CellStore::reset(int columns) {
-    cells_.clear();
+    values_.clear();
+    kinds_.clear();
     bytes_.clear();
     columns_ = columns;
 }
 
+void CellStore::push(Kind kind, quint64 bits) {
+    values_.push_back(bits);
+    kinds_.push_back(kind);
+}
+
 void CellStore::appendBytes(Kind kind, const char* data, qsizetype length) {
-    Cell cell{};
-    cell.kind = kind;
-    cell.span.offset = static_cast<quint32>(bytes_.size());
-    cell.span.length = static_cast<quint32>(length);
+    const auto offset = static_cast<quint64>(static_cast<quint32>(bytes_.size()));
+    push(kind, offset | (static_cast<quint64>(static_cast<quint32>(length)) << 32));
     bytes_.append(data, length);
-    cells_.push_back(cell);
 }
 
 void CellStore::append(const QVariant& value) {
-    Cell cell{};
-    if (!value.isValid() || value.isNull()) {
-        cell.kind = Null;
-    } else {
-        switch (value.typeId()) {
-        case QMetaType::Int:
-            cell.kind = Int;
-            cell.integer = value.toInt();
-            break;
-        case QMetaType::LongLong:
-            cell.kind = Int64;
-            cell.integer = value.toLongLong();
-            break;
-        case QMetaType::Double:
-            cell.kind = Double;
-            cell.real = value.toDouble();
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            return appendBytes(Bytes, bytes.constData(), bytes.size());
-        }
-        default: {
-            const QByteArray text = value.toString().toUtf8();
-            return appendBytes(Text, text.constData(), text.size());
-        }
-        }
+    if (!value.isValid() || value.isNull())
+        return push(Null, 0);
+    switch (value.typeId()) {
+    case QMetaType::Int:
+        return push(Int, static_cast<quint64>(static_cast<qint64>(value.toInt())));
+    case QMetaType::LongLong:
+        return push(Int64, static_cast<quint64>(value.toLongLong()));
+    case QMetaType::Double:
+        return push(Double, std::bit_cast<quint64>(value.toDouble()));
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return appendBytes(Bytes, bytes.constData(), bytes.size());
     }
-    cells_.push_back(cell);
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        return appendBytes(Text, text.constData(), text.size());
+    }
+    }
 }
 
 void CellStore::appendColumn(sqlite3_stmt* stmt, int column, FieldType type) {
@@ -413,48 +408,57 @@ void CellStore::appendColumn(sqlite3_stmt* stmt, int column, FieldType type) {
 
 void CellStore::appendRow(const CellStore& from, size_t row) {
     for (int c = 0; c < from.columns_; ++c) {
-        const Cell& cell = from.cells_[row * static_cast<size_t>(from.columns_) + static_cast<size_t>(c)];
-        if (cell.kind == Text || cell.kind == Bytes)
-            appendBytes(cell.kind, from.bytes_.constData() + cell.span.offset, cell.span.length);
+        const size_t i = from.cellIndex(row, c);
+        const Kind kind = from.kinds_[i];
+        const quint64 bits = from.values_[i];
+        if (kind == Text || kind == Bytes)
+            appendBytes(kind, from.bytes_.constData() + (bits & 0xffffffffu), static_cast<qsizetype>(bits >> 32));
         else
-            cells_.push_back(cell);
+            push(kind, bits);
     }
 }
 
 QVariant CellStore::at(size_t row, int column) const {
-    const Cell& cell = cells_[row * static_cast<size_t>(columns_) + static_cast<size_t>(column)];
-    switch (cell.kind) {
+    const size_t i = cellIndex(row, column);
+    const quint64 bits = values_[i];
+    switch (kinds_[i]) {
     case Null:
         return {};
     case Int:
-        return QVariant(static_cast<int>(cell.integer));
+        return QVariant(static_cast<int>(static_cast<qint64>(bits)));
     case Int64:
-        return QVariant(cell.integer);
+        return QVariant(static_cast<qint64>(bits));
     case Double:
-        return QVariant(cell.real);
+        return QVariant(std::bit_cast<double>(bits));
     case Text:
-        return QString::fromUtf8(bytes_.constData() + cell.span.offset, cell.span.length);
+        return QString::fromUtf8(bytes_.constData() + (bits & 0xffffffffu), static_cast<qsizetype>(bits >> 32));
     case Bytes:
-        return QByteArray(bytes_.constData() + cell.span.offset, cell.span.length);
+        return QByteArray(bytes_.constData() + (bits & 0xffffffffu), static_cast<qsizetype>(bits >> 32));
     }
     return {};
 }
 
 std::optional<QByteArray> CellStore::textAt(size_t row, int column) const {
-    const Cell& cell = cells_[row * static_cast<size_t>(columns_) + static_cast<size_t>(column)];
-    if (cell.kind != Text)
+    const size_t i = cellIndex(row, column);
+    if (kinds_[i] != Text)
         return std::nullopt;
-    return QByteArray::fromRawData(bytes_.constData() + cell.span.offset, cell.span.length);
+    const quint64 bits = values_[i];
+    return QByteArray::fromRawData(bytes_.constData() + (bits & 0xffffffffu), static_cast<qsizetype>(bits >> 32));
 }
 
 void CellStore::reorder(const std::vector<size_t>& order) {
-    std::vector<Cell> sorted;
-    sorted.reserve(cells_.size());
-    const auto width = static_cast<size_t>(columns_);
-    for (const size_t row : order)
-        sorted.insert(sorted.end(), cells_.begin() + static_cast<std::ptrdiff_t>(row * width),
-                      cells_.begin() + static_cast<std::ptrdiff_t>((row + 1) * width));
-    cells_ = std::move(sorted);
+    std::vector<quint64> values;
+    std::vector<Kind> kinds;
+    values.reserve(values_.size());
+    kinds.reserve(kinds_.size());
+    for (const size_t row : order) {
+        for (int c = 0; c < columns_; ++c) {
+            values.push_back(values_[cellIndex(row, c)]);
+            kinds.push_back(kinds_[cellIndex(row, c)]);
+        }
+    }
+    values_ = std::move(values);
+    kinds_ = std::move(kinds);
 }
 
 } // namespace dao::detail
