@@ -20,9 +20,13 @@ const QString CR = QStringLiteral("\r");
 const QString TimerFilter = QStringLiteral("Timer Files (*.tdb)|*.tdb");
 const QString TimerExt = QStringLiteral("tdb");
 
-QString res(int number) { return LoadResString(number); }
+QString res(int number) {
+    return LoadResString(number);
+}
 
-bool noFile(const QString& path) { return path.isEmpty() || path == res(1068); }
+bool noFile(const QString& path) {
+    return path.isEmpty() || path == res(1068);
+}
 
 // No timer file may carry the template's name, in any folder.
 bool isReservedName(const QString& path) {
@@ -35,7 +39,9 @@ int askReplace(const QString& path, int existsText) {
 }
 
 // A file the user protected is not replaced, even where the folder would allow it.
-bool isProtected(const QString& path) { return FileExists(path) && !QFileInfo(path).isWritable(); }
+bool isProtected(const QString& path) {
+    return FileExists(path) && !QFileInfo(path).isWritable();
+}
 
 } // namespace
 
@@ -50,8 +56,8 @@ void NewTimerFile(TimerFileHost& host) {
         app.TimerFilePath = app.AppPath + QStringLiteral("*.") + TimerExt;
 
     while (true) {
-        const QString chosen = ChooseFile(GetFilePath(app.TimerFilePath) + QStringLiteral("*.") + TimerExt, res(3578),
-                                          TimerFilter, TimerExt, true);
+        const QString chosen = ChooseFile(GetFilePath(app.TimerFilePath) + QStringLiteral("*.") + TimerExt,
+                                          res(3578), TimerFilter, TimerExt, true);
         app.TimerFilePath = chosen;
         if (chosen.isEmpty()) {
             app.TimerFilePath = previous;
@@ -117,7 +123,8 @@ void BackUpTimerFile(TimerFileHost& host) {
         // the earlier backup stays whole until the new one is complete
         compactInto(app.TimerFilePath, backup);
     } catch (const dao::DbError& e) {
-        const QString message = res(3549) + CR + res(3551) + CR + res(e.number() == dao::errDiskFull ? 3552 : 3553);
+        const QString message =
+            res(3549) + CR + res(3551) + CR + res(e.number() == dao::errDiskFull ? 3552 : 3553);
         host.hideWorkingMsg();
         ShowMsg(message, platform::vbCritical);
         OpenTimerFile(host);

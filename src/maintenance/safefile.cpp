@@ -16,7 +16,9 @@ namespace maintenance {
 
 namespace {
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path) {
+    return QFile::encodeName(path);
+}
 
 bool syncPath(const QString& path, int flags) {
     const int fd = ::open(native(path).constData(), flags);
@@ -45,9 +47,13 @@ bool byteCopy(const QString& from, const QString& to) {
 
 } // namespace
 
-QString stagingPath(const QString& target) { return target + QStringLiteral(".partial"); }
+QString stagingPath(const QString& target) {
+    return target + QStringLiteral(".partial");
+}
 
-QString withLastThree(const QString& path, const QString& three) { return path.left(path.size() - 3) + three; }
+QString withLastThree(const QString& path, const QString& three) {
+    return path.left(path.size() - 3) + three;
+}
 
 bool removeFile(const QString& path) {
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
@@ -72,7 +78,8 @@ bool copyInto(const QString& source, const QString& target) {
     if (!byteCopy(source, staging))
         return false;
     // an installed template may be read-only; the copy is the user's own file
-    QFile::setPermissions(staging, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(staging,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (!replaceFile(staging, target)) {
         QFile::remove(staging);
         return false;

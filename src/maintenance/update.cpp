@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 using namespace maintenance;
@@ -18,7 +19,9 @@ using namespace maintenance;
 namespace {
 
 const QString CR = QStringLiteral("\r");
-QString res(int number) { return LoadResString(number); }
+QString res(int number) {
+    return LoadResString(number);
+}
 
 struct Reference {
     const char* table;
@@ -28,13 +31,22 @@ struct Reference {
 
 // Every field that holds the key of a row of another table.
 const Reference kReferences[] = {
-    {"Customer Info", "Name ID", "Names"},          {"Customer Info", "Parent", "Names"},
-    {"Job Info", "Cust ID", "Customer Info"},       {"Employee Info", "Name ID", "Names"},
-    {"Other Name Info", "Name ID", "Names"},        {"Vendor Info", "Name ID", "Names"},
-    {"Contact Info", "Ref ID", "Names"},            {"Service Item Info", "Item ID", "Items"},
-    {"Service Item Info", "Parent", "Items"},       {"Activities", "CustJob ID", "Names"},
-    {"Activities", "Service ID", "Items"},          {"Activities", "Payroll Item ID", "Payroll Items"},
-    {"Activities", "Name ID", "Names"},             {"Activities", "Class ID", "Classes"},
+    {"Customer Info", "Name ID", "Names"},
+    {"Customer Info", "Parent", "Names"},
+    {"Job Info", "Cust ID", "Customer Info"},
+    {"Employee Info", "Name ID", "Names"},
+    {"Other Name Info", "Name ID", "Names"},
+    {"Vendor Info", "Name ID", "Names"},
+    {"Contact Info", "Ref ID", "Names"},
+    {"Service Item Info", "Item ID", "Items"},
+    {"Service Item Info", "Parent", "Items"},
+    {"Activities", "CustJob ID", "Names"},
+    {"Activities", "Service ID", "Items"},
+    {"Activities", "Payroll Item ID", "Payroll Items"},
+    {"Activities", "Name ID", "Names"},
+    {"Activities", "Class ID", "Classes"},
+    // a sub-class names its parent class by key as well
+    {"Classes", "Parent", "Classes"},
 };
 
 // Tables others refer to are copied first, so that a referring row is written once, with its new
@@ -44,7 +56,9 @@ const char* const kReferredFirst[] = {"Names", "Items", "Payroll Items", "Classe
 // Files before this version have no "UnQualName".
 constexpr int kFirstWithUnqualified = 25;
 
-bool isEngineTable(const QString& name) { return name.startsWith(res(11503), Qt::CaseInsensitive); }
+bool isEngineTable(const QString& name) {
+    return name.startsWith(res(11503), Qt::CaseInsensitive);
+}
 
 QString qualifiedNameField(const QString& table) {
     if (table.compare(QLatin1String("Names"), Qt::CaseInsensitive) == 0)
@@ -91,9 +105,9 @@ int TimerFileUpdate::run() {
     const QString backup = withLastThree(path, res(3545));
     const QString work = withLastThree(path, res(11501));
 
-    if (FileExists(backup) && ShowMsg(backup + CR + CR + res(3546) + CR + res(3547),
-                                      platform::vbYesNo | platform::vbExclamation | platform::vbDefaultButton2) !=
-                                  platform::vbYes)
+    if (FileExists(backup) &&
+        ShowMsg(backup + CR + CR + res(3546) + CR + res(3547),
+                platform::vbYesNo | platform::vbExclamation | platform::vbDefaultButton2) != platform::vbYes)
         return Cancelled;
 
     auto& workspace = dao::DBEngine::Workspaces(0);
@@ -176,7 +190,8 @@ int TimerFileUpdate::run() {
     qint64 done = 0;
 
     dao::Transaction transaction;
-    QHash<QString, QHash<qint64, qint64>> newKeys; // referred table (lower case) -> old ID -> new ID
+    // referred table (lower case) -> old ID -> new ID; a map, so that pointers to its values stay good
+    std::map<QString, QHash<qint64, qint64>> newKeys;
 
     for (const QString& table : tables) {
         const QString tableKey = table.toLower();
@@ -238,7 +253,8 @@ int TimerFileUpdate::run() {
             for (const auto& ref : kReferences)
                 if (table.compare(QLatin1String(ref.table), Qt::CaseInsensitive) == 0 &&
                     source.columnName(c).compare(QLatin1String(ref.field), Qt::CaseInsensitive) == 0)
-                    translation[static_cast<size_t>(c)] = &newKeys[QString::fromLatin1(ref.refersTo).toLower()];
+                    translation[static_cast<size_t>(c)] =
+                        &newKeys[QString::fromLatin1(ref.refersTo).toLower()];
             if (f == workKeyField)
                 oldKeyColumn = c;
         }
@@ -248,9 +264,18 @@ int TimerFileUpdate::run() {
         const bool fillHere = fillUnqualified && nameColumn >= 0 && workUnqualified >= 0;
         auto& keys = newKeys[tableKey];
 
+        // References to rows of the same table that come later: set once the table is through.
+        struct Pending {
+            dao::Bookmark row;
+            int field;
+            qint64 oldKey;
+        };
+        std::vector<Pending> pending;
+
         qint64 inTable = 0;
         while (source.next()) {
             const qint64 oldId = source.toInt(0);
+            std::vector<std::pair<int, qint64>> laterRows;
             QVariant key;
             if (keyIsId) {
                 key = oldId;
@@ -277,6 +302,8 @@ int TimerFileUpdate::run() {
                         const auto found = map->constFind(value.toLongLong());
                         if (found != map->constEnd())
                             value = *found;
+                        else if (map == &keys)
+                            laterRows.push_back({f, value.toLongLong()});
                     }
                     target.Fields(f).setValue(value);
                 }
@@ -285,7 +312,10 @@ int TimerFileUpdate::run() {
                 if (workOldId >= 0)
                     target.Fields(workOldId).setValue(oldId);
                 target.Update();
-                keys.insert(oldId, replacing ? templateIds.value(key.toLongLong(), oldId) : target.LastModified());
+                keys.insert(oldId,
+                            replacing ? templateIds.value(key.toLongLong(), oldId) : target.LastModified());
+                for (const auto& [field, oldKey] : laterRows)
+                    pending.push_back({target.LastModified(), field, oldKey});
             } catch (const dao::DbError& e) {
                 // SQLite gives the whole transaction up on a full disk: nothing more can be kept.
                 if (e.number() == dao::errDiskFull)
@@ -302,6 +332,21 @@ int TimerFileUpdate::run() {
                 return Cancelled;
         }
         source.close();
+        for (const Pending& p : pending) {
+            const auto found = keys.constFind(p.oldKey);
+            if (found == keys.constEnd())
+                continue; // a key no row has (-1 for the top level) stays as it is
+            try {
+                target.setBookmark(p.row);
+                target.Edit();
+                target.Fields(p.field).setValue(*found);
+                target.Update();
+            } catch (const dao::DbError& e) {
+                if (e.number() == dao::errDiskFull)
+                    throw;
+                ++skipped_;
+            }
+        }
         target.Close();
         if (progress_.cancelRequested())
             return Cancelled;
