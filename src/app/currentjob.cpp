@@ -4,7 +4,9 @@
 #include "app/appwindows.h"
 #include "app/opendboptions.h"
 #include "app/prefsdialogs.h"
+#include "maintenance/filecommands.h"
 #include "maintenance/repairflow.h"
+#include "maintenance/updatewindow.h"
 #include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/oledate.h"
@@ -242,6 +244,11 @@ void CurrentJob::buildMenus() {
 
     connect(FileOpenDatabaseAction, &QAction::triggered, this, [this] { FileOpenDatabase(*this); });
     connect(FileCloseDatabaseAction, &QAction::triggered, this, [this] { FileCloseDatabase(*this); });
+    connect(FileMenuNewDB, &QAction::triggered, this, [this] { NewTimerFile(*this); });
+    connect(FileMenuBackUp, &QAction::triggered, this, [this] { BackUpTimerFile(*this); });
+    connect(FileMenuRestore, &QAction::triggered, this, [this] { RestoreTimerFile(*this); });
+    connect(FileMenuCondense, &QAction::triggered, this, [this] { CondenseTimerFile(*this); });
+    connect(FileMenuRebuild, &QAction::triggered, this, [this] { RebuildTimerFile(*this, *repairUi_); });
     connect(Exit, &QAction::triggered, this, &QWidget::close);
     connect(DefName, &QAction::triggered, this, &CurrentJob::defaultNameCommand);
     connect(NumRecent, &QAction::triggered, this, &CurrentJob::rememberActsCommand);
@@ -562,9 +569,13 @@ void CurrentJob::editActivity() {
         Repopulate(editor_->ActivityID);
 }
 
-int CurrentJob::updateTimerFile(int, int) {
-    // Files of older data versions cannot be converted yet: opening them fails, unchanged.
-    return 1;
+int CurrentJob::updateTimerFile(int oldVersion, int newVersion) {
+    Update update(this);
+    update.OldVer = static_cast<qint16>(oldVersion);
+    update.NewVer = static_cast<qint16>(newVersion);
+    update.show();
+    update.DoUpdate();
+    return update.ReturnVal;
 }
 
 // With no file the clock shows no time and the button offers a plain start, however the file

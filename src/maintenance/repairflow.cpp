@@ -16,7 +16,9 @@ namespace {
 
 const QString CR = QStringLiteral("\r");
 
-void saveNormalShutDown() { SaveSetting(App().AppName, reg::Startup, reg::LastShutDown, reg::Normal); }
+void saveNormalShutDown() {
+    SaveSetting(App().AppName, reg::Startup, reg::LastShutDown, reg::Normal);
+}
 
 // The end of a repair that could not be done: the next start opens no file.
 [[noreturn]] void repairFailed(RepairHost& ui) {
@@ -36,7 +38,9 @@ void RepairHost::showWorkingMsg(const QString&) {}
 void RepairHost::hideWorkingMsg() {}
 void RepairHost::unloadWindowsExceptMain() {}
 void RepairHost::disableFileMenus() {}
-void RepairHost::processEvents() { QCoreApplication::processEvents(); }
+void RepairHost::processEvents() {
+    QCoreApplication::processEvents();
+}
 
 void RepairFlow::handleDamagedFile() {
     RepairHost& ui = host_;
@@ -86,9 +90,10 @@ bool RepairTimerFile(RepairHost& ui, bool shutDownAfter) {
         repairFailed(ui);
     }
     // The damaged original is never thrown away: the user is told where it is.
-    const QString keptNote = report.damagedCopy.isEmpty()
-                                 ? QString()
-                                 : CR + CR + QStringLiteral("The damaged file was kept as:") + CR + report.damagedCopy;
+    const QString keptNote =
+        report.damagedCopy.isEmpty()
+            ? QString()
+            : CR + CR + QStringLiteral("The damaged file was kept as:") + CR + report.damagedCopy;
 
     const QString tempPath = app.TimerFilePath.left(app.TimerFilePath.size() - 3) + LoadResString(3562);
     if (FileExists(tempPath) && !QFile::remove(tempPath))
@@ -109,7 +114,8 @@ bool RepairTimerFile(RepairHost& ui, bool shutDownAfter) {
     }
 
     // The compacted copy takes the file's place in one step, so that a failure keeps the original.
-    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(app.TimerFilePath).constData()) != 0) {
+    if (std::rename(QFile::encodeName(tempPath).constData(),
+                    QFile::encodeName(app.TimerFilePath).constData()) != 0) {
         QFile::remove(tempPath);
         repairFailed(ui);
     }
@@ -132,4 +138,3 @@ bool RepairTimerFile(RepairHost& ui, bool shutDownAfter) {
     ShowMsg(LoadResString(8010) + keptNote);
     return true;
 }
-

@@ -1,11 +1,11 @@
 // The repair flow: asked for by a failing guarded access, and the Rebuild command.
 
+#include "full_disk_vfs.h"
 #include "maintenance/repairflow.h"
 #include "platform/settings.h"
 #include "resources/strings.h"
 #include "store/access.h"
 #include "store/state.h"
-#include "full_disk_vfs.h"
 #include "test_support.h"
 
 #include <QFile>
@@ -65,7 +65,8 @@ TEST_F(RepairFlowTest, AMissingStoredQueryIsRepairedAndTheProgramEnds) {
     EXPECT_EQ(setting(reg::Startup, reg::LastShutDown), reg::Normal);
     EXPECT_EQ(setting(reg::Startup, reg::Database), path);
     EXPECT_EQ(ui.calls.first(), QStringLiteral("unload"));
-    EXPECT_TRUE(ui.calls.contains(LoadResString(8005).prepend(QStringLiteral("show:")) + path + QStringLiteral("...")));
+    EXPECT_TRUE(ui.calls.contains(LoadResString(8005).prepend(QStringLiteral("show:")) + path +
+                                  QStringLiteral("...")));
     EXPECT_FALSE(QFile::exists(path.left(path.size() - 3) + QStringLiteral("tmp")));
     // the repaired file opens and still holds its data
     App().TimerDB.Close();
@@ -156,8 +157,9 @@ TEST_F(RepairFlowTest, ADatabaseFailureInAnEventHandlerGoesToTheRepairFlow) {
     EXPECT_TRUE(DeliverGuarded([] { return true; }));
     messages.answerNext(platform::vbCancel, LoadResString(8002));
     messages.answerNext(platform::vbOK, LoadResString(8003));
-    EXPECT_THROW(DeliverGuarded([]() -> bool { throw dao::DbError(dao::errRecordDeleted, QStringLiteral("x")); }),
-                 ProgramEnded);
+    EXPECT_THROW(
+        DeliverGuarded([]() -> bool { throw dao::DbError(dao::errRecordDeleted, QStringLiteral("x")); }),
+        ProgramEnded);
 }
 
 } // namespace

@@ -1,0 +1,183 @@
+// Back up, condense and the version update on large timer files, each beside the time of a plain
+// copy of the same file in the same run. Prints one line per operation.
+//
+//   build/rel/bin/maintenance_bench [megabytes list-entries]
+
+#include "bench_data.h"
+
+#include "maintenance/filecommands.h"
+#include "maintenance/safefile.h"
+#include "maintenance/update.h"
+#include "platform/messages.h"
+#include "platform/settings.h"
+#include "store/engine/collation.h"
+#include "store/state.h"
+#include "store/timerfile.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+void exec(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n", error);
+        std::exit(1);
+    }
+}
+
+// Activities with long notes until the file reaches the size asked for.
+void growTo(const QString& path, qint64 megabytes) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    dao::registerListCollation(db);
+    exec(db, "BEGIN");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO \"Activities\" (\"Name ID\", \"CustJob ID\", \"Service ID\", \"Class ID\", "
+                       "\"UserDate\", \"Duration\", \"Note\") VALUES (1, 2, 3, 4, 46000 + ?1 % 700, 0.04, "
+                       "printf('%d %.300c', ?1, 'x'))",
+                       -1, &insert, nullptr);
+    int i = 0;
+    while (QFileInfo(path).size() < megabytes * 1024 * 1024 || i % 10000 != 0) {
+        sqlite3_bind_int(insert, 1, i++);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+        if (i % 10000 == 0) {
+            exec(db, "COMMIT");
+            exec(db, "BEGIN");
+        }
+    }
+    sqlite3_finalize(insert);
+    exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+// As a file of version 24: no unqualified names yet.
+void makeOld(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    dao::registerListCollation(db);
+    exec(db, "ALTER TABLE \"Names\" DROP COLUMN \"UnQualName\"");
+    exec(db, "ALTER TABLE \"Items\" DROP COLUMN \"UnQualName\"");
+    exec(db, "ALTER TABLE \"Classes\" DROP COLUMN \"UnQualName\"");
+    exec(db, "UPDATE \"Version\" SET \"Version Number\" = 24");
+    sqlite3_close(db);
+}
+
+double plainCopy(const QString& path) {
+    const QString copy = path + QStringLiteral(".copy");
+    QFile::remove(copy);
+    QElapsedTimer t;
+    t.start();
+    QFile::copy(path, copy);
+    const int fd = ::open(QFile::encodeName(copy).constData(), O_RDONLY);
+    ::fsync(fd);
+    ::close(fd);
+    const double s = t.nsecsElapsed() / 1e9;
+    QFile::remove(copy);
+    return s;
+}
+
+class YesToAll : public platform::MessageService {
+public:
+    int show(const QString&, int buttons, const QString&) override {
+        return (buttons & 7) == platform::vbYesNo ? platform::vbYes : platform::vbOK;
+    }
+};
+
+class NoWindow : public TimerFileHost {
+public:
+    void EnableForm(bool) override {}
+    void EnableMenus(bool) override {}
+    void EnableTimeCommands(bool, bool) override {}
+    void HideLoadingMessage() override {}
+    void activateWindow() override {}
+    void setBusyPointer(bool) override {}
+    void showWorkingMsg(const QString&) override {}
+    void hideWorkingMsg() override {}
+    void setCaption(const QString&) override {}
+    void showHelpContents() override {}
+    void openFileObjects() override {}
+    void loadEditorLists() override {}
+    void fillActivityList() override {}
+    void selectFirstEntry() override {}
+    void limitToNewFile() override {}
+    void closeFileObjects() override {}
+    int updateTimerFile(int, int) override { return 1; }
+};
+
+void report(const char* what, double seconds, double copySeconds, double goal, qint64 bytes) {
+    std::printf("%-28s %7.3f s   plain copy %7.3f s   goal <= %.0f s   file %.1f MB\n", what, seconds, copySeconds,
+                goal, bytes / 1048576.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const qint64 megabytes = argc > 1 ? std::atoll(argv[1]) : 140;
+    const int entries = argc > 2 ? std::atoi(argv[2]) : 65500;
+    platform::setSettingsFolder(bench::workDir().filePath(QStringLiteral("settings")));
+    YesToAll yes;
+    platform::MessageService::install(&yes);
+    App().TemplateFilePath = bench::templatePath();
+    NoWindow host;
+
+    // Back up and condense: a file of the size asked for.
+    const QString big = bench::makeFullListsFile(QStringLiteral("Big.tdb"), 2000);
+    growTo(big, megabytes);
+    {
+        const double copy = plainCopy(big);
+        const QString backup = bench::workDir().filePath(QStringLiteral("Big.bdb"));
+        QElapsedTimer t;
+        t.start();
+        maintenance::compactInto(big, backup);
+        report("back up", t.nsecsElapsed() / 1e9, copy, 1, QFileInfo(big).size());
+        QFile::remove(backup);
+    }
+    {
+        const double copy = plainCopy(big);
+        SaveSetting(App().AppName, reg::Startup, reg::Database, big);
+        OpenTimerFile(host);
+        if (!App().TimerFileOpen) {
+            std::fprintf(stderr, "cannot open %s\n", qPrintable(big));
+            return 1;
+        }
+        QElapsedTimer t;
+        t.start();
+        CondenseTimerFile(host); // includes closing and opening the file again
+        report("condense", t.nsecsElapsed() / 1e9, copy, 2, QFileInfo(big).size());
+        CloseTimerFile(host);
+    }
+
+    // The update: an old file with the given number of entries in every list.
+    const QString old = bench::makeFullListsFile(QStringLiteral("Old.tdb"), entries);
+    makeOld(old);
+    {
+        const double copy = plainCopy(old);
+        App().TimerFilePath = old;
+        platform::NoProgress none;
+        TimerFileUpdate update(none);
+        update.OldVer = 24;
+        update.NewVer = 31;
+        QElapsedTimer t;
+        t.start();
+        const int result = update.DoUpdate();
+        report("update (entries per list)", t.nsecsElapsed() / 1e9, copy, 10, QFileInfo(old).size());
+        std::printf("   update result %d, %d entries per list, rows skipped %lld\n", result, entries,
+                    static_cast<long long>(update.rowsSkipped()));
+    }
+    return 0;
+}

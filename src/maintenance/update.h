@@ -1,0 +1,37 @@
+#pragma once
+
+// Converting a timer file of an older data version: its rows are copied into a fresh copy of the
+// template under new keys, every reference is pointed at the new keys, and the converted copy
+// takes the file's name while the old file is kept as its backup.
+
+#include "platform/progress.h"
+
+#include <QString>
+
+#include <functional>
+
+class TimerFileUpdate {
+public:
+    enum Result { Updated = 0, Failed = 1, Cancelled = 2 };
+
+    explicit TimerFileUpdate(platform::Progress& progress) : progress_(progress) {}
+
+    // The data versions of the file and of the template.
+    int OldVer = 0;
+    int NewVer = 0;
+    int ReturnVal = Updated;
+
+    // Converts App().TimerFilePath (closed) after App().TemplateFilePath; answers ReturnVal.
+    int DoUpdate();
+
+    // The hourglass while it works; nothing when not set.
+    std::function<void(bool)> setBusyPointer;
+
+    // Rows that could not be placed (a table the template lacks, a key taken twice).
+    qint64 rowsSkipped() const { return skipped_; }
+
+private:
+    int run();
+    platform::Progress& progress_;
+    qint64 skipped_ = 0;
+};

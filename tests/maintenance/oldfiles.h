@@ -1,0 +1,32 @@
+#pragma once
+
+// Timer files of older data versions, made from a copy of today's template by taking back what
+// later versions added, and filled with a small set of lists and activities whose keys have gaps,
+// so that a conversion that keeps old keys or loses a reference shows.
+//
+//   version 24: no "UnQualName" in "Names", "Items" and "Classes"; no "Prefs - Startup"."BackUpPath",
+//               "Customer Info"."WasOther", "Other Name Info"."WasCustJob"; an "Items"."Rate"
+//               field and an "Old Layouts" table that later versions dropped.
+//   version 25: as 24, but with "UnQualName" (filled with texts of its own).
+
+#include <QString>
+#include <QVariant>
+
+namespace oldfiles {
+
+// Builds an old file of the given version (24 or 25) at path from the template at templatePath.
+void makeOldFile(const QString& templatePath, const QString& path, int version);
+
+// Adds count activities to an old or current file (for larger files).
+void addActivities(const QString& path, int count);
+
+// One value of a query on a closed file; a null QVariant when there is no row.
+QVariant scalar(const QString& path, const QString& sql, const QVariant& parameter = QVariant());
+
+// Runs a statement on a closed file.
+void exec(const QString& path, const char* sql);
+
+// Rows of a table of a closed file.
+qint64 rowCount(const QString& path, const QString& table);
+
+} // namespace oldfiles

@@ -1,0 +1,235 @@
+// Converting timer files of older data versions: rows under new keys, references rewritten, the
+// unqualified names of files before version 25, Cancel and the backup question.
+
+#include "maintenance/update.h"
+#include "maintenance/updatewindow.h"
+#include "oldfiles.h"
+#include "resources/strings.h"
+#include "store/state.h"
+#include "test_support.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace testing_support;
+using oldfiles::rowCount;
+using oldfiles::scalar;
+
+namespace {
+
+QString res(int n) {
+    return LoadResString(n);
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// Cancels once the run has reached a given number of units.
+class CancelAt : public platform::Progress {
+public:
+    explicit CancelAt(qint64 at) : at_(at) {}
+    void setRange(qint64) override {}
+    void setValue(qint64 done) override { done_ = done; }
+    bool cancelRequested() override { return done_ >= at_; }
+
+private:
+    qint64 at_;
+    qint64 done_ = 0;
+};
+
+class UpdateTest : public ChronelTest {
+protected:
+    QString makeOld(int version) {
+        path = tempPath(QStringLiteral("Firm.tdb"));
+        oldfiles::makeOldFile(App().TemplateFilePath, path, version);
+        App().TimerFilePath = path;
+        return path;
+    }
+    int update(int version, platform::Progress& progress) {
+        TimerFileUpdate u(progress);
+        u.OldVer = version;
+        u.NewVer = 31;
+        return u.DoUpdate();
+    }
+    int update(int version) {
+        platform::NoProgress none;
+        return update(version, none);
+    }
+    QVariant newIdOf(const QString& table, qint64 oldId) {
+        return scalar(path, QStringLiteral("SELECT \"ID\" FROM \"%1\" WHERE \"Old ID\" = ?1").arg(table),
+                      oldId);
+    }
+    QString path;
+};
+
+struct UnqualifiedCase {
+    int version;
+    const char* table;
+    const char* name;
+    const char* expected;
+};
+
+class UnqualifiedNames : public UpdateTest, public ::testing::WithParamInterface<UnqualifiedCase> {};
+
+TEST_P(UnqualifiedNames, AreFilledOnlyForFilesBeforeVersion25) {
+    const auto& c = GetParam();
+    makeOld(c.version);
+    ASSERT_EQ(update(c.version), TimerFileUpdate::Updated);
+    const QString nameField = QString::fromLatin1(c.table) == QLatin1String("Names") ? "NameStr" : "Name";
+    const QString sql = QStringLiteral("SELECT \"UnQualName\" FROM \"%1\" WHERE \"%2\" = '%3'")
+                            .arg(QString::fromLatin1(c.table), nameField, QString::fromLatin1(c.name));
+    EXPECT_EQ(scalar(path, sql).toString(), QString::fromLatin1(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, UnqualifiedNames,
+                         ::testing::Values(UnqualifiedCase{24, "Names", "Acme:Kitchen", "    Kitchen"},
+                                           UnqualifiedCase{24, "Names", "Acme", "Acme"},
+                                           UnqualifiedCase{24, "Items", "Design:Logo", "    Logo"},
+                                           UnqualifiedCase{24, "Classes", "Office:North", "    North"},
+                                           // version 25 files carry their own texts, which stay
+                                           UnqualifiedCase{25, "Names", "Acme:Kitchen", "kept 18"},
+                                           UnqualifiedCase{25, "Items", "Design:Logo", "kept 42"},
+                                           UnqualifiedCase{25, "Classes", "Office:North", "kept 51"}));
+
+TEST_F(UpdateTest, EveryReferencePointsAtTheNewKeyOfTheRowItUsedToName) {
+    makeOld(24);
+    ASSERT_EQ(update(24), TimerFileUpdate::Updated);
+    EXPECT_EQ(QFileInfo::exists(tempPath(QStringLiteral("Firm.bdb"))), true);
+    EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("Firm.tbd"))));
+
+    // the keys really moved: otherwise the checks below could pass by accident
+    ASSERT_NE(newIdOf("Names", 17), QVariant(17));
+    const QVariant acme = newIdOf("Names", 17);
+    EXPECT_EQ(scalar(path, "SELECT \"CustJob ID\" FROM \"Activities\" WHERE \"Note\" = 'first'"), acme);
+
+    struct Ref {
+        const char* sql;
+        const char* table;
+        qint64 oldId;
+    };
+    const Ref refs[] = {
+        {"SELECT \"Name ID\" FROM \"Activities\" WHERE \"Note\" = 'first'", "Names", 30},
+        {"SELECT \"Service ID\" FROM \"Activities\" WHERE \"Note\" = 'second'", "Items", 42},
+        {"SELECT \"Class ID\" FROM \"Activities\" WHERE \"Note\" = 'second'", "Classes", 53},
+        {"SELECT \"Payroll Item ID\" FROM \"Activities\" WHERE \"Note\" = 'second'", "Payroll Items", 3},
+        {"SELECT \"Name ID\" FROM \"Customer Info\" WHERE \"Old ID\" = 4", "Names", 18},
+        {"SELECT \"Parent\" FROM \"Customer Info\" WHERE \"Old ID\" = 4", "Names", 17},
+        {"SELECT \"Cust ID\" FROM \"Job Info\" WHERE \"Old ID\" = 9", "Customer Info", 4},
+        {"SELECT \"Ref ID\" FROM \"Contact Info\" WHERE \"Contact\" = 'Sam'", "Names", 31},
+        {"SELECT \"Name ID\" FROM \"Employee Info\"", "Names", 30},
+        {"SELECT \"Name ID\" FROM \"Vendor Info\"", "Names", 31},
+        {"SELECT \"Name ID\" FROM \"Other Name Info\"", "Names", 33},
+        {"SELECT \"Item ID\" FROM \"Service Item Info\" WHERE \"Old ID\" = 9", "Items", 42},
+        {"SELECT \"Parent\" FROM \"Service Item Info\" WHERE \"Old ID\" = 9", "Items", 41},
+        // a child class stored before its parent
+        {"SELECT \"Parent\" FROM \"Classes\" WHERE \"Name\" = 'Office:North'", "Classes", 53},
+    };
+    for (const auto& r : refs) {
+        SCOPED_TRACE(r.sql);
+        const QVariant expected = newIdOf(r.table, r.oldId);
+        ASSERT_TRUE(expected.isValid());
+        EXPECT_EQ(scalar(path, r.sql), expected);
+    }
+    // top-level entries keep -1
+    EXPECT_EQ(scalar(path, "SELECT \"Parent\" FROM \"Customer Info\" WHERE \"Old ID\" = 3"),
+              QVariant(qint64(-1)));
+    EXPECT_EQ(scalar(path, "SELECT \"Parent\" FROM \"Classes\" WHERE \"Name\" = 'Office'"),
+              QVariant(qint64(-1)));
+    EXPECT_EQ(scalar(path, "SELECT \"Parent\" FROM \"Service Item Info\" WHERE \"Old ID\" = 8"),
+              QVariant(qint64(-1)));
+
+    // every row of every table arrived; rows matching the template's replaced them
+    for (const char* table :
+         {"Names", "Customer Info", "Job Info", "Contact Info", "Employee Info", "Vendor Info",
+          "Other Name Info", "Items", "Service Item Info", "Classes", "Activities", "Company Info"})
+        EXPECT_EQ(rowCount(path, table), rowCount(tempPath("Firm.bdb"), table)) << table;
+    EXPECT_EQ(rowCount(path, "Payroll Items"), 3);
+    EXPECT_EQ(rowCount(path, "Prefs - Startup"), 1);
+    EXPECT_EQ(scalar(path, "SELECT \"DefaultName\" FROM \"Prefs - Startup\""),
+              QVariant(QStringLiteral("Pat Smith")));
+    // the new layout: fields of today's template, stored queries of today's template
+    EXPECT_EQ(
+        scalar(path, "SELECT count(*) FROM pragma_table_info('Prefs - Startup') WHERE name = 'BackUpPath'"),
+        QVariant(qint64(1)));
+    EXPECT_EQ(scalar(path, "SELECT count(*) FROM pragma_table_info('Items') WHERE name = 'Rate'"),
+              QVariant(qint64(0)));
+    EXPECT_EQ(scalar(path, "SELECT count(*) FROM \"MSysQueries\""),
+              scalar(App().TemplateFilePath, "SELECT count(*) FROM \"MSysQueries\""));
+    // the old file is the backup, as it was
+    EXPECT_EQ(scalar(tempPath("Firm.bdb"), "SELECT \"Version Number\" FROM \"Version\""),
+              QVariant(qint64(24)));
+}
+
+TEST_F(UpdateTest, CancelDuringTheCopyLeavesTheOldFileAsItWas) {
+    makeOld(24);
+    oldfiles::addActivities(path, 5000);
+    const QByteArray before = bytesOf(path);
+    CancelAt cancel(3000);
+    EXPECT_EQ(update(24, cancel), TimerFileUpdate::Cancelled);
+    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_FALSE(QFile::exists(tempPath("Firm.bdb")));
+    EXPECT_FALSE(QFile::exists(tempPath("Firm.tbd")));
+    auto db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
+    EXPECT_EQ(db.OpenRecordset("Activities", dao::dbOpenTable).RecordCount(), 5002);
+    db.Close();
+    EXPECT_EQ(dao::DBEngine::Workspaces(0).transactionDepth(), 0);
+}
+
+TEST_F(UpdateTest, AnExistingBackupAnsweredNoCancelsBeforeAnythingIsWritten) {
+    makeOld(25);
+    const QString backup = tempPath("Firm.bdb");
+    QFile::copy(App().SampleFilePath, backup);
+    const QByteArray before = bytesOf(path);
+    const QByteArray backupBefore = bytesOf(backup);
+    messages.answerNext(platform::vbNo, res(3546));
+    EXPECT_EQ(update(25), TimerFileUpdate::Cancelled);
+    EXPECT_EQ(messages.prompts()[0].text, backup + "\r\r" + res(3546) + "\r" + res(3547));
+    EXPECT_EQ(messages.prompts()[0].buttons, 308);
+    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_EQ(bytesOf(backup), backupBefore);
+    EXPECT_FALSE(QFile::exists(tempPath("Firm.tbd")));
+}
+
+TEST_F(UpdateTest, AnExistingBackupAnsweredYesIsReplacedByTheOldFile) {
+    makeOld(25);
+    const QString backup = tempPath("Firm.bdb");
+    QFile::copy(App().SampleFilePath, backup);
+    const QByteArray old = bytesOf(path);
+    messages.answerNext(platform::vbYes, res(3546));
+    EXPECT_EQ(update(25), TimerFileUpdate::Updated);
+    EXPECT_EQ(bytesOf(backup), old);
+}
+
+TEST_F(UpdateTest, TheWindowsCancelButtonStopsTheUpdate) {
+    makeOld(24);
+    const QByteArray before = bytesOf(path);
+    Update window;
+    window.OldVer = 24;
+    window.NewVer = 31;
+    window.show();
+    EXPECT_EQ(window.windowTitle(), res(11500));
+    auto* cancel = window.findChild<QPushButton*>(QStringLiteral("Button(0)"));
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), res(5002));
+    QTimer::singleShot(0, cancel, [cancel] { QTest::mouseClick(cancel, Qt::LeftButton); });
+    EXPECT_EQ(window.DoUpdate(), 2);
+    EXPECT_EQ(window.ReturnVal, 2);
+    EXPECT_EQ(bytesOf(path), before);
+}
+
+TEST_F(UpdateTest, TheWindowRunsTheUpdateToTheEnd) {
+    makeOld(24);
+    Update window;
+    window.OldVer = 24;
+    window.NewVer = 31;
+    window.show();
+    EXPECT_EQ(window.DoUpdate(), 0);
+    EXPECT_TRUE(newIdOf("Names", 17).isValid());
+}
+
+} // namespace
