@@ -278,22 +278,30 @@ TEST_F(MainWindowTest, AFileOfANewerVersionIsRefused) {
         << "the file is not kept open";
 }
 
-TEST_F(MainWindowTest, AnOlderFileIsNotUsedWhileItCannotBeUpdated) {
+TEST_F(MainWindowTest, AnOlderFileIsUpdatedAtOpeningWithTheOldOneKeptAsBackup) {
     const QString path = copySample();
     setVersion(path, 30);
-    QFile before(path);
-    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
-    const QByteArray bytes = before.readAll();
-    before.close();
-    messages.answerNext(platform::vbOK, path.left(path.size() - 3) + QStringLiteral("bdb"));
-    messages.answerNext(platform::vbOK,
-                        res(3661) + QStringLiteral("\r\r") + path + QStringLiteral("\r\r") + res(3664));
+    auto countActivities = [](const QString& file) {
+        auto db = dao::DBEngine::Workspaces(0).OpenDatabase(file, true);
+        const int n = db.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenTable).RecordCount();
+        db.Close();
+        return n;
+    };
+    const int activities = countActivities(path);
+    const QString backup = path.left(path.size() - 3) + QStringLiteral("bdb");
+    messages.answerNext(platform::vbOK, backup);
+    messages.answerNext(platform::vbOK, res(3659));
     startWith(path);
-    EXPECT_FALSE(App().TimerFileOpen);
     EXPECT_EQ(messages.prompts()[0].buttons, 49);
-    QFile after(path);
-    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-    EXPECT_EQ(after.readAll(), bytes) << "the file stays as it was";
+    ASSERT_TRUE(App().TimerFileOpen);
+    auto version = GetRecordSet(QStringLiteral("Version"), dao::dbOpenTable);
+    EXPECT_EQ(version.value(QStringLiteral("Version Number")).toInt(), 31);
+    version.Close();
+    EXPECT_EQ(GetRecordSet(QStringLiteral("Activities"), dao::dbOpenTable).RecordCount(), activities);
+    window->close();
+    delete window;
+    window = nullptr;
+    EXPECT_EQ(countActivities(backup), activities) << "the old file is kept as the backup";
 }
 
 TEST_F(MainWindowTest, OpenRefusesTheTemplateAndWarnsOfOtherKindsOfFile) {
