@@ -6,10 +6,15 @@
 //                                          edit-every-record pass is run at its own count)
 //   interchange_bench read <file>          one read measurement (run in its own process, so that
 //   interchange_bench write <perList> [insert-only]    peak memory is its own)
+//   interchange_bench import [perList]     the whole import (reading, writers, placeholder rows,
+//                                          clean-up with nothing to ask, commit) into an empty file
+//                                          and again into the filled one, beside the bare load
 
+#include "interchange/listimport.h"
 #include "interchange/listwriters.h"
 #include "interchange/tlxfile.h"
 #include "interchange/tlxnames.h"
+#include "platform/messages.h"
 #include "platform/settings.h"
 #include "store/access.h"
 #include "store/shared.h"
@@ -411,6 +416,55 @@ int writeBench(int perList, bool insertOnly) {
     return 0;
 }
 
+// The whole import as the program runs it; nothing is asked, since every entry is in the file.
+class NoQuestions : public interchange::ImportQuestions {
+public:
+    MergeAnswer askUnseenEntry(const QString&, const QString&, qint32, const dao::Recordset&, qint32*) override {
+        return KeepAll;
+    }
+    qint32 askReplacementName(int, const QString&, const dao::Recordset&) override { return -1; }
+};
+
+class SilentMessages : public platform::MessageService {
+public:
+    int show(const QString& prompt, int buttons, const QString&) override {
+        last = prompt;
+        return platform::defaultAnswer(buttons);
+    }
+    QString last;
+};
+
+int importBench(int perList) {
+    QTemporaryDir dir;
+    const QString listFile = dir.filePath(QStringLiteral("lists.tlx"));
+    bench::writeListFile(listFile, perList);
+    const QString baseDb = copyOf(dir, QStringLiteral("Baseline.tdb"));
+    const double baseInsert = timed([&] { baselinePass(listFile, baseDb, false); });
+    const double baseUpdate = timed([&] { baselinePass(listFile, baseDb, true); });
+
+    SilentMessages messages;
+    platform::MessageService::install(&messages);
+    const QString target = copyOf(dir, QStringLiteral("Import.tdb"));
+    App().TimerFilePath = target;
+    App().TimerDB = dao::DBEngine::Workspaces(0).OpenDatabase(target, true);
+    App().TimerFileOpen = true;
+    NoQuestions questions;
+    double times[2] = {0, 0};
+    for (double& t : times) {
+        interchange::ListImport run(questions, nullptr);
+        interchange::ListImport::Result result{};
+        t = timed([&] { result = run.RunImport(listFile); });
+        if (result != interchange::ListImport::Result::Committed)
+            throw std::runtime_error(("import failed: " + messages.last).toStdString());
+    }
+    App().TimerDB.Close();
+    platform::MessageService::install(nullptr);
+    std::printf("import %d per list: into an empty file %.2f s (bare load %.2f s, %.2fx); again into the filled "
+                "file %.2f s (bare load %.2f s, %.2fx)\n",
+                perList, times[0], baseInsert, times[0] / baseInsert, times[1], baseUpdate, times[1] / baseUpdate);
+    return 0;
+}
+
 int runChild(const QStringList& args) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -429,6 +483,8 @@ int main(int argc, char** argv) {
     try {
         if (args.size() >= 2 && args[0] == QLatin1String("read"))
             return readBench(args[1]);
+        if (args.size() >= 1 && args[0] == QLatin1String("import"))
+            return importBench(args.size() >= 2 ? args[1].toInt() : 65500);
         if (args.size() >= 2 && args[0] == QLatin1String("write"))
             return writeBench(args[1].toInt(), args.size() > 2 && args[2] == QLatin1String("insert-only"));
 

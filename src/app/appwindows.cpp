@@ -4,9 +4,9 @@
 #include "customers/custlist.h"
 #include "customers/editcustjob.h"
 
+// A new file has no editor until its first import: the import loads it.
 void AppWindows::reloadEditorLists() {
-    if (EditActModal* editor = window_.editor())
-        editor->LoadEditActModalCombos();
+    window_.loadEditorLists();
 }
 
 void AppWindows::refillEditorList(int list) {

@@ -5,6 +5,7 @@
 
 #include "activities/activityclock.h"
 #include "activities/editact.h"
+#include "interchange/importwindow.h"
 #include "platform/singleinstance.h"
 #include "store/access.h"
 #include "store/engine/dao.h"
@@ -28,7 +29,11 @@ class QPushButton;
 class QToolButton;
 class Windows;
 
-class CurrentJob : public QMainWindow, public TimerFileHost, public WorkingHost, public TimingSource {
+class CurrentJob : public QMainWindow,
+                   public TimerFileHost,
+                   public WorkingHost,
+                   public TimingSource,
+                   public ImportHost {
     Q_OBJECT
 public:
     explicit CurrentJob(QWidget* parent = nullptr);
@@ -101,6 +106,12 @@ public:
     int timedActivityId() const override { return ActivityID; }
     bool timerIsRunning() const override { return TimerIsRunning; }
     double elapsedTime() const override { return ElapsedTime; }
+
+    // ImportHost: after a committed import the list and every menu come back.
+    void importDone() override {
+        Repopulate(ActivityID);
+        EnableMenus(true);
+    }
 
     // The activity editor, loaded while a file with lists is open.
     EditActModal* editor() const { return editor_.get(); }

@@ -185,6 +185,22 @@ bool ListRecordWriters::FindListRow(List list, qint32 refNum, qint16 delCount, c
     return false;
 }
 
+bool ListRecordWriters::FindCurrentRow(List list, const QString& fullName) {
+    Ids ids;
+    try {
+        ids = readIds();
+    } catch (const dao::DbError&) {
+        table(list).found = nullptr;
+        return true;
+    }
+    return FindListRow(list, ids.refNum, ids.delCount, fullName);
+}
+
+QVariant ListRecordWriters::foundValue(List list, const QString& field) {
+    Table& t = table(list);
+    return t.found ? t.found->value(field) : QVariant();
+}
+
 bool ListRecordWriters::DeleteOldInfo(int newType) {
     dao::Recordset& rs = names_.found ? *names_.found : names_.byRef;
     const int oldType = rs.value(QStringLiteral("Type")).toInt();

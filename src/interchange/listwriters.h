@@ -45,6 +45,11 @@ public:
     // With the "Names" row found current: deletes the info rows of its old list when its type is
     // not newType, and answers whether it changed list.
     bool DeleteOldInfo(int newType);
+    // FindListRow for the current data row of the file. A REFNUM or DELCOUNT that is not a number
+    // counts as found, so that the writer, which reports it, is called.
+    bool FindCurrentRow(List list, const QString& fullName);
+    // A field of the row the last FindListRow found on the list (null when it found none).
+    QVariant foundValue(List list, const QString& field);
 
 private:
     struct Table {

@@ -1,0 +1,769 @@
+#include "interchange/listimport.h"
+
+#include "interchange/listwriters.h"
+#include "interchange/tlxfile.h"
+#include "interchange/tlxnames.h"
+#include "interchange/vtlist.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "platform/progress.h"
+#include "resources/strings.h"
+#include "store/access.h"
+#include "store/state.h"
+#include "store/timerfile.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace interchange {
+
+namespace {
+
+const QChar cr = QChar(QChar::CarriageReturn);
+const QString kNone = QStringLiteral("<None>");
+const QString kPrimaryKey = QStringLiteral("PrimaryKey");
+const QString kNameAndType = QStringLiteral("Name & Type");
+constexpr qint64 kSlowImportSeconds = 300;
+
+QString res(int number) {
+    return LoadResString(number);
+}
+
+void execute(const QString& name) {
+    dao::QueryDef q = GetQueryDef(name);
+    ExecuteQuery(q);
+    q.Close();
+}
+
+void execute(const QString& name, std::initializer_list<std::pair<const char*, qint32>> parameters) {
+    dao::QueryDef q = GetQueryDef(name);
+    for (const auto& [param, value] : parameters)
+        q.setParameter(QString::fromLatin1(param), value);
+    ExecuteQuery(q);
+    q.Close();
+}
+
+int recordCount(const QString& name) {
+    dao::Recordset rs = GetRecordSet(name, dao::dbOpenTable);
+    const int n = rs.RecordCount();
+    rs.Close();
+    return n;
+}
+
+// The accounting program's numbers as the engine converts text: blanks around are allowed, a
+// fraction rounds half to even; anything else is a type mismatch.
+qint32 toLong(const QString& text) {
+    const QString s = text.trimmed();
+    bool ok = false;
+    qint64 v = s.toLongLong(&ok);
+    if (!ok) {
+        const double d = s.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            throw dao::DbError(13, QStringLiteral("Type mismatch"));
+        if (std::fabs(d) > 9.2e18)
+            throw dao::DbError(6, QStringLiteral("Overflow"));
+        v = static_cast<qint64>(std::nearbyint(d));
+    }
+    if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+        throw dao::DbError(6, QStringLiteral("Overflow"));
+    return static_cast<qint32>(v);
+}
+
+void showError(int number, const QString& description) {
+    ShowMsg(res(7563) + QString::number(number) + QStringLiteral(" - ") + description);
+}
+
+struct ListInfo {
+    const char* listName;   // the list's own stored query and the stem of the others
+    const char* inUseQuery; // entries in use but not seen on import
+    const char* idColumn;   // of the list's query and of its candidates
+    const char* seenQuery;  // marks one entry seen ("PID")
+    bool hierarchical;
+};
+
+// In the order the clean-up handles them.
+const ListInfo kCleanupLists[] = {
+    {"Customer:Jobs", "Cust:Jobs In Use Not Seen On Import", "Name ID", "Name By ID = Seen On Import", true},
+    {"Employees", "Employees In Use Not Seen On Import", "Name ID", "Name By ID = Seen On Import", false},
+    {"Vendors", "Vendors In Use Not Seen On Import", "Name ID", "Name By ID = Seen On Import", false},
+    {"Other Names", "Other Names In Use Not Seen On Import", "Name ID", "Name By ID = Seen On Import", false},
+    {"Service Items", "Service Items In Use Not Seen On Import", "Item ID", "Item By ID = Seen On Import",
+     true},
+    {"Classes", "Classes In Use Not Seen On Import", "ID", "Class By ID = Seen On Import", true},
+};
+
+const ListInfo* listInfo(const QString& listName) {
+    for (const ListInfo& info : kCleanupLists)
+        if (listName == QLatin1String(info.listName))
+            return &info;
+    return nullptr;
+}
+
+// Per list of the reading pass: its record type, limit table and limit message.
+struct LimitInfo {
+    const char* limitTable;
+    int message;
+};
+const LimitInfo kLimits[ListImport::ListCount] = {
+    {"Customer Info", 7619}, {"Vendor Info", 7620},       {"Other Name Info", 7621},
+    {"Employee Info", 7622}, {"Service Item Info", 7623}, {"Classes", 7624},
+};
+
+// The name lists' "Type", for telling a name that moves into a full list.
+int nameType(ListImport::ListIndex list) {
+    switch (list) {
+    case ListImport::CustJobs:
+        return 0;
+    case ListImport::Employees:
+        return 1;
+    case ListImport::Vendors:
+        return 2;
+    case ListImport::OtherNames:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+QString listItemType(const QString& listName) {
+    QString type = listName.left(listName.size() - 1);
+    if (type == res(15014))
+        type = res(1061);
+    return type;
+}
+
+QString mergeTitle(const QString& itemType) {
+    return res(15015) + itemType;
+}
+
+QString mergeExplanation(const QString& itemType, const QString& itemName) {
+    return itemType + QStringLiteral(" '") + itemName +
+           QStringLiteral(
+               "' is not present in Vantoro. Or, its type has been changed to something else. You may "
+               "choose another ") +
+           itemType + QStringLiteral(" to replace this item, or click 'Keep' to retain it.");
+}
+
+QString mergeListLabel(const QString& itemType) {
+    return QStringLiteral("Replace ") + itemType + res(15016);
+}
+
+QString replacementTitle(int replaceType) {
+    if (replaceType == 100)
+        return res(10502);
+    if (replaceType == 101)
+        return res(10507);
+    return QString();
+}
+
+QString replacementExplanation(int replaceType, const QString& name) {
+    if (replaceType == 100)
+        return res(10503) + name + res(10504) + res(10505) + name + res(10506);
+    if (replaceType == 101)
+        return res(10508) + name + res(10509) + res(10510) + name + res(10511);
+    return QString();
+}
+
+QString replacementCandidates(int replaceType) {
+    if (replaceType == 100)
+        return QStringLiteral("Employees Vendors And Other Names");
+    if (replaceType == 101)
+        return QStringLiteral("Cust:Jobs Name & ID No None");
+    return QString();
+}
+
+ListImport::ListImport(ImportQuestions& questions, platform::Progress* progress)
+    : questions_(questions), progress_(progress) {}
+
+ListImport::~ListImport() = default;
+
+int ListImport::listLimit() {
+    return res(7618).trimmed().toInt();
+}
+
+bool ListImport::cancelRequested() {
+    if (!cancel_ && progress_ && progress_->cancelRequested())
+        cancel_ = true;
+    return cancel_;
+}
+
+ListImport::Result ListImport::RunImport(const QString& path) {
+    const QDateTime start = platform::Clock::instance().now();
+    cancel_ = false;
+    bool ok = false;
+    bool committed = false;
+    {
+        dao::Transaction transaction;
+        try {
+            for (const char* q :
+                 {"Names Seen On Import = No", "Items Seen On Import = No", "Classes Seen On Import = No",
+                  "Cust:Jobs Were Other = No", "Other Names Were Cust:Jobs = No"})
+                execute(QString::fromLatin1(q));
+            ok = ReadImportFile(path);
+            questions_.readingFinished();
+            if (ok && !cancelRequested())
+                ok = reconcile();
+            if (ok && !cancel_) {
+                transaction.commit();
+                committed = true;
+            }
+        } catch (const TlxMissingColumn&) {
+            // The reader has named the column; nothing of this file is kept.
+            questions_.readingFinished();
+            ok = false;
+        } catch (const KeepError&) {
+            ok = false;
+        } catch (const dao::DbError& e) {
+            questions_.readingFinished();
+            showError(e.number(), e.description());
+            ok = false;
+        } catch (const TlxFileError& e) {
+            questions_.readingFinished();
+            showError(e.number(), e.description());
+            ok = false;
+        }
+        if (!committed && transaction.isActive())
+            transaction.rollback();
+    }
+    if (committed) {
+        emit App().listsChanged();
+        questions_.importCommitted();
+        QString text = res(7578) + cr + cr;
+        if (start.secsTo(platform::Clock::instance().now()) > kSlowImportSeconds)
+            text += res(7579) + cr + res(7580) + cr;
+        text += res(7581) + cr + res(7582);
+        ShowMsg(text);
+        return Result::Committed;
+    }
+    if (cancel_) {
+        ShowMsg(res(7583));
+        return Result::Cancelled;
+    }
+    ShowMsg(res(7584));
+    return Result::Failed;
+}
+
+// The clean-up after reading; false when it failed or the user cancelled.
+bool ListImport::reconcile() {
+    if (!ResolveUnseenEntries() || cancel_)
+        return false;
+    if (!ReplaceMovedNames(QStringLiteral("Other Names Were Cust:Jobs"), QStringLiteral("CustJob ID"), 101,
+                           QStringLiteral("Replace CustJobID In Activities"), QStringLiteral("OldCustJobID"),
+                           QStringLiteral("NewCustJobID")) ||
+        cancel_)
+        return false;
+    if (!ReplaceMovedNames(QStringLiteral("Cust:Jobs Were Other"), QStringLiteral("Name ID"), 100,
+                           QStringLiteral("Replace NameID In Activities"), QStringLiteral("OldNameID"),
+                           QStringLiteral("NewNameID")) ||
+        cancel_)
+        return false;
+    dao::Recordset names =
+        GetRecordSet(QStringLiteral("Employees Vendors And Other Names"), dao::dbOpenDynaset);
+    const bool haveNames = names.RecordCount() > 0;
+    names.Close();
+    if (!haveNames)
+        ShowMsg(res(7577));
+    return haveNames;
+}
+
+bool ListImport::openImportFile(const QString& firstPath) {
+    QString path = firstPath;
+    for (;;) {
+        if (file_->OpenFile(path, true))
+            return true;
+        ShowMsg(res(7565) + cr + cr + path + cr + cr + res(3625) + cr + res(3626));
+        path = ChooseFile(path, res(7564), res(3644), QStringLiteral("tlx"), false);
+        if (path.isEmpty())
+            return false;
+    }
+}
+
+bool ListImport::ReadImportFile(const QString& path) {
+    CTLXFile file;
+    file_ = &file;
+    accepted_ = 0;
+    inGroup_ = false;
+    limitHit_ = {};
+    struct Reset {
+        ListImport* run;
+        ~Reset() {
+            run->file_ = nullptr;
+            run->writers_ = nullptr;
+        }
+    } reset{this};
+    if (!openImportFile(path))
+        return false;
+    const bool result = readRows(path);
+    if (file.isOpen())
+        file.CloseFile();
+    return result;
+}
+
+bool ListImport::readRows(const QString& path) {
+    CTLXFile& file = *file_;
+    const qint32 lines = file.RecordCount();
+    if (progress_) {
+        progress_->setRange(std::llround(lines * 1.05));
+        file.setProgress(progress_);
+    }
+    try {
+        file.MoveFirst();
+    } catch (const TlxMissingColumn&) {
+        throw;
+    } catch (const TlxFileError& e) {
+        showError(e.number(), e.description());
+        return false;
+    }
+    if (file.GetCol(0).toString() != tlx::headerOf(tlx::TIMERHDR)) {
+        ShowMsg(res(7540) + cr + res(7541));
+        return false;
+    }
+    CPrefs::SaveStrSetting(QStringLiteral("Prefs - Startup"), QStringLiteral("ImportFile"), path);
+
+    ListRecordWriters writers(file);
+    writers_ = &writers;
+    for (int i = 0; i < ListCount; ++i) {
+        bound_[static_cast<size_t>(i)] = recordCount(QString::fromLatin1(kLimits[i].limitTable));
+        boundExact_[static_cast<size_t>(i)] = true;
+    }
+    try {
+        for (;;) {
+            if (cancelRequested())
+                break;
+            if (!dispatchRow())
+                return false;
+            const int status = file.MoveNext();
+            if (status == 1)
+                return false;
+            if (status == 3)
+                break;
+            dao::DBEngine::Idle();
+        }
+    } catch (const TlxMissingColumn&) {
+        throw;
+    } catch (const TlxFileError& e) {
+        showError(e.number(), e.description());
+        return false;
+    } catch (const dao::DbError& e) {
+        showError(e.number(), e.description());
+        return false;
+    }
+    for (int i = 0; i < ListCount; ++i)
+        if (limitHit_[static_cast<size_t>(i)])
+            ShowMsg(res(kLimits[i].message));
+    AddPlaceholderRows();
+    if (accepted_ == 0)
+        ShowMsg(res(7562));
+    return true;
+}
+
+bool ListImport::dispatchRow() {
+    CTLXFile& file = *file_;
+    if (file.isHeaderRow()) {
+        static const QStringList headers{tlx::headerOf(tlx::TIMERHDR), tlx::headerOf(tlx::HDR),
+                                         tlx::headerOf(tlx::CUST),     tlx::headerOf(tlx::CLASS),
+                                         tlx::headerOf(tlx::VEND),     tlx::headerOf(tlx::OTHERNAME),
+                                         tlx::headerOf(tlx::EMP),      tlx::headerOf(tlx::INVITEM)};
+        if (headers.contains(file.GetCol(0).toString()))
+            file.ParseHeader();
+        return true;
+    }
+    const QString type = file.GetCol(0).toString();
+    if (type == tlx::TIMERHDR)
+        return checkTimerHeader();
+    if (type == tlx::HDR) {
+        file.GetColByName(tlx::PROD);
+        file.GetColByName(tlx::VER);
+        return true;
+    }
+    if (type == tlx::ENDGRP) {
+        inGroup_ = false;
+        return true;
+    }
+    ListIndex list = ListCount;
+    if (type == tlx::CUST)
+        list = CustJobs;
+    else if (type == tlx::VEND)
+        list = Vendors;
+    else if (type == tlx::OTHERNAME)
+        list = OtherNames;
+    else if (type == tlx::EMP)
+        list = Employees;
+    else if (type == tlx::CLASS)
+        list = Classes;
+    else if (type == tlx::INVITEM) {
+        const QString itemType = file.GetColByName(tlx::INVITEMTYPE);
+        if (itemType == tlx::GRP)
+            inGroup_ = true;
+        if (itemType != tlx::SERV || inGroup_)
+            return true;
+        list = ServiceItems;
+    }
+    if (list == ListCount)
+        return true;
+    if (file.GetColByName(tlx::HIDDEN) != tlx::HiddenNo)
+        return true;
+    ++accepted_;
+    return importRecord(list, file.GetColByName(tlx::NAME));
+}
+
+// Writes one accepted record unless it would add an entry beyond the list's limit. An entry the
+// file already has in the timer file is always written, so that a full list can be imported again.
+bool ListImport::importRecord(ListIndex list, const QString& fullName) {
+    const auto i = static_cast<size_t>(list);
+    const qint64 limit = listLimit();
+    ListRecordWriters::List table = ListRecordWriters::List::Names;
+    if (list == ServiceItems)
+        table = ListRecordWriters::List::Items;
+    else if (list == Classes)
+        table = ListRecordWriters::List::Classes;
+    bool knownAddsRow = true;
+    if (bound_[i] >= limit) {
+        if (writers_->FindCurrentRow(table, fullName)) {
+            // Written in place; a name that comes from another list takes one more row here.
+            const int type = nameType(list);
+            knownAddsRow = type >= 0 && writers_->foundValue(table, QStringLiteral("Type")).isValid() &&
+                           writers_->foundValue(table, QStringLiteral("Type")).toInt() != type;
+        } else {
+            if (!boundExact_[i]) {
+                bound_[i] = recordCount(QString::fromLatin1(kLimits[list].limitTable));
+                boundExact_[i] = true;
+            }
+            if (bound_[i] >= limit) {
+                limitHit_[i] = true;
+                return true;
+            }
+        }
+    } else {
+        // Below the limit the bound only grows: it may count a found entry as a new row.
+        boundExact_[i] = false;
+    }
+    bool ok = false;
+    switch (list) {
+    case CustJobs:
+        ok = writers_->WriteCustJob(fullName);
+        if (ok)
+            writers_->SetCustJobParentChain(fullName);
+        break;
+    case Vendors:
+        ok = writers_->WriteVendor(fullName);
+        break;
+    case OtherNames:
+        ok = writers_->WriteOtherName(fullName);
+        break;
+    case Employees:
+        ok = writers_->WriteEmployee(fullName);
+        break;
+    case ServiceItems:
+        ok = writers_->WriteServiceItem(fullName);
+        if (ok)
+            writers_->SetServiceItemParentChain(fullName);
+        break;
+    case Classes:
+        ok = writers_->WriteClass(fullName);
+        if (ok)
+            writers_->SetClassParentChain(fullName);
+        break;
+    case ListCount:
+        break;
+    }
+    if (ok && knownAddsRow)
+        ++bound_[i];
+    return ok;
+}
+
+bool ListImport::checkTimerHeader() {
+    CTLXFile& file = *file_;
+    if (file.GetColByName(tlx::FROMTIMER) != QLatin1String("N")) {
+        ShowMsg(res(7595) + cr + res(7596));
+        return false;
+    }
+    const QString companyName = file.GetColByName(tlx::COMPANYNAME);
+    qint32 createTime = 0;
+    try {
+        createTime = toLong(file.GetColByName(tlx::COMPANYCREATETIME));
+    } catch (const dao::DbError& e) {
+        showError(e.number(), e.description());
+        return false;
+    }
+    dao::Recordset company = GetRecordSet(QStringLiteral("Company Info"), dao::dbOpenDynaset);
+    if (company.RecordCount() == 0) {
+        company.AddNew();
+        company.setValue(QStringLiteral("CompanyName"), companyName);
+        company.setValue(QStringLiteral("CompanyID"), createTime);
+        company.Update();
+        company.Close();
+        return true;
+    }
+    company.MoveFirst();
+    const QVariant stored = company.value(QStringLiteral("CompanyID"));
+    const QString storedName = company.value(QStringLiteral("CompanyName")).toString();
+    company.Close();
+    if (!stored.isNull() && stored.toLongLong() == createTime)
+        return true;
+    ShowMsg(res(7598) + cr + res(7599) + storedName + QStringLiteral("'.") + cr + res(7600) + companyName +
+                QStringLiteral("'.") + cr + res(7601),
+            platform::vbCritical);
+    return false;
+}
+
+void ListImport::AddPlaceholderRows() {
+    auto openIndexed = [](const char* table, const QString& index) {
+        dao::Recordset rs = GetRecordSet(QString::fromLatin1(table), dao::dbOpenTable);
+        rs.setIndex(index);
+        return rs;
+    };
+    // Adds keyField = key to an info table unless it has it; answers the row's own "ID".
+    auto ensureInfo = [&](const char* table, const char* keyField, qint32 key, bool withParent) {
+        dao::Recordset rs = openIndexed(table, kPrimaryKey);
+        rs.Seek(QStringLiteral("="), key);
+        if (rs.NoMatch()) {
+            rs.AddNew();
+            rs.setValue(QString::fromLatin1(keyField), key);
+            if (withParent) {
+                rs.setValue(QStringLiteral("Parent"), -1);
+                rs.setValue(QStringLiteral("Indent Level"), 0);
+            }
+            rs.Update();
+            rs.setBookmark(rs.LastModified());
+        }
+        const qint32 id = rs.value(QStringLiteral("ID")).toInt();
+        rs.Close();
+        return id;
+    };
+
+    {
+        dao::Recordset classes = openIndexed("Classes", QStringLiteral("Name"));
+        classes.Seek(QStringLiteral("="), kNone);
+        if (classes.NoMatch()) {
+            classes.AddNew();
+            classes.setValue(QStringLiteral("Name"), kNone);
+            classes.Update();
+        }
+        classes.Close();
+    }
+    dao::Recordset names = openIndexed("Names", kNameAndType);
+    auto noneName = [&](int type) {
+        names.Seek(QStringLiteral("="), kNone, type);
+        if (names.NoMatch()) {
+            names.AddNew();
+            names.setValue(QStringLiteral("NameStr"), kNone);
+            names.setValue(QStringLiteral("Type"), type);
+            names.Update();
+            names.setBookmark(names.LastModified());
+        }
+        return static_cast<qint32>(names.value(QStringLiteral("ID")).toInt());
+    };
+    const qint32 custJob = noneName(0);
+    const qint32 custInfo = ensureInfo("Customer Info", "Name ID", custJob, true);
+    ensureInfo("Job Info", "Cust ID", custInfo, false);
+    ensureInfo("Contact Info", "Ref ID", custJob, false);
+    const qint32 employee = noneName(1);
+    ensureInfo("Employee Info", "Name ID", employee, false);
+    const qint32 other = noneName(3);
+    ensureInfo("Other Name Info", "Name ID", other, false);
+    ensureInfo("Contact Info", "Ref ID", other, false);
+    const qint32 vendor = noneName(2);
+    ensureInfo("Vendor Info", "Name ID", vendor, false);
+    ensureInfo("Contact Info", "Ref ID", vendor, false);
+    names.Close();
+
+    dao::Recordset items = openIndexed("Items", kNameAndType);
+    items.Seek(QStringLiteral("="), kNone, 0);
+    if (items.NoMatch()) {
+        items.AddNew();
+        items.setValue(QStringLiteral("Name"), kNone);
+        items.setValue(QStringLiteral("Type"), 0);
+        items.Update();
+        items.setBookmark(items.LastModified());
+    }
+    const qint32 item = items.value(QStringLiteral("ID")).toInt();
+    items.Close();
+    ensureInfo("Service Item Info", "Item ID", item, true);
+}
+
+bool ListImport::ResolveUnseenEntries() {
+    for (const ListInfo& info : kCleanupLists) {
+        if (!ResolveUnseenEntries(QString::fromLatin1(info.listName)))
+            return false;
+        if (cancel_)
+            return true;
+    }
+    return true;
+}
+
+bool ListImport::ResolveUnseenEntries(const QString& listName) {
+    const ListInfo* info = listInfo(listName);
+    if (!info)
+        return false;
+    dao::Recordset candidates =
+        GetRecordSet(listName + QStringLiteral(" Seen On Import"), dao::dbOpenDynaset);
+    if (candidates.RecordCount() <= 0) {
+        candidates.Close();
+        return true;
+    }
+    // The entries asked about, read first: a replacement changes what the query would give.
+    struct Entry {
+        qint32 id;
+        QString name;
+    };
+    std::vector<Entry> entries;
+    {
+        dao::Recordset inUse = GetRecordSet(QString::fromLatin1(info->inUseQuery), dao::dbOpenDynaset);
+        if (inUse.RecordCount() > 0) {
+            for (inUse.MoveFirst(); !inUse.eof(); inUse.MoveNext())
+                entries.push_back({inUse.value(QStringLiteral("ID")).toInt(),
+                                   inUse.value(QStringLiteral("NameStr")).toString()});
+        }
+        inUse.Close();
+    }
+    bool keepAll = false;
+    for (const Entry& entry : entries) {
+        if (keepAll) {
+            KeepEntry(listName, entry.id);
+            continue;
+        }
+        qint32 replacement = -1;
+        const ImportQuestions::MergeAnswer answer =
+            questions_.askUnseenEntry(listName, entry.name, entry.id, candidates, &replacement);
+        switch (answer) {
+        case ImportQuestions::KeepAll:
+            keepAll = true;
+            KeepEntry(listName, entry.id);
+            break;
+        case ImportQuestions::Keep:
+            KeepEntry(listName, entry.id);
+            break;
+        case ImportQuestions::Cancel:
+            candidates.Close();
+            cancel_ = true;
+            return true;
+        case ImportQuestions::Replace:
+            ReplaceEntry(listName, entry.id, replacement);
+            break;
+        }
+    }
+    candidates.Close();
+    execute(QStringLiteral("Delete ") + listName + QStringLiteral(" Not Seen On Import"));
+    return true;
+}
+
+void ListImport::KeepEntry(const QString& listName, qint32 id) {
+    const ListInfo* info = listInfo(listName);
+    if (!info)
+        return;
+    dao::Recordset list = GetRecordSet(listName, dao::dbOpenDynaset);
+    CVTList keep;
+    keep.RemoveAll();
+    keep.Query(list);
+    keep.QueryStr(QString::fromLatin1(info->idColumn));
+    keep.WhichList(listName);
+    if (!keep.KeepItem(QString::number(id), info->hierarchical)) {
+        list.Close();
+        throw KeepError(listName);
+    }
+    dao::QueryDef seen = GetQueryDef(QString::fromLatin1(info->seenQuery));
+    for (int i = 1; i <= keep.Count(); ++i) {
+        list.setBookmark(keep.Item(i));
+        seen.setParameter(QStringLiteral("PID"), list.value(QString::fromLatin1(info->idColumn)).toInt());
+        ExecuteQuery(seen);
+    }
+    seen.Close();
+    list.Close();
+}
+
+void ListImport::ReplaceEntry(const QString& listName, qint32 oldId, qint32 newId) {
+    if (listName == QLatin1String("Classes")) {
+        execute(QStringLiteral("Replace ClassID In Activities"),
+                {{"OldClassID", oldId}, {"NewClassID", newId}});
+        execute(QStringLiteral("Delete Activity By ClassID"), {{"ClassID", oldId}});
+        execute(QStringLiteral("Delete Class By ID"), {{"ClassID", oldId}});
+    } else if (listName == QLatin1String("Service Items")) {
+        execute(QStringLiteral("Replace ServiceID In Activities"),
+                {{"OldServiceID", oldId}, {"NewServiceID", newId}});
+        execute(QStringLiteral("Delete Activity By ServiceID"), {{"ServiceID", oldId}});
+        execute(QStringLiteral("Delete ServiceItemInfo By ItemID"), {{"ItemID", oldId}});
+        execute(QStringLiteral("Delete Item By ID"), {{"ItemID", oldId}});
+    } else if (listName == QLatin1String("Customer:Jobs")) {
+        execute(QStringLiteral("Replace CustJobID In Activities"),
+                {{"OldCustJobID", oldId}, {"NewCustJobID", newId}});
+        for (const char* q : {"Delete Activity By CustJobID", "Delete Contact By RefID",
+                              "Delete JobInfo By CustID", "Delete CustInfo By NameID", "Delete Name By ID"})
+            execute(QString::fromLatin1(q), {{"NameID", oldId}});
+        execute(QStringLiteral("Replace Sub Item Parent Name"),
+                {{"OldParentID", oldId}, {"NewParentID", newId}});
+    } else {
+        execute(QStringLiteral("Replace NameID In Activities"), {{"OldNameID", oldId}, {"NewNameID", newId}});
+        execute(QStringLiteral("Delete Activity By NameID"), {{"NameID", oldId}});
+        if (listName == QLatin1String("Employees")) {
+            execute(QStringLiteral("Delete EmployeeInfo By NameID"), {{"NameID", oldId}});
+        } else {
+            execute(listName == QLatin1String("Vendors") ? QStringLiteral("Delete VendorInfo By NameID")
+                                                         : QStringLiteral("Delete OtherNameInfo By NameID"),
+                    {{"NameID", oldId}});
+            execute(QStringLiteral("Delete Contact By RefID"), {{"NameID", oldId}});
+        }
+        execute(QStringLiteral("Delete Name By ID"), {{"NameID", oldId}});
+    }
+}
+
+bool ListImport::ReplaceMovedNames(const QString& query, const QString& activityField, int replaceType,
+                                   const QString& replacementQuery, const QString& oldParam,
+                                   const QString& newParam) {
+    struct Moved {
+        qint32 id;
+        QString name;
+    };
+    std::vector<Moved> moved;
+    {
+        dao::Recordset rs = GetRecordSet(query, dao::dbOpenDynaset);
+        if (rs.RecordCount() > 0)
+            for (rs.MoveFirst(); !rs.eof(); rs.MoveNext())
+                moved.push_back({rs.value(QStringLiteral("Name ID")).toInt(),
+                                 rs.value(QStringLiteral("NameStr")).toString()});
+        rs.Close();
+    }
+    for (const Moved& name : moved) {
+        if (cancel_)
+            return true;
+        dao::Recordset activities = GetRecordSet(QStringLiteral("Activities"), dao::dbOpenDynaset);
+        bool used = false;
+        if (activities.RecordCount() > 0) {
+            activities.FindFirst(QLatin1Char('[') + activityField + QStringLiteral("] = ") +
+                                 QString::number(name.id));
+            used = !activities.NoMatch();
+        }
+        activities.Close();
+        if (used) {
+            const QString candidatesQuery = replacementCandidates(replaceType);
+            if (candidatesQuery.isEmpty()) {
+                ShowMsg(res(10512));
+                return false;
+            }
+            dao::Recordset candidates = GetRecordSet(candidatesQuery, dao::dbOpenSnapshot);
+            if (candidates.RecordCount() <= 0) {
+                candidates.Close();
+                return false;
+            }
+            const qint32 chosen = questions_.askReplacementName(replaceType, name.name, candidates);
+            candidates.Close();
+            if (chosen == -1) {
+                cancel_ = true;
+                return false;
+            }
+            dao::QueryDef q = GetQueryDef(replacementQuery);
+            q.setParameter(oldParam, name.id);
+            q.setParameter(newParam, chosen);
+            ExecuteQuery(q);
+            q.Close();
+        }
+        if (!Prefs().DefaultName.isEmpty() && name.name == Prefs().DefaultName)
+            Prefs().DefaultName.clear();
+    }
+    return true;
+}
+
+} // namespace interchange

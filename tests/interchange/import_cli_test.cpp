@@ -1,0 +1,179 @@
+// chronel-cli import, run as its own process: exit statuses, messages, a file left as it was, and
+// a process killed at any point leaving either the old rows or the new ones.
+
+#include "../../bench/tlx_generator.h"
+#include "import_support.h"
+#include "test_support.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <csignal>
+
+using namespace testing_support;
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString err;
+    QString out;
+};
+
+QString cliPath() {
+    return binDir() + QStringLiteral("/chronel-cli");
+}
+
+CliRun runCli(const QStringList& arguments) {
+    QProcess p;
+    p.start(cliPath(), arguments);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardError()),
+            QString::fromLocal8Bit(p.readAllStandardOutput())};
+}
+
+class ImportCliTest : public ChronelTest {
+protected:
+    QStringList dump(const QString& path) {
+        dao::Database db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
+        QStringList rows = dumpTables(db);
+        db.Close();
+        return rows;
+    }
+    QString list(const char* name, const std::vector<ListRow>& rows,
+                 const QByteArray& header = timerHeader()) {
+        const QString p = tempPath(QString::fromLatin1(name));
+        writeFile(p, listFile(rows, header));
+        return p;
+    }
+};
+
+TEST_F(ImportCliTest, ImportsRefusesAndStopsOnAMovedNameInUse) {
+    const QString timer = copyTemplate();
+    const std::vector<ListRow> first{row(tlx::EMP, "Ann", 1), row(tlx::CUST, "C", 13),
+                                     row(tlx::OTHERNAME, "Otto", 30), row(tlx::VEND, "Old vendor", 40)};
+    CliRun r = runCli({"import", timer, list("first.tlx", first)});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Data imported successfully.")) << r.err.toStdString();
+    QStringList rows = dump(timer);
+    EXPECT_TRUE(rows.filter("Names:").filter("|Otto|").size() == 1);
+
+    // An activity of Ann for C, and one for the vendor that the next file drops (kept unasked).
+    ASSERT_TRUE(runSql(timer, "INSERT INTO \"Activities\"(\"Name ID\", \"CustJob ID\", \"UserDate\") "
+                              "SELECT (SELECT \"ID\" FROM \"Names\" WHERE \"RefNum\" = 1 AND \"Type\" = 1), "
+                              "(SELECT \"ID\" FROM \"Names\" WHERE \"RefNum\" = 13 AND \"Type\" = 0), 46000;"
+                              "INSERT INTO \"Activities\"(\"Name ID\", \"UserDate\") "
+                              "SELECT (SELECT \"ID\" FROM \"Names\" WHERE \"RefNum\" = 40), 46000;"));
+    const QStringList before = dump(timer);
+
+    struct Case {
+        const char* what;
+        QString file;
+        QString message;
+    };
+    const std::vector<Case> refused{
+        {"exported by this program", list("own.tlx", first, timerHeader("Acme Ltd", "1234567", "Y")),
+         "reimport a Chronel file"},
+        {"another company", list("other.tlx", first, timerHeader("Other Co", "5")), "company 'Other Co'"},
+        {"C became an other name while in use",
+         list("moved.tlx", {row(tlx::EMP, "Ann", 1), row(tlx::OTHERNAME, "C", 13), row(tlx::CUST, "D", 14)}),
+         "'C'"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        r = runCli({"import", timer, c.file});
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_EQ(dump(timer), before);
+    }
+
+    // Entries in use that the file lacks are kept without a question.
+    r = runCli({"import", timer,
+                list("second.tlx",
+                     {row(tlx::EMP, "Ann", 1), row(tlx::CUST, "C", 13), row(tlx::OTHERNAME, "Olga", 31)})});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(dump(timer).filter("|Old vendor|").size(), 1);
+    EXPECT_EQ(dump(timer).filter("|Otto|").size(), 0);
+
+    // The command line itself.
+    r = runCli({"import", "--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.contains("TIMERFILE")) << r.out.toStdString();
+    EXPECT_EQ(runCli({"import", timer}).exitCode, 2);
+    EXPECT_EQ(runCli({"import", timer, tempPath("absent.tlx")}).exitCode, 1);
+}
+
+// Kills the import at points through reading, reconciliation and commit. Each time the file must
+// open as it is and hold exactly the rows before the import or exactly those after it.
+TEST_F(ImportCliTest, KilledImportLeavesOldOrNewRows) {
+    const QString base = copyTemplate(QStringLiteral("base.tdb"));
+    const QString small = tempPath("small.tlx");
+    const QString large = tempPath("large.tlx");
+    bench::writeListFile(small, 200);
+    bench::writeListFile(large, 1500);
+    ASSERT_EQ(runCli({"import", base, small}).exitCode, 0);
+    const QStringList oldRows = dump(base);
+    const QString full = tempPath("full.tdb");
+    ASSERT_TRUE(QFile::copy(base, full));
+    ASSERT_EQ(runCli({"import", full, large}).exitCode, 0);
+    const QStringList newRows = dump(full);
+    ASSERT_NE(oldRows, newRows);
+
+    struct Point {
+        const char* progressLine; // killed once this line is seen ...
+        int delayMs;              // ... and this much later
+    };
+    // Reading ends a little after the 90% line; the clean-up and the commit follow within tens of ms.
+    std::vector<Point> points{{"import: 10%", 0}, {"import: 50%", 0}};
+    for (int ms = 0; ms <= 120; ms += 10)
+        points.push_back({"import: 90%", ms});
+    int old = 0;
+    int fresh = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const QString timer = tempPath(QStringLiteral("kill%1.tdb").arg(i));
+        ASSERT_TRUE(QFile::copy(base, timer));
+        QProcess p;
+        p.start(cliPath(), {"import", timer, large});
+        ASSERT_TRUE(p.waitForStarted());
+        QByteArray err;
+        QElapsedTimer waited;
+        waited.start();
+        while (!err.contains(points[i].progressLine) && p.state() == QProcess::Running &&
+               waited.elapsed() < 60000) {
+            p.waitForReadyRead(20);
+            err += p.readAllStandardError();
+        }
+        if (points[i].delayMs > 0)
+            p.waitForFinished(points[i].delayMs);
+        const bool finishedFirst = p.state() != QProcess::Running;
+        if (!finishedFirst)
+            ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+        p.waitForFinished();
+
+        // Sound as it lies on the disk (SQLite rolls back a hot journal), and opened exclusively.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(timer.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_stmt* check = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+        sqlite3_finalize(check);
+        sqlite3_close(db);
+        const QStringList rows = dump(timer);
+        const bool isOld = rows == oldRows;
+        const bool isNew = rows == newRows;
+        EXPECT_TRUE(isOld || isNew) << "kill point " << i;
+        old += isOld;
+        fresh += isNew;
+        std::printf("kill at '%s' + %d ms: %s%s\n", points[i].progressLine, points[i].delayMs,
+                    isOld   ? "old rows"
+                    : isNew ? "new rows"
+                            : "NEITHER",
+                    finishedFirst ? " (finished before the kill)" : "");
+    }
+    std::printf("%zu trials: %d old, %d new\n", points.size(), old, fresh);
+}
+
+} // namespace
