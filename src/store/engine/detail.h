@@ -203,6 +203,8 @@ public:
     QHash<QString, int> fieldExact; // names as spelled in the file
     std::shared_ptr<RowSet> set;
     QHash<QByteArray, sqlite3_stmt*> insertStatements; // by the set of fields given
+    // Seek's statements by index, comparison and number of keys; owned by the connection's cache.
+    QHash<QString, sqlite3_stmt*> seekStatements;
     QHash<QByteArray, sqlite3_stmt*> updateStatements; // by the set of fields changed
     QHash<int, sqlite3_stmt*> findStatements;          // by field and kind of criterion
 

@@ -973,37 +973,47 @@ void Recordset::Seek(const QString& comparison, const QVariant& key1, const QVar
     if (static_cast<qsizetype>(keys.size()) > index->fields.size())
         raise(errNotSupported, QStringLiteral("More key values than the index has fields."));
 
-    QStringList columns, marks;
     std::vector<QVariant> bound;
     for (size_t i = 0; i < keys.size(); ++i) {
         const QString& fieldName = index->fields[static_cast<qsizetype>(i)];
         FieldInfo f = r.set->schema->fields[static_cast<size_t>(r.set->schema->findField(fieldName))];
         f.size = 0; // a key longer than the field simply finds nothing
         bound.push_back(convertForField(f, keys[i]));
-        columns << quoteIdent(fieldName);
-        marks << QStringLiteral("?%1").arg(i + 1);
     }
-    const bool descending = op.startsWith(QLatin1Char('<'));
-    QString where;
-    if (op == QLatin1String("=")) {
-        QStringList terms;
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            terms << columns[i] + QStringLiteral(" = ") + marks[i];
-        where = terms.join(QStringLiteral(" AND "));
-    } else {
-        where = QLatin1Char('(') + columns.join(QLatin1Char(',')) + QStringLiteral(") ") + op +
-                QStringLiteral(" (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    }
-    QStringList order;
-    for (const QString& f : index->fields)
-        order << quoteIdent(f) + (descending ? QStringLiteral(" DESC") : QString());
-    order << (descending ? QStringLiteral("rowid DESC") : QStringLiteral("rowid"));
-    // The found row comes with its key, for the fields read (or the Edit) that follow a Seek.
     const auto& schema = *r.set->schema;
-    StmtUse q(r.conn->prepareCached(QStringLiteral("SELECT rowid, ") + schema.selectList +
-                                    QStringLiteral(" FROM ") + quoteIdent(schema.name) +
-                                    QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") +
-                                    order.join(QLatin1Char(',')) + QStringLiteral(" LIMIT 1")));
+    // The statement is built once per index, comparison and number of keys: an import seeks several
+    // times for every record it reads.
+    const QString statementKey = r.indexName + QLatin1Char('\x1f') + op + QChar(u'0' + static_cast<char16_t>(keys.size()));
+    sqlite3_stmt* statement = r.seekStatements.value(statementKey);
+    if (!statement) {
+        QStringList columns, marks;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            columns << quoteIdent(index->fields[static_cast<qsizetype>(i)]);
+            marks << QStringLiteral("?%1").arg(i + 1);
+        }
+        const bool descending = op.startsWith(QLatin1Char('<'));
+        QString where;
+        if (op == QLatin1String("=")) {
+            QStringList terms;
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                terms << columns[i] + QStringLiteral(" = ") + marks[i];
+            where = terms.join(QStringLiteral(" AND "));
+        } else {
+            where = QLatin1Char('(') + columns.join(QLatin1Char(',')) + QStringLiteral(") ") + op +
+                    QStringLiteral(" (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        QStringList order;
+        for (const QString& f : index->fields)
+            order << quoteIdent(f) + (descending ? QStringLiteral(" DESC") : QString());
+        order << (descending ? QStringLiteral("rowid DESC") : QStringLiteral("rowid"));
+        // The found row comes with its key, for the fields read (or the Edit) that follow a Seek.
+        statement = r.conn->prepareCached(QStringLiteral("SELECT rowid, ") + schema.selectList +
+                                          QStringLiteral(" FROM ") + quoteIdent(schema.name) +
+                                          QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") +
+                                          order.join(QLatin1Char(',')) + QStringLiteral(" LIMIT 1"));
+        r.seekStatements.insert(statementKey, statement);
+    }
+    StmtUse q(statement);
     for (size_t i = 0; i < bound.size(); ++i)
         bindValue(q.stmt, static_cast<int>(i) + 1, bound[i]);
     const int rc = sqlite3_step(q.stmt);
