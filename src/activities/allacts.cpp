@@ -239,7 +239,7 @@ void AllActs::buildControls() {
         buttonsWidth += width;
     }
     setMinimumSize(buttonsWidth + px(2 * kMargin) + 8 * px(60), px(3600));
-    resize(std::max(px(10200), minimumWidth()), px(6000));
+    resize(std::max(px(11400), minimumWidth()), px(6000));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -317,6 +317,17 @@ void AllActs::SetUpGrid() {
     LayOutColumns();
 }
 
+// A column nobody has sized yet is as wide as its default, or as its caption and a date need in
+// the font in use, whichever is wider.
+int AllActs::fittingWidth(int column) const {
+    const QFontMetrics header = DBGrid1->horizontalHeader()->fontMetrics();
+    int width = header.horizontalAdvance(LoadResString(ActivityLogModel::captionNumber(column))) + px(240);
+    if (column == ActivityLogModel::Date)
+        width =
+            std::max(width, DBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("88/88/8888")) + px(120));
+    return std::max(px(ActivityLogModel::defaultWidth(column)), width);
+}
+
 void AllActs::LayOutColumns() {
     layingOut_ = true;
     for (int column = 0; column < model_.columnCount(); ++column) {
@@ -327,12 +338,9 @@ void AllActs::LayOutColumns() {
         }
         DBGrid1->setColumnHidden(column, false);
         bool ok = false;
-        int saved = GetSetting(App().AppName, gridSection(), columnKey(column), QString::number(width))
-                        .trimmed()
-                        .toInt(&ok);
-        if (!ok || saved <= 0)
-            saved = width;
-        DBGrid1->setColumnWidth(column, px(saved));
+        const int saved =
+            GetSetting(App().AppName, gridSection(), columnKey(column), QString()).trimmed().toInt(&ok);
+        DBGrid1->setColumnWidth(column, ok && saved > 0 ? px(saved) : fittingWidth(column));
     }
     layingOut_ = false;
 }

@@ -96,6 +96,7 @@ private:
     void setSelectAllCaption(bool selectAllNext);
     void selectRows(const std::vector<int>& rows, bool clearFirst);
     int currentRow() const;
+    int fittingWidth(int column) const;
     int firstSelectedRow() const;
     bool datesValid();
 
