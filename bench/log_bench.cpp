@@ -5,6 +5,7 @@
 #include "activities/allacts.h"
 #include "bench_data.h"
 #include "platform/settings.h"
+#include "store/access.h"
 #include "store/state.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -68,9 +70,38 @@ QString makeLogFile() {
     return path;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+// Processor time of the process so far, which a busy machine does not stretch.
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Wall time and processor time together: on a shared machine the first stretches, the second not.
+struct Stopwatch {
+    QElapsedTimer wall;
+    double cpuStart = 0;
+    Stopwatch() { restart(); }
+    void restart() {
+        wall.restart();
+        cpuStart = cpuMs();
+    }
+    struct Lap {
+        double wall;
+        double cpu;
+    };
+    Lap lap() const { return {static_cast<double>(wall.nsecsElapsed()) / 1e6, cpuMs() - cpuStart}; }
+};
+
+Stopwatch::Lap median(std::vector<Stopwatch::Lap> laps) {
+    std::vector<double> wall, cpu;
+    for (const auto& lap : laps) {
+        wall.push_back(lap.wall);
+        cpu.push_back(lap.cpu);
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
 }
 
 } // namespace
@@ -84,46 +115,77 @@ int main(int argc, char** argv) {
 
     std::printf("generating %d activities with lists of %d entries...\n", kActivities, kListEntries);
     const QString path = makeLogFile();
+    if (qEnvironmentVariableIsSet("LOG_BENCH_KEEP")) // a copy to look at the file's queries by hand
+        QFile::copy(path, qEnvironmentVariable("LOG_BENCH_KEEP"));
     App().TimerFilePath = path;
     App().TimerDB = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
     App().TimerFileOpen = true;
 
+    {
+        // The parts on their own, without a window: the query read, the model filled, sorted.
+        dao::QueryDef query = GetQueryDef(QStringLiteral("Activities By Date Range"));
+        query.setParameter(QStringLiteral("PStartDate"), 44197.0);
+        query.setParameter(QStringLiteral("PEndDate"), 46000.0);
+        Stopwatch watch;
+        {
+            dao::ForwardReader rows = query.OpenForwardOnly();
+            int n = 0;
+            while (rows.next())
+                ++n;
+        }
+        const auto read = watch.lap();
+        watch.restart();
+        ActivityLogModel model;
+        dao::ForwardReader rows = query.OpenForwardOnly();
+        model.load(rows);
+        const auto load = watch.lap();
+        watch.restart();
+        model.sortByColumn(1);
+        const auto sortText = watch.lap();
+        watch.restart();
+        model.sortByColumn(4);
+        const auto sortNumber = watch.lap();
+        std::printf(
+            "parts (wall / processor ms): query read alone %.0f / %.0f, read into the model %.0f / %.0f, "
+            "model sort by text %.0f / %.0f, by number %.0f / %.0f\n",
+            read.wall, read.cpu, load.wall, load.cpu, sortText.wall, sortText.cpu, sortNumber.wall,
+            sortNumber.cpu);
+    }
+
     constexpr int kRuns = 5;
-    std::vector<double> firstShow, chooseAll, resort, total, selectAll;
+    std::vector<Stopwatch::Lap> firstShow, chooseAll, resort, total, selectAll;
     long memoryKb = 0;
     size_t modelBytes = 0;
     int rows = 0;
     for (int run = 0; run < kRuns; ++run) {
         const long before = residentKb();
-        QElapsedTimer timer;
-        timer.start();
+        Stopwatch watch;
         auto log = std::make_unique<AllActs>();
-        QElapsedTimer allTimer;
-        allTimer.start();
+        Stopwatch allWatch;
         auto* dates = log->findChild<QComboBox*>(QStringLiteral("Combo1"));
         dates->setCurrentIndex(0);
         emit dates->activated(0);
-        chooseAll.push_back(static_cast<double>(allTimer.nsecsElapsed()) / 1e6);
+        chooseAll.push_back(allWatch.lap());
         log->show();
         log->grab(); // the first painted frame
-        firstShow.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        firstShow.push_back(watch.lap());
         rows = log->model().rowCount();
         memoryKb = residentKb() - before;
         modelBytes = log->model().memoryUsed();
 
-        timer.restart();
+        watch.restart();
         emit log->grid()->horizontalHeader()->sectionClicked(run % 2 ? 5 : 1);
         log->grid()->viewport()->repaint();
-        resort.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        resort.push_back(watch.lap());
 
-        timer.restart();
+        watch.restart();
         log->ShowTotalTime();
-        total.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        total.push_back(watch.lap());
 
-        timer.restart();
+        watch.restart();
         log->previewClicked(6);
         log->grid()->viewport()->repaint();
-        selectAll.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        selectAll.push_back(watch.lap());
         if (log->SelectedRows.size() != static_cast<size_t>(rows))
             std::fprintf(stderr, "Select All chose %zu of %d rows\n", log->SelectedRows.size(), rows);
 
@@ -131,12 +193,16 @@ int main(int argc, char** argv) {
         log.reset();
         QApplication::processEvents();
     }
+    auto report = [](const char* what, const std::vector<Stopwatch::Lap>& laps, const char* limit) {
+        const auto m = median(laps);
+        std::printf("%s: median %.1f ms wall, %.1f ms processor (limit %s)\n", what, m.wall, m.cpu, limit);
+    };
     std::printf("rows shown on All: %d\n", rows);
-    std::printf("first show on All (load, query, paint): median %.1f ms (limit 1000)\n", median(firstShow));
-    std::printf("  of which choosing All (dates, query, total): median %.1f ms\n", median(chooseAll));
-    std::printf("re-sort by another column: median %.1f ms (limit 150)\n", median(resort));
-    std::printf("total: median %.2f ms (limit 20)\n", median(total));
-    std::printf("Select All: median %.2f ms (limit 100)\n", median(selectAll));
+    report("first show on All (load, query, paint)", firstShow, "1000");
+    report("  of which choosing All (dates, query, total)", chooseAll, "-");
+    report("re-sort by another column", resort, "150");
+    report("total", total, "20");
+    report("Select All", selectAll, "100");
     std::printf("memory of the open log: %.1f MB resident growth, %.1f MB in the model's rows and texts\n",
                 static_cast<double>(memoryKb) / 1024.0, static_cast<double>(modelBytes) / 1048576.0);
     App().TimerDB.Close();

@@ -54,6 +54,8 @@ void ActivityLogModel::load(dao::ForwardReader& reader) {
     intern(QByteArrayView()); // index 0: the empty text
     const int id = reader.column(QStringLiteral("ActivityID"));
     const int custJobId = reader.column(QStringLiteral("CustJob ID"));
+    const int serviceId = reader.column(QStringLiteral("Service ID"));
+    const int classId = reader.column(QStringLiteral("Class ID"));
     const int date = reader.column(QStringLiteral("UserDate"));
     const int custJob = reader.column(QStringLiteral("Customer/Job"));
     const int service = reader.column(QStringLiteral("Service Item"));
@@ -62,6 +64,24 @@ void ActivityLogModel::load(dao::ForwardReader& reader) {
     const int exported = reader.column(QStringLiteral("Exported"));
     const int klass = reader.column(QStringLiteral("Class"));
     auto text = [&](int column) { return column < 0 ? 0 : intern(reader.utf8(column)); };
+    // A list entry's name is read once, at its first row: later rows find it by the entry's ID.
+    QHash<qint32, qint32> custJobs, services, classes;
+    custJobs.reserve(4096);
+    services.reserve(4096);
+    classes.reserve(4096);
+    auto named = [&](QHash<qint32, qint32>& known, int idColumn, int textColumn) {
+        if (idColumn < 0)
+            return text(textColumn);
+        const auto key = static_cast<qint32>(reader.toInt(idColumn));
+        const auto found = known.constFind(key);
+        if (found != known.cend())
+            return found.value();
+        // Entries are told apart by ID, so their names need no lookup by text.
+        const auto index = static_cast<qint32>(texts_.size());
+        texts_.push_back(textColumn < 0 ? QString() : QString::fromUtf8(reader.utf8(textColumn)));
+        known.insert(key, index);
+        return index;
+    };
     try {
         while (reader.next()) {
             Row row;
@@ -70,16 +90,19 @@ void ActivityLogModel::load(dao::ForwardReader& reader) {
             row.userDate = date < 0 ? 0 : reader.toDouble(date);
             row.duration = duration < 0 ? 0 : reader.toDouble(duration);
             row.exported = exported >= 0 && reader.toInt(exported) != 0;
-            row.custJob = text(custJob);
-            row.service = text(service);
+            row.custJob = named(custJobs, custJobId, custJob);
+            row.service = named(services, serviceId, service);
             row.billable = text(billable);
-            row.klass = text(klass);
+            row.klass = named(classes, classId, klass);
             rows_.push_back(row);
         }
     } catch (const dao::DbError&) {
         // What was read is shown; the rest of a failed read is left out.
     }
     rows_.shrink_to_fit();
+    totalMinutes_ = 0;
+    for (const Row& row : rows_)
+        totalMinutes_ += std::llround(row.duration * 1440.0);
     order_.resize(rows_.size());
     std::iota(order_.begin(), order_.end(), 0);
     applySort();
@@ -88,6 +111,7 @@ void ActivityLogModel::load(dao::ForwardReader& reader) {
 
 void ActivityLogModel::clear() {
     beginResetModel();
+    totalMinutes_ = 0;
     rows_.clear();
     order_.clear();
     texts_.clear();
@@ -95,13 +119,19 @@ void ActivityLogModel::clear() {
     endResetModel();
 }
 
-std::vector<qint32> ActivityLogModel::textRanks() const {
-    std::vector<qint32> byOrder(texts_.size());
-    std::iota(byOrder.begin(), byOrder.end(), 0);
+std::vector<qint32> ActivityLogModel::textRanks(qint32 Row::*member) const {
+    // Only the texts the column uses are put in order: the pool holds every column's.
+    std::vector<char> used(texts_.size(), 0);
+    for (const Row& row : rows_)
+        used[static_cast<size_t>(row.*member)] = 1;
+    std::vector<qint32> byOrder;
+    for (size_t i = 0; i < used.size(); ++i)
+        if (used[i])
+            byOrder.push_back(static_cast<qint32>(i));
     std::sort(byOrder.begin(), byOrder.end(), [this](qint32 a, qint32 b) {
         return dao::compareListText(texts_[static_cast<size_t>(a)], texts_[static_cast<size_t>(b)]) < 0;
     });
-    std::vector<qint32> rank(texts_.size());
+    std::vector<qint32> rank(texts_.size(), 0);
     for (size_t i = 0; i < byOrder.size(); ++i)
         rank[static_cast<size_t>(byOrder[i])] = static_cast<qint32>(i);
     return rank;
@@ -115,7 +145,7 @@ void ActivityLogModel::applySort() {
         });
     };
     auto sortByText = [&](qint32 Row::*member) {
-        const std::vector<qint32> rank = textRanks();
+        const std::vector<qint32> rank = textRanks(member);
         sortBy([&](const Row& r) { return rank[static_cast<size_t>(r.*member)]; });
     };
     switch (sortColumn_) {

@@ -38,6 +38,8 @@ public:
     qint32 activityId(int row) const;
     qint32 custJobId(int row) const;
     QString custJob(int row) const;
+    // The sum of the rows' durations (each rounded to the minute), a date-time value from day 0.
+    double totalDuration() const { return static_cast<double>(totalMinutes_) / 1440.0; }
     // The grid row of an activity, -1 when it is not among the rows.
     int rowOfActivity(qint32 activityId) const;
 
@@ -71,7 +73,7 @@ private:
     qint32 intern(QByteArrayView utf8);
     const Row& at(int row) const { return rows_[order_[static_cast<size_t>(row)]]; }
     // Ranks of the pool's texts in the list order, computed for a sort by a text column.
-    std::vector<qint32> textRanks() const;
+    std::vector<qint32> textRanks(qint32 Row::*member) const;
     void applySort();
 
     std::vector<Row> rows_;     // in the query's order
@@ -79,4 +81,5 @@ private:
     std::vector<QString> texts_;
     QHash<QByteArray, qint32> textIndex_;
     int sortColumn_ = -1;
+    qint64 totalMinutes_ = 0;
 };

@@ -361,7 +361,7 @@ void AllActs::sectionClicked(int column) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     model_.sortByColumn(column);
     SelectedRows.clear();
-    DBGrid1->selectionModel()->clear();
+    DBGrid1->selectionModel()->clearSelection();
     setSelectAllCaption(true);
     LastRow = -1;
     LayOutColumns();
@@ -451,25 +451,10 @@ void AllActs::LoadActivities() {
     LayOutColumns();
 }
 
+// The rows just read hold the range's rounded durations: their sum is the range's total, without
+// reading the range a second time.
 void AllActs::ShowTotalTime() {
-    double sum = 0;
-    try {
-        dao::QueryDef query = GetQueryDef(res(1016));
-        query.setParameter(
-            QStringLiteral("PStartDate"),
-            platform::toOleDate(dateFromText(NormalizeDateText(Text1->text())).value_or(QDate())));
-        query.setParameter(
-            QStringLiteral("PEndDate"),
-            platform::toOleDate(dateFromText(NormalizeDateText(Text2->text())).value_or(QDate())));
-        dao::ForwardReader total = query.OpenForwardOnly();
-        query.Close();
-        if (total.next())
-            sum = total.isNull(0) ? 0.0 : total.toDouble(0);
-        total.close();
-    } catch (const dao::DbError&) {
-        return;
-    }
-    Text3->setText(activitylog::totalTimeText(sum));
+    Text3->setText(activitylog::totalTimeText(model_.totalDuration()));
 }
 
 void AllActs::InitForTodays() {
