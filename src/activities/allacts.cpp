@@ -279,14 +279,19 @@ void AllActs::layOutControls() {
     const int gridLeft = px(kMargin);
     const int gridTop = rowTop + boxHeight + px(kMargin);
     const int gridWidth = std::max(1, width() - 2 * px(kMargin));
+    const int frame = 2 * DBGrid1->frameWidth();
     const int buttonHeight = Preview[0]->height();
     int room = height() - gridTop - buttonHeight - px(240);
     if (room < 0)
         room = px(1000);
     const int rowHeight = DBGrid1->verticalHeader()->defaultSectionSize();
-    const int frame = 2 * DBGrid1->frameWidth();
     const int headerHeight = DBGrid1->horizontalHeader()->sizeHint().height();
-    const int scrollHeight = DBGrid1->horizontalScrollBar()->sizeHint().height();
+    // Room for the horizontal scroll bar only when the columns need it, so that the rows fill the
+    // grid's height whole.
+    const int columnsWidth = DBGrid1->horizontalHeader()->length() + DBGrid1->verticalHeader()->width() +
+                             frame + DBGrid1->verticalScrollBar()->sizeHint().width();
+    const int scrollHeight =
+        columnsWidth > gridWidth ? DBGrid1->horizontalScrollBar()->sizeHint().height() : 0;
     const int fixedPart = frame + headerHeight + scrollHeight;
     const int rows = std::max(1, (room - fixedPart) / std::max(1, rowHeight));
     DBGrid1->setGeometry(gridLeft, gridTop, gridWidth, fixedPart + rows * rowHeight);
@@ -350,6 +355,8 @@ void AllActs::columnResized(int column, int newSize) {
         return;
     SaveSetting(App().AppName, gridSection(), columnKey(column),
                 QString::number(platform::pixelsToTwips(newSize)));
+    if (isVisible() && !isMinimized())
+        layOutControls(); // the scroll bar may come or go
 }
 
 void AllActs::sectionClicked(int column) {
