@@ -6,9 +6,13 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
 
-qint64 secondsOf(double dayValue) { return std::llround(dayValue * kSecondsPerDay); }
+qint64 secondsOf(double dayValue) {
+    return std::llround(dayValue * kSecondsPerDay);
+}
 
-qint64 roundedMinutes(double duration) { return ((secondsOf(duration) + 30) / 60) % 1440; }
+qint64 roundedMinutes(double duration) {
+    return ((secondsOf(duration) + 30) / 60) % 1440;
+}
 
 } // namespace
 

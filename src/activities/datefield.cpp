@@ -1,5 +1,5 @@
-#include "ui/fieldkeyfilter.h"
 #include "activities/datefield.h"
+#include "ui/fieldkeyfilter.h"
 
 #include "platform/clock.h"
 #include "platform/messages.h"

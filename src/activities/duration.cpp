@@ -1,5 +1,5 @@
-#include "ui/fieldkeyfilter.h"
 #include "activities/duration.h"
+#include "ui/fieldkeyfilter.h"
 
 #include "platform/messages.h"
 #include "platform/oledate.h"

@@ -1,6 +1,5 @@
 #include "activities/editact.h"
 
-#include "ui/typeaheadbox.h"
 #include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/oledate.h"
@@ -8,6 +7,7 @@
 #include "store/access.h"
 #include "store/shared.h"
 #include "store/state.h"
+#include "ui/typeaheadbox.h"
 #include "ui/windows.h"
 #include "ui/winpos.h"
 
@@ -185,7 +185,8 @@ void EditActModal::buildControls() {
         const int y = 44 + 32 * i;
         comboLabels_[static_cast<size_t>(i)] =
             addLabel(this, spec.caption, str(spec.labelName), QRect(labelX, y + 2, labelW, 22));
-        auto* box = new TypeAheadBox(QStringLiteral("Combo%1").arg(i), QStringLiteral("ComboEdit%1").arg(i), this);
+        auto* box =
+            new TypeAheadBox(QStringLiteral("Combo%1").arg(i), QStringLiteral("ComboEdit%1").arg(i), this);
         box->setGeometry(fieldX, y, fieldW, 26);
         box->edit()->setGeometry(2, 2, fieldW - 30, 22);
         boxes_[static_cast<size_t>(i)] = box;

@@ -12,8 +12,8 @@
 
 #include "activities/datefield.h"
 #include "activities/duration.h"
-#include "ui/percentbar.h"
 #include "store/engine/dao.h"
+#include "ui/percentbar.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,8 +1,57 @@
 #include "app/appwindows.h"
 
+#include "activities/allacts.h"
 #include "app/currentjob.h"
 #include "customers/custlist.h"
 #include "customers/editcustjob.h"
+#include "store/state.h"
+
+AppWindows::AppWindows(CurrentJob& window) : window_(window) {
+    QObject::connect(&App(), &AppState::fileClosing, &window_, [this] { unloadActivityLog(); });
+}
+
+AppWindows::~AppWindows() = default;
+
+ActivityLogView* AppWindows::activityLog() {
+    return log_.get();
+}
+
+void AppWindows::unloadActivityLog() {
+    if (!log_)
+        return;
+    // It may be the window whose event loop runs this: it goes once that loop has returned.
+    log_->hide();
+    log_.release()->deleteLater();
+}
+
+std::pair<int, int> AppWindows::showActivityLog(int activityId) {
+    if (!log_)
+        log_ = std::make_unique<AllActs>(&window_);
+    log_->ActivityID = activityId;
+    log_->InitForTodays();
+    log_->exec();
+    if (!log_)
+        return {0, activityId};
+    const std::pair<int, int> answer{log_->ReturnVal, log_->ActivityID};
+    if (log_->unloadRequested())
+        log_.reset();
+    return answer;
+}
+
+std::optional<int> AppWindows::editActivity(int activityId) {
+    EditActModal* editor = window_.editor();
+    if (!editor)
+        return std::nullopt;
+    editor->ActivityID = activityId;
+    editor->exec();
+    if (!window_.editor() || !editor->ReturnVal)
+        return std::nullopt;
+    return editor->ActivityID;
+}
+
+int AppWindows::timedActivityId() const {
+    return window_.TimerIsRunning ? window_.ActivityID : -1;
+}
 
 // A new file has no editor until its first import: the import loads it.
 void AppWindows::reloadEditorLists() {
@@ -31,4 +80,18 @@ void CurrentJob::custJobListCommand() {
     // The list's names changed: today's entries show them.
     if (changed)
         Repopulate(ActivityID);
+}
+
+void CurrentJob::activityLogCommand() {
+    int id = -1;
+    try {
+        if (activities.isOpen() && !(activities.bof() && activities.eof()))
+            id = activities.value(QStringLiteral("ID")).toInt();
+    } catch (const dao::DbError&) {
+    }
+    const auto [answer, logActivity] = static_cast<AppWindows&>(*windows_).showActivityLog(id);
+    if (answer >= 1 && answer <= 3)
+        Repopulate(ActivityID);
+    else if (answer == 4)
+        Repopulate(logActivity);
 }

@@ -119,6 +119,8 @@ public:
     void editActivity();
     // View, Customer:Job List.
     void custJobListCommand();
+    // View, Time Activity Log.
+    void activityLogCommand();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

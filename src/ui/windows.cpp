@@ -25,10 +25,20 @@ bool Windows::exportActivities(const std::vector<qint32>&) {
     return false;
 }
 
+std::optional<int> Windows::editActivity(int) {
+    return std::nullopt;
+}
+
+int Windows::timedActivityId() const {
+    return -1;
+}
+
 Windows& Windows::instance() {
     static NoWindows none;
     Windows* windows = installed();
     return windows ? *windows : none;
 }
 
-void Windows::install(Windows* windows) { installed() = windows; }
+void Windows::install(Windows* windows) {
+    installed() = windows;
+}

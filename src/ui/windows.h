@@ -41,6 +41,11 @@ public:
     // are any, otherwise all unexported ones through a date. True when a file was written (the
     // export dialog's ReturnVal), so that the log reads its rows again.
     virtual bool exportActivities(const std::vector<qint32>& chosenActivityIds);
+    // Opens the activity editor modally on an activity (-1 for a new one); the saved activity's ID
+    // when the user saved, nothing otherwise (or when no editor is loaded).
+    virtual std::optional<int> editActivity(int activityId);
+    // The activity the main window's clock is timing, -1 while it is not running.
+    virtual int timedActivityId() const;
 
     // The installed implementation; until one is installed there are no other windows to ask.
     static Windows& instance();

@@ -1,6 +1,7 @@
 // The main window's part in the customer windows: View, Customer:Job List opens the list, and what
 // the list and the contact dialog ask of other windows reaches the activity editor.
 
+#include "activities/allacts.h"
 #include "app/currentjob.h"
 #include "customers/custlist.h"
 #include "customers/editcustjob.h"
@@ -11,6 +12,7 @@
 #include "ui/windows.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -72,6 +74,36 @@ TEST_F(AppWindowsTest, TheViewMenuOpensTheListAndADeletedCustomerLeavesTheEditor
     EXPECT_TRUE(ran);
     EXPECT_TRUE(returned);
     EXPECT_FALSE(editorOffers(QStringLiteral("Fenwick Bakery")));
+}
+
+TEST_F(AppWindowsTest, TheActivityLogEditsWithTheMainWindowsEditorAndItsCopyBecomesCurrent) {
+    int copied = -1;
+    bool edited = false;
+    onNextModal([&](QWidget* modal) {
+        auto* log = qobject_cast<AllActs*>(modal);
+        ASSERT_NE(log, nullptr);
+        EXPECT_EQ(Windows::instance().activityLog(), log);
+        ASSERT_EQ(log->SelectedRows.size(), 1u) << "the main window's activity is selected";
+        onNextModal([&](QWidget* editor) {
+            edited = editor == window->editor();
+            QTest::keyClick(editor, Qt::Key_Escape);
+        });
+        QTest::mouseClick(log->findChild<QPushButton*>(QStringLiteral("Preview(1)")), Qt::LeftButton);
+        onNextModal([&](QWidget* guide) {
+            QTest::mouseClick(guide->findChild<QPushButton*>(QStringLiteral("Command1(0)")), Qt::LeftButton);
+        });
+        QTest::mouseClick(log->findChild<QPushButton*>(QStringLiteral("Preview(4)")), Qt::LeftButton);
+        copied = log->ActivityID;
+    });
+    const int before = window->ActivityID;
+    window->findChild<QAction*>(QStringLiteral("ActList"))->trigger();
+    EXPECT_TRUE(edited);
+    EXPECT_NE(copied, before);
+    EXPECT_EQ(window->ActivityID, copied);
+    // The log stays loaded while the file is open and goes with it.
+    EXPECT_NE(Windows::instance().activityLog(), nullptr);
+    emit App().fileClosing();
+    EXPECT_EQ(Windows::instance().activityLog(), nullptr);
 }
 
 TEST_F(AppWindowsTest, ShowContactInfoAnswersWhetherTheUserSaved) {

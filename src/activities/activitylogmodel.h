@@ -1,0 +1,85 @@
+#pragma once
+
+// The rows of the Time Activity Log: one forward read of "Activities By Date Range" kept in a row
+// struct each (texts shared through one pool), sorted in memory by a column.
+
+#include "store/engine/dao.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <vector>
+
+class ActivityLogModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // Grid positions; position 3 and those past Class are kept empty and hidden.
+    enum Column {
+        Date = 0,
+        CustomerJob = 1,
+        Service = 2,
+        Unused = 3,
+        Duration = 4,
+        Billable = 5,
+        Export = 6,
+        Class = 7,
+        ColumnCount
+    };
+
+    explicit ActivityLogModel(QObject* parent = nullptr);
+
+    // Replaces the rows with the query's result, in the current sort.
+    void load(dao::ForwardReader& rows);
+    void clear();
+    // Sorts ascending by a column (stable over the query's order); -1 is the query's own order.
+    void sortByColumn(int column);
+    int sortColumn() const { return sortColumn_; }
+
+    qint32 activityId(int row) const;
+    qint32 custJobId(int row) const;
+    QString custJob(int row) const;
+    // The sum of the rows' durations (each rounded to the minute), a date-time value from day 0.
+    double totalDuration() const { return static_cast<double>(totalMinutes_) / 1440.0; }
+    // The grid row of an activity, -1 when it is not among the rows.
+    int rowOfActivity(qint32 activityId) const;
+
+    // The data field shown at a position ("UserDate", "Customer/Job", ...), empty for hidden ones.
+    static QString fieldName(int column);
+    // The caption's string number and the default width in twips of a shown position.
+    static int captionNumber(int column);
+    static int defaultWidth(int column);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Bytes held by the rows and the text pool (for the benchmark's memory figure).
+    size_t memoryUsed() const;
+
+private:
+    struct Row {
+        double userDate = 0;
+        double duration = 0; // rounded to the minute
+        qint32 activityId = 0;
+        qint32 custJobId = 0;
+        qint32 custJob = 0; // indexes into texts_
+        qint32 service = 0;
+        qint32 billable = 0;
+        qint32 klass = 0;
+        bool exported = false;
+    };
+
+    qint32 intern(QByteArrayView utf8);
+    const Row& at(int row) const { return rows_[order_[static_cast<size_t>(row)]]; }
+    // Ranks of the pool's texts in the list order, computed for a sort by a text column.
+    std::vector<qint32> textRanks(qint32 Row::*member) const;
+    void applySort();
+
+    std::vector<Row> rows_;     // in the query's order
+    std::vector<qint32> order_; // grid row -> index into rows_
+    std::vector<QString> texts_;
+    QHash<QByteArray, qint32> textIndex_;
+    int sortColumn_ = -1;
+    qint64 totalMinutes_ = 0;
+};

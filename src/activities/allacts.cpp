@@ -1,0 +1,914 @@
+#include "activities/allacts.h"
+
+#include "activities/daterange.h"
+#include "platform/clock.h"
+#include "platform/help.h"
+#include "platform/messages.h"
+#include "platform/oledate.h"
+#include "platform/settings.h"
+#include "platform/twips.h"
+#include "resources/strings.h"
+#include "store/access.h"
+#include "store/state.h"
+#include "ui/onetime.h"
+#include "ui/winpos.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+QString res(int number) {
+    return LoadResString(number);
+}
+
+int px(int twips) {
+    return platform::twipsToPixels(twips);
+}
+
+constexpr int kHelpContext = 1800;
+constexpr int kMargin = 120;   // twips around the grid and above the buttons
+constexpr int kFieldGap = 90;  // twips between a label and its box
+constexpr int kGroupGap = 240; // twips between the label-and-box groups
+constexpr int kButtonMinWidth = 900;
+
+const QString& gridSection() {
+    static const QString section = res(1027);
+    return section;
+}
+
+QString columnKey(int position) {
+    return QStringLiteral("Column") + QString::number(position);
+}
+
+int textWidth(const QWidget* widget, const QString& text) {
+    QString shown = text;
+    shown.remove(QLatin1Char('&'));
+    return widget->fontMetrics().horizontalAdvance(shown);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// UseActGuide
+
+UseActGuide::UseActGuide(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setObjectName(QStringLiteral("UseActGuide"));
+    setWindowTitle(res(16500));
+    setModal(true);
+    auto* text = new QLabel(
+        QStringLiteral(
+            "The Use Activity button creates a new time activity by making a copy of the activity "
+            "highlighted in the Time Activity Log. It allows you to create an activity using a "
+            "historical activity as a template. The activity so created becomes the Current Activity, "
+            "which you can start timing by clicking the Start button. The new activity is a copy of the "
+            "highlighted activity except for the duration, which is zero; the date, which is today's "
+            "date; and the note, which is empty."),
+        this);
+    text->setObjectName(QStringLiteral("Label1"));
+    text->setWordWrap(true);
+    Check1 = new QCheckBox(res(7001), this);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    Command1[0] = new QPushButton(res(7002), this);
+    Command1[0]->setObjectName(QStringLiteral("Command1(0)"));
+    Command1[0]->setDefault(true);
+    Command1[1] = new QPushButton(res(5002), this);
+    Command1[1]->setObjectName(QStringLiteral("Command1(1)"));
+
+    const int width = px(5400);
+    const int buttonWidth = std::max({px(1200), textWidth(Command1[0], Command1[0]->text()) + px(300),
+                                      textWidth(Command1[1], Command1[1]->text()) + px(300)});
+    const int buttonHeight = std::max(px(375), Command1[0]->sizeHint().height());
+    const int margin = px(180);
+    text->setGeometry(margin, margin, width - 2 * margin, text->heightForWidth(width - 2 * margin));
+    int top = text->geometry().bottom() + px(180);
+    Check1->setGeometry(margin, top, width - 2 * margin, Check1->sizeHint().height());
+    top = Check1->geometry().bottom() + px(180);
+    Command1[1]->setGeometry(width - margin - buttonWidth, top, buttonWidth, buttonHeight);
+    Command1[0]->setGeometry(width - 2 * margin - 2 * buttonWidth + px(60), top, buttonWidth, buttonHeight);
+    setFixedSize(width, top + buttonHeight + margin);
+
+    connect(Check1, &QCheckBox::clicked, this,
+            [this](bool checked) { COneTime::SetStatus(this, checked ? 1 : 0); });
+    connect(Command1[0], &QPushButton::clicked, this, [this] {
+        ReturnVal = true;
+        accept();
+    });
+    connect(Command1[1], &QPushButton::clicked, this, [this] {
+        ReturnVal = false;
+        QDialog::reject();
+    });
+    CWinPos::Center(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+AllActs::AllActs(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("AllActs"));
+    buildControls();
+    CWinPos::GetPos(this);
+    ShiftDown = CtrlDown = false;
+    ReturnVal = 0;
+    LastRow = -1;
+
+    fromDate_.TextBox(Text1);
+    fromDate_.InstallKeyFilter();
+    toDate_.TextBox(Text2);
+    toDate_.InstallKeyFilter();
+    // Installed after the date keys' filter, so it sees every key first.
+    for (QLineEdit* box : {Text1, Text2})
+        box->installEventFilter(this);
+    for (int i = 0; i < activitylog::PresetCount; ++i)
+        Combo1->addItem(res(1030 + i));
+
+    setTabOrder(Preview[0], Preview[1]);
+    for (size_t i = 1; i + 1 < Preview.size(); ++i)
+        setTabOrder(Preview[i], Preview[i + 1]);
+    setTabOrder(Preview[8], Combo1);
+    setTabOrder(Combo1, Text1);
+    setTabOrder(Text1, Text2);
+    setTabOrder(Text2, DBGrid1);
+
+    SetUpGrid();
+    ClickPending = PendingDoubleClick = false;
+    NeedRequery = true;
+    SortField = res(1040);
+
+    Timer1.setInterval(500);
+    Timer1.setSingleShot(true);
+    connect(&Timer1, &QTimer::timeout, this, [this] {
+        Timer1.stop();
+        ClickPending = false;
+    });
+    connect(&App(), &AppState::activitiesChanged, this, &AllActs::RequeryActivities);
+
+    Combo1->setCurrentIndex(activitylog::Today);
+    choosePreset(activitylog::Today);
+}
+
+AllActs::~AllActs() {
+    CWinPos::SavePos(this);
+}
+
+void AllActs::buildControls() {
+    setWindowTitle(res(1000));
+    setSizeGripEnabled(false);
+    const int captions[4] = {1014, 1013, 1012, 1011};
+    for (size_t i = 0; i < Label1.size(); ++i) {
+        Label1[i] = new QLabel(res(captions[i]), this);
+        Label1[i]->setObjectName(QStringLiteral("Label1(%1)").arg(i));
+    }
+    Combo1 = new QComboBox(this);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setEditable(false);
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text2 = new QLineEdit(this);
+    Text2->setObjectName(QStringLiteral("Text2"));
+    Text3 = new QLineEdit(this);
+    Text3->setObjectName(QStringLiteral("Text3"));
+    Text3->setReadOnly(true);
+    Text3->setEnabled(false);
+    Text3->setAlignment(Qt::AlignRight);
+    Label1[0]->setBuddy(Combo1);
+    Label1[1]->setBuddy(Text1);
+    Label1[2]->setBuddy(Text2);
+
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setModel(&model_);
+    DBGrid1->setAccessibleName(res(1004));
+    // The log keeps the selection itself (Ctrl, Shift, Select All): the view only moves the row.
+    DBGrid1->setSelectionMode(QAbstractItemView::NoSelection);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setWordWrap(false);
+    DBGrid1->setTabKeyNavigation(false);
+    DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
+    DBGrid1->verticalHeader()->setFixedWidth(px(200));
+    QHeaderView* header = DBGrid1->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    DBGrid1->installEventFilter(this);
+    DBGrid1->viewport()->installEventFilter(this);
+    connect(header, &QHeaderView::sectionClicked, this, &AllActs::sectionClicked);
+    connect(header, &QHeaderView::sectionResized, this,
+            [this](int column, int, int newSize) { columnResized(column, newSize); });
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { rowChanged(current.isValid() ? current.row() : -1); });
+
+    const int buttonCaptions[9] = {1010, 1009, 1008, 1007, 1006, 1005, 1003, 1002, 1001};
+    for (size_t i = 0; i < Preview.size(); ++i) {
+        Preview[i] = new QPushButton(res(buttonCaptions[i]), this);
+        Preview[i]->setObjectName(QStringLiteral("Preview(%1)").arg(i));
+        Preview[i]->setAutoDefault(false);
+        connect(Preview[i], &QPushButton::clicked, this, [this, i] { previewClicked(static_cast<int>(i)); });
+    }
+    Preview[1]->setDefault(true);
+
+    connect(Combo1, &QComboBox::activated, this, &AllActs::choosePreset);
+
+    // The widest "Select All"/"Deselect All" caption sets that button's width.
+    int buttonsWidth = 0;
+    for (size_t i = 0; i < Preview.size(); ++i) {
+        int width = textWidth(Preview[i], Preview[i]->text());
+        if (i == 6)
+            width = std::max(width, textWidth(Preview[i], res(1048)));
+        width = std::max(px(kButtonMinWidth), width + px(240));
+        Preview[i]->resize(width, std::max(px(375), Preview[i]->sizeHint().height()));
+        buttonsWidth += width;
+    }
+    setMinimumSize(buttonsWidth + px(2 * kMargin) + 8 * px(60), px(3600));
+    resize(std::max(px(11400), minimumWidth()), px(6000));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+void AllActs::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (isVisible() && !isMinimized())
+        layOutControls();
+}
+
+void AllActs::layOutControls() {
+    // The range row: each label beside its box, the groups left to right.
+    const int rowTop = px(kMargin);
+    const int boxHeight = std::max(Combo1->sizeHint().height(), Text1->sizeHint().height());
+    int left = px(kMargin);
+    auto group = [&](QLabel* label, QWidget* box, int boxWidth) {
+        const int labelWidth = textWidth(label, label->text()) + 2;
+        label->setGeometry(left, rowTop + (boxHeight - label->sizeHint().height()) / 2, labelWidth,
+                           label->sizeHint().height());
+        left += labelWidth + px(kFieldGap);
+        box->setGeometry(left, rowTop, boxWidth, boxHeight);
+        left += boxWidth + px(kGroupGap);
+    };
+    int comboWidth = 0;
+    for (int i = 0; i < Combo1->count(); ++i)
+        comboWidth = std::max(comboWidth, textWidth(Combo1, Combo1->itemText(i)));
+    comboWidth += Combo1->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + px(360);
+    const int dateWidth = textWidth(Text1, QStringLiteral("88/88/8888")) + px(240);
+    const int totalWidth = textWidth(Text3, QStringLiteral(" 88888:88")) + px(240);
+    group(Label1[0], Combo1, comboWidth);
+    group(Label1[1], Text1, dateWidth);
+    group(Label1[2], Text2, dateWidth);
+    group(Label1[3], Text3, totalWidth);
+
+    // The grid: whole rows between the range row and the buttons.
+    const int gridLeft = px(kMargin);
+    const int gridTop = rowTop + boxHeight + px(kMargin);
+    const int gridWidth = std::max(1, width() - 2 * px(kMargin));
+    const int frame = 2 * DBGrid1->frameWidth();
+    const int buttonHeight = Preview[0]->height();
+    int room = height() - gridTop - buttonHeight - px(240);
+    if (room < 0)
+        room = px(1000);
+    const int rowHeight = DBGrid1->verticalHeader()->defaultSectionSize();
+    const int headerHeight = DBGrid1->horizontalHeader()->sizeHint().height();
+    // Room for the horizontal scroll bar only when the columns need it, so that the rows fill the
+    // grid's height whole.
+    const int columnsWidth = DBGrid1->horizontalHeader()->length() + DBGrid1->verticalHeader()->width() +
+                             frame + DBGrid1->verticalScrollBar()->sizeHint().width();
+    const int scrollHeight =
+        columnsWidth > gridWidth ? DBGrid1->horizontalScrollBar()->sizeHint().height() : 0;
+    const int fixedPart = frame + headerHeight + scrollHeight;
+    const int rows = std::max(1, (room - fixedPart) / std::max(1, rowHeight));
+    DBGrid1->setGeometry(gridLeft, gridTop, gridWidth, fixedPart + rows * rowHeight);
+
+    // The buttons in one row under the grid, spread over its width.
+    int buttonsWidth = 0;
+    for (QPushButton* button : Preview)
+        buttonsWidth += button->width();
+    const int gap = std::max(0, (gridWidth - buttonsWidth) / 8);
+    int x = gridLeft;
+    const int buttonTop = DBGrid1->geometry().bottom() + 1 + px(kMargin);
+    for (QPushButton* button : Preview) {
+        button->move(x, buttonTop);
+        x += button->width() + gap;
+    }
+}
+
+void AllActs::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    layOutControls();
+    DBGrid1->setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The grid's columns
+
+void AllActs::SetUpGrid() {
+    LayOutColumns();
+}
+
+// A column nobody has sized yet is as wide as its default, or as its caption and a date need in
+// the font in use, whichever is wider.
+int AllActs::fittingWidth(int column) const {
+    const QFontMetrics header = DBGrid1->horizontalHeader()->fontMetrics();
+    int width = header.horizontalAdvance(LoadResString(ActivityLogModel::captionNumber(column))) + px(240);
+    if (column == ActivityLogModel::Date)
+        width =
+            std::max(width, DBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("88/88/8888")) + px(120));
+    return std::max(px(ActivityLogModel::defaultWidth(column)), width);
+}
+
+void AllActs::LayOutColumns() {
+    layingOut_ = true;
+    for (int column = 0; column < model_.columnCount(); ++column) {
+        const int width = ActivityLogModel::defaultWidth(column);
+        if (width == 0) {
+            DBGrid1->setColumnHidden(column, true);
+            continue;
+        }
+        DBGrid1->setColumnHidden(column, false);
+        bool ok = false;
+        const int saved =
+            GetSetting(App().AppName, gridSection(), columnKey(column), QString()).trimmed().toInt(&ok);
+        DBGrid1->setColumnWidth(column, ok && saved > 0 ? px(saved) : fittingWidth(column));
+    }
+    layingOut_ = false;
+}
+
+void AllActs::columnResized(int column, int newSize) {
+    if (layingOut_ || newSize <= 0 || ActivityLogModel::defaultWidth(column) == 0)
+        return;
+    SaveSetting(App().AppName, gridSection(), columnKey(column),
+                QString::number(platform::pixelsToTwips(newSize)));
+    if (isVisible() && !isMinimized())
+        layOutControls(); // the scroll bar may come or go
+}
+
+void AllActs::sectionClicked(int column) {
+    const QString field = ActivityLogModel::fieldName(column);
+    if (field.isEmpty())
+        return;
+    SortField = QStringLiteral("[") + field + QStringLiteral("]");
+    // The rows are all in memory: sorting them is the requery.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    model_.sortByColumn(column);
+    SelectedRows.clear();
+    DBGrid1->selectionModel()->clearSelection();
+    setSelectAllCaption(true);
+    LastRow = -1;
+    LayOutColumns();
+    QApplication::restoreOverrideCursor();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ranges and rows
+
+void AllActs::choosePreset(int index) {
+    using namespace activitylog;
+    if (index == Custom) {
+        if (!fromDate_.Validate() || !toDate_.Validate())
+            return;
+        FromDate = dateFromText(Text1->text()).value_or(FromDate);
+        ToDate = dateFromText(Text2->text()).value_or(ToDate);
+    } else if (index == All) {
+        if (Combo1->currentIndex() != All)
+            Combo1->setCurrentIndex(All);
+        GetAllDates();
+    } else if (auto range = presetRange(index, platform::Clock::instance().now().date())) {
+        FromDate = range->from;
+        ToDate = range->to;
+    }
+    if (Combo1->currentIndex() != index)
+        Combo1->setCurrentIndex(index);
+    Text1->setText(NormalizeDateText(platform::formatShortDate(platform::toOleDate(FromDate))));
+    Text2->setText(NormalizeDateText(platform::formatShortDate(platform::toOleDate(ToDate))));
+    NeedRequery = true;
+    LoadActivities();
+}
+
+void AllActs::GetAllDates() {
+    if (Combo1->currentIndex() != activitylog::All)
+        return;
+    // The first and last day of all activities; a date on day 0 (a time alone) counts for the end
+    // only.
+    std::optional<double> first, last, anyFirst;
+    try {
+        dao::ForwardReader rows = App().TimerDB.OpenForwardOnly(QStringLiteral("Activities"));
+        const int date = rows.column(QStringLiteral("UserDate"));
+        while (rows.next()) {
+            const double day = rows.toDouble(date);
+            if (!last || day > *last)
+                last = day;
+            if (!anyFirst || day < *anyFirst)
+                anyFirst = day;
+            if (std::floor(day) != 0 && (!first || day < *first))
+                first = day;
+        }
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
+    }
+    if (!last)
+        return; // no activities: the boxes keep their dates
+    ToDate = platform::dateFromOle(*last);
+    FromDate = first ? platform::dateFromOle(*first) : QDate(1990, 1, 1);
+    Text1->setText(NormalizeDateText(platform::formatShortDate(platform::toOleDate(FromDate))));
+    Text2->setText(NormalizeDateText(platform::formatShortDate(platform::toOleDate(ToDate))));
+}
+
+void AllActs::LoadActivities() {
+    const auto from = dateFromText(NormalizeDateText(Text1->text()));
+    const auto to = dateFromText(NormalizeDateText(Text2->text()));
+    if (from && to && NeedRequery) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            dao::QueryDef query = GetQueryDef(res(1015));
+            SetUpGrid();
+            query.setParameter(QStringLiteral("PStartDate"), platform::toOleDate(*from));
+            query.setParameter(QStringLiteral("PEndDate"), platform::toOleDate(*to));
+            dao::ForwardReader rows = query.OpenForwardOnly();
+            SelectedRows.clear();
+            model_.load(rows);
+            query.Close();
+        } catch (const dao::DbError&) {
+        }
+        ShowTotalTime();
+        NeedRequery = false;
+        setSelectAllCaption(true);
+        const bool any = model_.rowCount() > 0;
+        for (size_t i = 1; i <= 6; ++i)
+            Preview[i]->setEnabled(any);
+        QApplication::restoreOverrideCursor();
+    }
+    LastRow = -1;
+    LayOutColumns();
+}
+
+// The rows just read hold the range's rounded durations: their sum is the range's total, without
+// reading the range a second time.
+void AllActs::ShowTotalTime() {
+    Text3->setText(activitylog::totalTimeText(model_.totalDuration()));
+}
+
+void AllActs::InitForTodays() {
+    GetAllDates();
+    SeekToRow();
+    setSelectAllCaption(true);
+    ReturnVal = 0;
+}
+
+void AllActs::SeekToRow() {
+    LoadActivities();
+    const int row = model_.rowOfActivity(ActivityID);
+    if (row >= 0) {
+        ShiftDown = CtrlDown = false;
+        DBGrid1->setCurrentIndex(model_.index(row, 0));
+        DBGrid1->scrollTo(model_.index(row, 0));
+    }
+    const int current = currentRow();
+    if (current >= 0) {
+        if (std::find(SelectedRows.begin(), SelectedRows.end(), current) == SelectedRows.end())
+            SelectedRows.push_back(current);
+        selectRows({current}, false);
+        EnableRowButtons(true);
+    }
+}
+
+int AllActs::currentRow() const {
+    const QModelIndex current = DBGrid1->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+int AllActs::firstSelectedRow() const {
+    return SelectedRows.empty() ? -1 : SelectedRows.front();
+}
+
+void AllActs::selectRows(const std::vector<int>& rows, bool clearFirst) {
+    QItemSelection selection;
+    const int last = model_.columnCount() - 1;
+    for (int row : rows)
+        selection.select(model_.index(row, 0), model_.index(row, last));
+    DBGrid1->selectionModel()->select(selection, clearFirst ? QItemSelectionModel::ClearAndSelect
+                                                            : QItemSelectionModel::Select);
+}
+
+void AllActs::setSelectAllCaption(bool selectAllNext) {
+    SelectAllNext = selectAllNext;
+    Preview[6]->setText(res(selectAllNext ? 1003 : 1048));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection and the double click
+
+void AllActs::rowChanged(int row) {
+    if (row < 0) {
+        SelectedRows.clear();
+        return;
+    }
+    auto add = [this](int r) {
+        if (std::find(SelectedRows.begin(), SelectedRows.end(), r) == SelectedRows.end())
+            SelectedRows.push_back(r);
+    };
+    if (CtrlDown) {
+        add(row);
+        selectRows(SelectedRows, false);
+        CtrlDown = false;
+    } else if (ShiftDown && LastRow >= 0 && LastRow != row && LastRow < model_.rowCount()) {
+        const int step = row > LastRow ? 1 : -1;
+        for (int r = LastRow + step; r != row + step; r += step)
+            add(r);
+        selectRows(SelectedRows, false);
+        ShiftDown = false;
+    } else {
+        SelectedRows.clear();
+        DBGrid1->selectionModel()->clearSelection();
+        SelectedRows.push_back(row);
+        selectRows({row}, false);
+    }
+    const bool doubleClick = PendingDoubleClick;
+    PendingDoubleClick = false;
+    LastRow = row;
+    EnableRowButtons(SelectedRows.size() < 2);
+    if (doubleClick)
+        actAsDoubleClick();
+}
+
+void AllActs::EnableRowButtons(bool single) {
+    Preview[1]->setEnabled(single);
+    Preview[4]->setEnabled(single);
+    const int row = currentRow();
+    Preview[5]->setEnabled(single && row >= 0 && model_.custJob(row) != res(1068));
+    if (single)
+        setSelectAllCaption(true);
+}
+
+void AllActs::gridButtonEvent(const QPoint& pos, Qt::KeyboardModifiers modifiers) {
+    ShiftDown = modifiers.testFlag(Qt::ShiftModifier);
+    CtrlDown = modifiers.testFlag(Qt::ControlModifier);
+    if (!ClickPending || ShiftDown || CtrlDown) {
+        Timer1.start();
+        ClickPending = true;
+        return;
+    }
+    Timer1.stop();
+    ClickPending = false;
+    const int under = DBGrid1->rowAt(pos.y());
+    if (under >= 0 && under == LastRow)
+        actAsDoubleClick();
+    else
+        PendingDoubleClick = true;
+}
+
+void AllActs::actAsDoubleClick() {
+    if (Preview[1]->isEnabled())
+        QTimer::singleShot(0, this, [this] {
+            if (Preview[1]->isEnabled())
+                previewClicked(1);
+        });
+}
+
+bool AllActs::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DBGrid1->viewport()) {
+        // A second press of a double click arrives as its own event type; both count as presses.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            // Where a platform sends both a press and a double click for one second press, the
+            // second of them is the same press.
+            const bool samePress =
+                event->type() == QEvent::MouseButtonDblClick && mouse->timestamp() == lastPressTime_;
+            lastPressTime_ = mouse->timestamp();
+            if (mouse->button() == Qt::LeftButton && !samePress)
+                gridButtonEvent(mouse->position().toPoint(), mouse->modifiers());
+        }
+        return false;
+    }
+    if (watched == DBGrid1) {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const auto modifiers = static_cast<QKeyEvent*>(event)->modifiers();
+            ShiftDown = modifiers.testFlag(Qt::ShiftModifier);
+            CtrlDown = modifiers.testFlag(Qt::ControlModifier);
+        }
+        return false;
+    }
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (box && (box == Text1 || box == Text2)) {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->text().isEmpty() || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)
+                NeedRequery = true;
+            break;
+        }
+        case QEvent::FocusIn:
+            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+            break;
+        case QEvent::FocusOut: {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                dateBoxLeft(box);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void AllActs::dateBoxLeft(QLineEdit* box) {
+    if (!isVisible())
+        return;
+    CQDate& field = box == Text1 ? fromDate_ : toDate_;
+    if (!field.Validate()) {
+        ShowDateError();
+        box->setFocus(Qt::OtherFocusReason);
+        box->selectAll();
+        return;
+    }
+    QWidget* now = QApplication::focusWidget();
+    const QLineEdit* other = box == Text1 ? Text2 : Text1;
+    if (NeedRequery && now != other)
+        choosePreset(activitylog::Custom);
+}
+
+bool AllActs::datesValid() {
+    for (QLineEdit* box : {Text1, Text2}) {
+        CQDate& field = box == Text1 ? fromDate_ : toDate_;
+        if (!field.Validate()) {
+            ShowDateError();
+            box->setFocus(Qt::OtherFocusReason);
+            box->selectAll();
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the editor asks
+
+std::optional<int> AllActs::stepRow(int step) {
+    const int rows = model_.rowCount();
+    if (rows == 0)
+        return std::nullopt;
+    int row = currentRow();
+    if (row < 0)
+        row = firstSelectedRow();
+    row += step;
+    if (row >= rows)
+        return std::nullopt;
+    row = std::max(row, 0);
+    ShiftDown = CtrlDown = false;
+    DBGrid1->setCurrentIndex(model_.index(row, 0));
+    return model_.activityId(row);
+}
+
+void AllActs::showActivity(int activityId) {
+    ActivityID = activityId;
+    GetAllDates();
+    SeekToRow();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The buttons
+
+void AllActs::previewClicked(int index) {
+    switch (index) {
+    case 0:
+        newCommand();
+        break;
+    case 1:
+        editCommand();
+        break;
+    case 2:
+        deleteCommand();
+        break;
+    case 3:
+        exportCommand();
+        break;
+    case 4:
+        useActivityCommand();
+        break;
+    case 5:
+        contactInfoCommand();
+        break;
+    case 6:
+        selectAllCommand();
+        break;
+    case 7:
+        closeCommand();
+        break;
+    case 8:
+        platform::HelpService::instance().showContext(kHelpContext);
+        break;
+    default:
+        break;
+    }
+    QApplication::processEvents();
+}
+
+void AllActs::ShowSelectMessage() {
+    ShowMsg(res(1029));
+}
+
+void AllActs::newCommand() {
+    if (auto saved = Windows::instance().editActivity(-1)) {
+        ReturnVal = 1;
+        ActivityID = *saved;
+        GetAllDates();
+        SeekToRow();
+    }
+}
+
+void AllActs::editCommand() {
+    if (model_.rowCount() == 0) {
+        ShowSelectMessage();
+        return;
+    }
+    const int row = firstSelectedRow();
+    if (row < 0)
+        return;
+    if (!datesValid())
+        return;
+    if (auto saved = Windows::instance().editActivity(model_.activityId(row))) {
+        ReturnVal = 2;
+        ActivityID = *saved;
+        GetAllDates();
+        SeekToRow();
+    }
+}
+
+void AllActs::deleteCommand() {
+    if (model_.rowCount() == 0) {
+        ShowSelectMessage();
+        return;
+    }
+    if (SelectedRows.empty())
+        return;
+    std::vector<int> rows = SelectedRows;
+    std::sort(rows.begin(), rows.end()); // grid order
+    dao::Recordset table = GetRecordSet(QStringLiteral("Activities"), dao::dbOpenTable);
+    const int answer = ShowMsg(res(1044) + QLatin1Char('\r') + res(1045),
+                               platform::vbYesNo | platform::vbExclamation | platform::vbDefaultButton2);
+    const int timed = Windows::instance().timedActivityId();
+    bool deleted = false;
+    try {
+        table.setIndex(QStringLiteral("PrimaryKey"));
+        for (int row : rows) {
+            const qint32 id = model_.activityId(row);
+            table.Seek(QStringLiteral("="), id);
+            if (table.NoMatch())
+                continue;
+            if (timed >= 0 && timed == id) {
+                ShowMsg(res(1043));
+                continue;
+            }
+            if (answer != platform::vbYes)
+                break;
+            table.Delete();
+            ReturnVal = 3;
+            deleted = true;
+        }
+    } catch (const dao::DbError&) {
+        table.Close();
+        HandleDamagedFile();
+    }
+    table.Close();
+    if (answer == platform::vbYes) {
+        RequeryActivities();
+        if (deleted)
+            emit App().activitiesChanged();
+    }
+    GetAllDates();
+    LoadActivities();
+    DBGrid1->setFocus(Qt::OtherFocusReason);
+}
+
+void AllActs::exportCommand() {
+    if (Windows::instance().timedActivityId() >= 0) {
+        ShowMsg(res(1046));
+        return;
+    }
+    std::vector<int> rows = SelectedRows;
+    std::sort(rows.begin(), rows.end());
+    std::vector<qint32> ids;
+    ids.reserve(rows.size());
+    for (int row : rows)
+        ids.push_back(model_.activityId(row));
+    if (Windows::instance().exportActivities(ids)) {
+        NeedRequery = true;
+        LoadActivities();
+    }
+}
+
+void AllActs::useActivityCommand() {
+    const int row = firstSelectedRow();
+    if (model_.rowCount() == 0 || row < 0) {
+        ShowSelectMessage();
+        return;
+    }
+    if (COneTime::IsEnabled(QStringLiteral("UseActGuide"))) {
+        UseActGuide guide(this);
+        guide.exec();
+        if (!guide.ReturnVal)
+            return;
+    }
+    ActivityID = model_.activityId(row);
+    dao::Recordset table = GetRecordSet(QStringLiteral("Activities"), dao::dbOpenTable);
+    try {
+        table.setIndex(QStringLiteral("PrimaryKey"));
+        table.Seek(QStringLiteral("="), ActivityID);
+        if (table.NoMatch()) {
+            table.Close();
+            return;
+        }
+        std::vector<QVariant> values;
+        for (int i = 1; i < table.fieldCount(); ++i)
+            values.push_back(table.Fields(i).Value());
+        table.AddNew();
+        for (int i = 1; i < table.fieldCount(); ++i)
+            table.Fields(i).setValue(values[static_cast<size_t>(i - 1)]);
+        table.setValue(QStringLiteral("Note"), QVariant());
+        table.setValue(QStringLiteral("Exported"), 0);
+        table.setValue(QStringLiteral("CreateTime"), platform::oleNow());
+        table.setValue(QStringLiteral("UserDate"), platform::oleToday());
+        table.setValue(QStringLiteral("Duration"), 0.0);
+        table.Update();
+        table.setBookmark(table.LastModified());
+        ActivityID = table.value(QStringLiteral("ID")).toInt();
+    } catch (const dao::DbError&) {
+        table.Close();
+        HandleDamagedFile();
+    }
+    table.Close();
+    emit App().activitiesChanged();
+    ReturnVal = 4;
+    NeedRequery = true;
+    done(QDialog::Accepted);
+}
+
+void AllActs::contactInfoCommand() {
+    const int row = firstSelectedRow();
+    if (model_.rowCount() == 0 || row < 0) {
+        ShowSelectMessage();
+        return;
+    }
+    ActivityID = model_.activityId(row);
+    if (Windows::instance().showContactInfo(model_.custJobId(row))) {
+        NeedRequery = true;
+        LoadActivities();
+        emit App().activitiesChanged();
+        SeekToRow();
+    }
+}
+
+void AllActs::selectAllCommand() {
+    SelectedRows.clear();
+    DBGrid1->selectionModel()->clearSelection();
+    const int rows = model_.rowCount();
+    if (SelectAllNext) {
+        if (rows > 0) {
+            SelectedRows.resize(static_cast<size_t>(rows));
+            std::iota(SelectedRows.begin(), SelectedRows.end(), 0);
+            DBGrid1->selectionModel()->select(
+                QItemSelection(model_.index(0, 0), model_.index(rows - 1, model_.columnCount() - 1)),
+                QItemSelectionModel::Select);
+            setSelectAllCaption(false);
+        }
+    } else if (LastRow >= 0 && LastRow < rows) {
+        SelectedRows.push_back(LastRow);
+        selectRows({LastRow}, false);
+        setSelectAllCaption(true);
+    }
+    EnableRowButtons(SelectedRows.size() < 2);
+}
+
+void AllActs::closeCommand() {
+    SelectedRows.clear();
+    DBGrid1->selectionModel()->clearSelection();
+    SelectAllNext = false;
+    done(QDialog::Rejected);
+}
+
+void AllActs::reject() {
+    closeCommand();
+}
+
+void AllActs::closeEvent(QCloseEvent* event) {
+    unloadRequested_ = true;
+    QDialog::closeEvent(event);
+}

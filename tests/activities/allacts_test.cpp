@@ -1,0 +1,555 @@
+// The Time Activity Log driven through its real controls on a copy of the sample file whose
+// activities each test lays out itself: ranges, the total, selection, the double click, column
+// widths and the nine buttons.
+
+#include "activities/allacts.h"
+#include "platform/help.h"
+#include "platform/oledate.h"
+#include "platform/twips.h"
+#include "resources/strings.h"
+#include "store/engine/dao.h"
+#include "store/state.h"
+#include "test_support.h"
+#include "ui/onetime.h"
+#include "ui/windows.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using testing_support::ChronelTest;
+using testing_support::onNextModal;
+
+QString res(int number) {
+    return LoadResString(number);
+}
+
+// The other windows as the log sees them: each request is recorded and answered from a script.
+class ScriptedWindows : public Windows {
+public:
+    ActivityLogView* activityLog() override { return log; }
+    void reloadEditorLists() override {}
+    // A save in the editor has the log read its rows again, as the real editor does.
+    std::optional<int> editActivity(int activityId) override {
+        edits.push_back(activityId);
+        if (editAnswer && log)
+            log->requeryActivities();
+        return editAnswer;
+    }
+    bool showContactInfo(int custJobId) override {
+        contacts.push_back(custJobId);
+        return false;
+    }
+    bool exportActivities(const std::vector<qint32>& ids) override {
+        exports.push_back(ids);
+        return false;
+    }
+    int timedActivityId() const override { return timed; }
+
+    std::vector<int> edits;
+    std::optional<int> editAnswer;
+    std::vector<int> contacts;
+    std::vector<std::vector<qint32>> exports;
+    int timed = -1;
+    ActivityLogView* log = nullptr;
+};
+
+class AllActsTest : public ChronelTest {
+protected:
+    void SetUp() override {
+        ChronelTest::SetUp();
+        clock.set(QDateTime(QDate(2026, 3, 11), QTime(10, 0))); // a Wednesday
+        openAsTimerFile(copySample());
+        Windows::install(&windows);
+        clearActivities();
+        noneName = idOf(QStringLiteral("Names"), QStringLiteral("NameStr"), res(1068));
+        noneItem = idOf(QStringLiteral("Items"), QStringLiteral("Name"), res(1068));
+        noneClass = idOf(QStringLiteral("Classes"), QStringLiteral("Name"), res(1068));
+        customer =
+            idOf(QStringLiteral("Names"), QStringLiteral("NameStr"), QStringLiteral("Abernathy, Clara"));
+        ASSERT_GT(customer, 0);
+    }
+
+    void TearDown() override {
+        windows.log = nullptr;
+        log.reset();
+        Windows::install(nullptr);
+        ChronelTest::TearDown();
+    }
+
+    int idOf(const QString& table, const QString& field, const QString& text) {
+        dao::ForwardReader rows = App().TimerDB.OpenForwardOnly(table);
+        const int f = rows.column(field), id = rows.column(QStringLiteral("ID"));
+        while (rows.next())
+            if (rows.toString(f) == text)
+                return static_cast<int>(rows.toInt(id));
+        return -1;
+    }
+
+    void clearActivities() {
+        dao::Recordset rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenTable);
+        while (rs.RecordCount() > 0) {
+            rs.MoveFirst();
+            rs.Delete();
+        }
+        rs.Close();
+    }
+
+    // An activity; custJob 0 is the "<None>" entry.
+    int add(const QDate& date, int minutes, int custJob = 0, bool exported = false, int billable = 0,
+            const QString& note = QString()) {
+        dao::Recordset rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenTable);
+        rs.AddNew();
+        rs.setValue(QStringLiteral("UserDate"), platform::toOleDate(date));
+        rs.setValue(QStringLiteral("CreateTime"), platform::toOleDate(QDateTime(date, QTime(8, 0))));
+        rs.setValue(QStringLiteral("Duration"), minutes / 1440.0);
+        rs.setValue(QStringLiteral("Name ID"), noneName);
+        rs.setValue(QStringLiteral("CustJob ID"), custJob ? custJob : noneName);
+        rs.setValue(QStringLiteral("Service ID"), noneItem);
+        rs.setValue(QStringLiteral("Class ID"), noneClass);
+        rs.setValue(QStringLiteral("Billable Status"), billable);
+        rs.setValue(QStringLiteral("Exported"), exported ? -1 : 0);
+        rs.setValue(QStringLiteral("Note"), note);
+        rs.Update();
+        rs.setBookmark(rs.LastModified());
+        const int id = rs.value(QStringLiteral("ID")).toInt();
+        rs.Close();
+        return id;
+    }
+
+    int count() {
+        dao::Recordset rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenTable);
+        const int n = rs.RecordCount();
+        rs.Close();
+        return n;
+    }
+
+    // Loads the log and positions it as the main window does before showing it.
+    void load(int activityId = -1) {
+        log = std::make_unique<AllActs>();
+        windows.log = log.get();
+        log->ActivityID = activityId;
+        log->InitForTodays();
+    }
+    // Shows it modelessly so that a test can click in it.
+    void showLog() {
+        log->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(log.get()));
+    }
+
+    template <class T = QWidget> T* child(const QString& name) const {
+        T* found = log->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+    QLineEdit* box(int n) const { return child<QLineEdit>(QStringLiteral("Text%1").arg(n)); }
+    QComboBox* dates() const { return child<QComboBox>(QStringLiteral("Combo1")); }
+    QPushButton* button(int n) const { return child<QPushButton>(QStringLiteral("Preview(%1)").arg(n)); }
+    QTableView* grid() const { return log->grid(); }
+
+    void choose(int preset) {
+        dates()->setCurrentIndex(preset);
+        emit dates()->activated(preset);
+    }
+    QPoint rowPoint(int row) const {
+        return QPoint(grid()->columnViewportPosition(1) + 5, grid()->rowViewportPosition(row) + 3);
+    }
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, modifiers, rowPoint(row));
+    }
+    std::vector<int> selectedGridRows() const {
+        std::vector<int> rows;
+        for (const QModelIndex& index : grid()->selectionModel()->selectedRows())
+            rows.push_back(index.row());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    std::vector<int> sortedSelectedRows() const {
+        std::vector<int> rows = log->SelectedRows;
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    // n activities today of 10 minutes each, with IDs in grid order.
+    std::vector<int> addToday(int n) {
+        std::vector<int> ids;
+        for (int i = 0; i < n; ++i)
+            ids.push_back(add(QDate(2026, 3, 11), 10));
+        return ids;
+    }
+
+    ScriptedWindows windows;
+    std::unique_ptr<AllActs> log;
+    int noneName = -1, noneItem = -1, noneClass = -1, customer = -1;
+};
+
+TEST_F(AllActsTest, FirstOpeningShowsTodayWithItsTotalAndALaterOpeningKeepsThePreset) {
+    add(QDate(2026, 3, 11), 60);
+    const int second = add(QDate(2026, 3, 11), 45);
+    add(QDate(2026, 3, 10), 30);
+    load(second);
+    EXPECT_EQ(dates()->currentIndex(), 1);
+    EXPECT_EQ(dates()->currentText(), "Today");
+    EXPECT_EQ(box(1)->text(), "3/11/2026");
+    EXPECT_EQ(box(2)->text(), "3/11/2026");
+    EXPECT_EQ(log->model().rowCount(), 2);
+    EXPECT_EQ(box(3)->text(), " 1:45");
+    EXPECT_EQ(log->model().activityId(log->SelectedRows.at(0)), second);
+
+    choose(6); // Last Week
+    EXPECT_EQ(box(1)->text(), "3/1/2026");
+    onNextModal([&](QWidget*) { QTest::mouseClick(button(7), Qt::LeftButton); });
+    log->exec();
+    EXPECT_FALSE(log->isVisible());
+    log->InitForTodays();
+    EXPECT_EQ(dates()->currentText(), "Last Week");
+    EXPECT_EQ(box(1)->text(), "3/1/2026");
+    EXPECT_EQ(box(3)->text(), " 0:00");
+}
+
+TEST_F(AllActsTest, PresetsFillTheBoxes) {
+    const struct {
+        QDate today;
+        int preset;
+        const char* from;
+        const char* to;
+    } cases[] = {
+        {{2026, 3, 11}, 2, "3/8/2026", "3/14/2026"},   // This Week on a Wednesday
+        {{2026, 3, 11}, 6, "3/1/2026", "3/7/2026"},    // Last Week
+        {{2026, 2, 18}, 4, "1/1/2026", "3/31/2026"},   // This Quarter in February
+        {{2026, 2, 18}, 8, "10/1/2025", "12/31/2025"}, // Last Quarter in February
+        {{2026, 2, 18}, 3, "2/1/2026", "2/28/2026"},   // This Month
+        {{2026, 2, 18}, 7, "1/1/2026", "1/31/2026"},   // Last Month
+        {{2026, 2, 18}, 5, "2/17/2026", "2/17/2026"},  // Yesterday
+    };
+    const int inLastQuarter = add(QDate(2025, 11, 5), 15);
+    load();
+    for (const auto& c : cases) {
+        clock.set(QDateTime(c.today, QTime(9, 0)));
+        choose(c.preset);
+        EXPECT_EQ(box(1)->text(), c.from) << c.preset;
+        EXPECT_EQ(box(2)->text(), c.to) << c.preset;
+        const bool shows = c.preset == 8;
+        EXPECT_EQ(log->model().rowCount(), shows ? 1 : 0) << c.preset;
+        if (shows) {
+            EXPECT_EQ(log->model().activityId(0), inLastQuarter);
+        }
+    }
+}
+
+TEST_F(AllActsTest, AllRunsFromTheFirstToTheLastActivity) {
+    load();
+    choose(0);
+    // No activities: the boxes keep the dates they had.
+    EXPECT_EQ(box(1)->text(), "3/11/2026");
+    EXPECT_EQ(box(2)->text(), "3/11/2026");
+
+    add(QDate(2005, 7, 1), 20);
+    add(QDate(2006, 5, 5), 20);
+    add(QDate(2004, 3, 3), 20);
+    {
+        // A date with no day (a time alone) does not start the range.
+        dao::Recordset rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenTable);
+        rs.AddNew();
+        rs.setValue(QStringLiteral("UserDate"), 0.25);
+        rs.setValue(QStringLiteral("CustJob ID"), noneName);
+        rs.Update();
+        rs.Close();
+    }
+    log->RequeryActivities();
+    choose(1);
+    choose(0);
+    EXPECT_EQ(box(1)->text(), "3/3/2004");
+    EXPECT_EQ(box(2)->text(), "5/5/2006");
+    EXPECT_EQ(log->model().rowCount(), 3);
+    EXPECT_EQ(box(3)->text(), " 1:00");
+}
+
+TEST_F(AllActsTest, TypedDatesQueryWhenTheBoxesAreLeftForTheGrid) {
+    add(QDate(2026, 3, 11), 30);
+    add(QDate(2026, 3, 2), 30);
+    load();
+    showLog();
+    box(1)->setFocus();
+    box(1)->selectAll();
+    QTest::keyClicks(box(1), "3/1/2026");
+    QTest::mouseClick(box(2), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), box(2));
+    EXPECT_EQ(dates()->currentIndex(), 1) << "moving between the boxes queries nothing";
+    EXPECT_EQ(log->model().rowCount(), 1);
+
+    clickRow(0);
+    EXPECT_EQ(dates()->currentText(), "Custom");
+    EXPECT_EQ(log->model().rowCount(), 2);
+    EXPECT_EQ(box(3)->text(), " 1:00");
+}
+
+TEST_F(AllActsTest, ATotalPastOneDayShowsAllItsHours) {
+    add(QDate(2026, 3, 11), 10 * 60);
+    add(QDate(2026, 3, 11), 10 * 60);
+    add(QDate(2026, 3, 11), 6 * 60 + 5);
+    load();
+    EXPECT_EQ(box(3)->text(), " 26:05");
+}
+
+TEST_F(AllActsTest, CtrlShiftAndPlainClicksSelect) {
+    addToday(8);
+    load();
+    showLog();
+    clickRow(2);
+    EXPECT_EQ(sortedSelectedRows(), (std::vector<int>{2}));
+    QTest::qWait(600); // no double click
+    clickRow(5, Qt::ShiftModifier);
+    EXPECT_EQ(sortedSelectedRows(), (std::vector<int>{2, 3, 4, 5}));
+    EXPECT_EQ(selectedGridRows(), (std::vector<int>{2, 3, 4, 5}));
+    EXPECT_FALSE(button(1)->isEnabled());
+    EXPECT_FALSE(button(4)->isEnabled());
+    clickRow(7, Qt::ControlModifier);
+    EXPECT_EQ(selectedGridRows(), (std::vector<int>{2, 3, 4, 5, 7}));
+    QTest::qWait(600);
+    clickRow(0);
+    EXPECT_EQ(selectedGridRows(), (std::vector<int>{0}));
+    EXPECT_EQ(log->SelectedRows, (std::vector<int>{0}));
+    EXPECT_TRUE(button(1)->isEnabled());
+    EXPECT_TRUE(windows.edits.empty());
+}
+
+TEST_F(AllActsTest, TwoPlainClicksWithinHalfASecondEditShiftedOnesDoNot) {
+    const std::vector<int> ids = addToday(4);
+    load();
+    showLog();
+    clickRow(1, Qt::ShiftModifier);
+    clickRow(1, Qt::ShiftModifier);
+    QTest::qWait(50);
+    EXPECT_TRUE(windows.edits.empty());
+    QTest::qWait(600);
+    clickRow(2);
+    clickRow(2);
+    QTest::qWait(50);
+    EXPECT_EQ(windows.edits, (std::vector<int>{ids[2]}));
+    // Clicks further apart than half a second are two single clicks.
+    windows.edits.clear();
+    QTest::qWait(600);
+    clickRow(3);
+    QTest::qWait(600);
+    clickRow(3);
+    QTest::qWait(50);
+    EXPECT_TRUE(windows.edits.empty());
+}
+
+TEST_F(AllActsTest, ResizingDurationStoresItsWidthForTheNextQuery) {
+    load();
+    showLog();
+    grid()->horizontalHeader()->resizeSection(4, platform::twipsToPixels(1500));
+    EXPECT_EQ(setting(res(1027), QStringLiteral("Column4")), QString::number(1500));
+    windows.log = nullptr;
+    log.reset();
+    load();
+    EXPECT_EQ(grid()->columnWidth(4), platform::twipsToPixels(1500));
+    EXPECT_EQ(grid()->columnWidth(1), platform::twipsToPixels(2400));
+    EXPECT_TRUE(grid()->isColumnHidden(3));
+    EXPECT_EQ(grid()->horizontalHeader()->sectionResizeMode(4), QHeaderView::Interactive);
+}
+
+TEST_F(AllActsTest, HeaderClickSortsByThatColumn) {
+    const int late = add(QDate(2026, 3, 11), 90, customer);
+    const int early = add(QDate(2026, 3, 11), 5);
+    load();
+    grid()->horizontalHeader()->setFocus();
+    QTest::mouseClick(grid()->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(grid()->columnViewportPosition(4) + 5, 5));
+    EXPECT_EQ(log->model().activityId(0), early);
+    EXPECT_EQ(log->model().activityId(1), late);
+}
+
+TEST_F(AllActsTest, DeleteAsksOnceAndDeletesOnlyOnYes) {
+    std::vector<int> ids = addToday(5);
+    load();
+    showLog();
+    clickRow(1);
+    clickRow(3, Qt::ShiftModifier);
+    ASSERT_EQ(log->SelectedRows.size(), 3u);
+    messages.answerNext(platform::vbNo, res(1044));
+    QTest::mouseClick(button(2), Qt::LeftButton);
+    EXPECT_EQ(count(), 5);
+    EXPECT_EQ(log->ReturnVal, 0);
+    EXPECT_EQ(messages.prompts().back().text, res(1044) + "\r" + res(1045));
+    EXPECT_EQ(messages.prompts().back().buttons, 308);
+
+    QTest::qWait(600);
+    clickRow(1);
+    clickRow(3, Qt::ShiftModifier);
+    messages.answerNext(platform::vbYes, res(1044));
+    QTest::mouseClick(button(2), Qt::LeftButton);
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(log->ReturnVal, 3);
+    EXPECT_EQ(log->model().rowCount(), 2);
+    EXPECT_EQ(log->model().activityId(0), ids[0]);
+    EXPECT_EQ(log->model().activityId(1), ids[4]);
+    EXPECT_EQ(box(3)->text(), " 0:20");
+}
+
+TEST_F(AllActsTest, DeleteSparesTheTimedActivity) {
+    std::vector<int> ids = addToday(3);
+    windows.timed = ids[1];
+    load();
+    showLog();
+    QTest::mouseClick(button(6), Qt::LeftButton);
+    messages.answerNext(platform::vbYes, res(1044));
+    messages.answerNext(platform::vbOK, res(1043));
+    QTest::mouseClick(button(2), Qt::LeftButton);
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(log->model().activityId(0), ids[1]);
+    EXPECT_EQ(log->ReturnVal, 3);
+}
+
+TEST_F(AllActsTest, UseActivityCopiesTheActivityAsTodaysNewOne) {
+    const int old = add(QDate(2026, 2, 3), 95, customer, true, -1, QStringLiteral("billed to March"));
+    load(old);
+    choose(0);
+    log->ActivityID = old;
+    log->SeekToRow();
+    ASSERT_EQ(log->SelectedRows.size(), 1u);
+    // The explanation comes first; ticking its box turns it off for next time.
+    bool guided = false;
+    onNextModal([&](QWidget*) {
+        onNextModal([&](QWidget* guide) {
+            guided = true;
+            EXPECT_EQ(guide->objectName(), QStringLiteral("UseActGuide"));
+            EXPECT_EQ(guide->windowTitle(), QStringLiteral("Use Activity"));
+            QTest::mouseClick(guide->findChild<QCheckBox*>(QStringLiteral("Check1")), Qt::LeftButton);
+            QTest::mouseClick(guide->findChild<QPushButton*>(QStringLiteral("Command1(0)")), Qt::LeftButton);
+        });
+        QTest::mouseClick(button(4), Qt::LeftButton);
+    });
+    log->exec();
+    EXPECT_FALSE(log->isVisible());
+    EXPECT_TRUE(guided);
+    EXPECT_EQ(log->ReturnVal, 4);
+    EXPECT_FALSE(COneTime::IsEnabled(QStringLiteral("UseActGuide")));
+    ASSERT_NE(log->ActivityID, old);
+
+    dao::Recordset rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenTable);
+    rs.setIndex(QStringLiteral("PrimaryKey"));
+    rs.Seek(QStringLiteral("="), log->ActivityID);
+    ASSERT_FALSE(rs.NoMatch());
+    EXPECT_EQ(rs.value(QStringLiteral("UserDate")).toDouble(), platform::toOleDate(QDate(2026, 3, 11)));
+    EXPECT_EQ(rs.value(QStringLiteral("Duration")).toDouble(), 0.0);
+    EXPECT_EQ(rs.value(QStringLiteral("Exported")).toInt(), 0);
+    EXPECT_TRUE(rs.value(QStringLiteral("Note")).toString().isEmpty());
+    EXPECT_EQ(rs.value(QStringLiteral("CustJob ID")).toInt(), customer);
+    EXPECT_EQ(rs.value(QStringLiteral("Name ID")).toInt(), noneName);
+    EXPECT_EQ(rs.value(QStringLiteral("Service ID")).toInt(), noneItem);
+    EXPECT_EQ(rs.value(QStringLiteral("Class ID")).toInt(), noneClass);
+    EXPECT_EQ(rs.value(QStringLiteral("Billable Status")).toInt(), -1);
+    rs.Close();
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(AllActsTest, SelectAllAndBack) {
+    addToday(40);
+    load();
+    showLog();
+    clickRow(3);
+    QTest::mouseClick(button(6), Qt::LeftButton);
+    EXPECT_EQ(selectedGridRows().size(), 40u);
+    EXPECT_EQ(log->SelectedRows.size(), 40u);
+    EXPECT_EQ(button(6)->text(), "Deselect &All");
+    EXPECT_FALSE(button(1)->isEnabled());
+    QTest::mouseClick(button(6), Qt::LeftButton);
+    EXPECT_EQ(selectedGridRows(), (std::vector<int>{3}));
+    EXPECT_EQ(button(6)->text(), "Select &All");
+    EXPECT_TRUE(button(1)->isEnabled());
+}
+
+TEST_F(AllActsTest, ExportHandsOverTheChosenActivitiesInGridOrder) {
+    const std::vector<int> ids = addToday(4);
+    load();
+    showLog();
+    clickRow(3);
+    clickRow(1, Qt::ControlModifier);
+    QTest::mouseClick(button(3), Qt::LeftButton);
+    ASSERT_EQ(windows.exports.size(), 1u);
+    EXPECT_EQ(windows.exports[0], (std::vector<qint32>{ids[1], ids[3]}));
+
+    // Nothing chosen: the export takes all unexported activities instead.
+    QTest::mouseClick(button(7), Qt::LeftButton);
+    QTest::mouseClick(button(3), Qt::LeftButton);
+    ASSERT_EQ(windows.exports.size(), 2u);
+    EXPECT_TRUE(windows.exports[1].empty());
+
+    windows.timed = ids[0];
+    messages.answerNext(platform::vbOK, res(1046));
+    QTest::mouseClick(button(3), Qt::LeftButton);
+    EXPECT_EQ(windows.exports.size(), 2u);
+}
+
+TEST_F(AllActsTest, EditRefusesAnOutOfRangeDateAndOpensNoEditor) {
+    const std::vector<int> ids = addToday(2);
+    load(ids[1]);
+    showLog();
+    box(1)->setText(QStringLiteral("1/1/1960"));
+    messages.answerNext(platform::vbOK, res(1069));
+    QTest::mouseClick(button(1), Qt::LeftButton);
+    EXPECT_TRUE(windows.edits.empty());
+    EXPECT_EQ(QApplication::focusWidget(), box(1));
+
+    box(1)->setText(QStringLiteral("3/11/2026"));
+    windows.editAnswer = ids[1];
+    QTest::mouseClick(button(1), Qt::LeftButton);
+    EXPECT_EQ(windows.edits, (std::vector<int>{ids[1]}));
+    EXPECT_EQ(log->ReturnVal, 2);
+}
+
+TEST_F(AllActsTest, ContactInfoAsksForTheRowsCustomerAndIsOffForNone) {
+    add(QDate(2026, 3, 11), 10, customer);
+    add(QDate(2026, 3, 11), 10);
+    load();
+    showLog();
+    clickRow(0);
+    EXPECT_TRUE(button(5)->isEnabled());
+    QTest::mouseClick(button(5), Qt::LeftButton);
+    EXPECT_EQ(windows.contacts, (std::vector<int>{customer}));
+    QTest::qWait(600);
+    clickRow(1);
+    EXPECT_FALSE(button(5)->isEnabled());
+}
+
+TEST_F(AllActsTest, EmptyRangeAsksForASelection) {
+    load();
+    EXPECT_FALSE(button(1)->isEnabled());
+    EXPECT_TRUE(button(0)->isEnabled());
+    messages.answerNext(platform::vbOK, res(1029));
+    log->previewClicked(4);
+    windows.editAnswer = add(QDate(2026, 3, 11), 10);
+    log->previewClicked(0);
+    EXPECT_EQ(windows.edits, (std::vector<int>{-1}));
+    EXPECT_EQ(log->ReturnVal, 1);
+    EXPECT_EQ(log->model().rowCount(), 1);
+    EXPECT_EQ(log->SelectedRows, (std::vector<int>{0}));
+}
+
+TEST_F(AllActsTest, ModelPassesTheItemModelTester) {
+    addToday(3);
+    add(QDate(2026, 3, 11), 10, customer);
+    load();
+    QAbstractItemModelTester tester(&log->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (int column = 0; column < ActivityLogModel::ColumnCount; ++column)
+        log->model().sortByColumn(column);
+    choose(0);
+    choose(5);
+    EXPECT_EQ(log->model().rowCount(), 0);
+}
+
+} // namespace
