@@ -181,6 +181,20 @@ void BM_FindNoneIDNames(benchmark::State& state) {
 }
 BENCHMARK(BM_FindNoneIDNames)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The test opening makes for a new file: does "Employees Vendors And Other Names" give a row?
+void BM_NewFileTest65500(benchmark::State& state) {
+    OpenFile file;
+    for (auto _ : state) {
+        dao::QueryDef query = App().TimerDB.QueryDefs(QStringLiteral("Employees Vendors And Other Names"));
+        dao::ForwardReader names = query.OpenForwardOnly();
+        if (!names.next())
+            state.SkipWithError("the file has no names");
+        names.close();
+        query.Close();
+    }
+}
+BENCHMARK(BM_NewFileTest65500)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 } // namespace
 
 int main(int argc, char** argv) {
