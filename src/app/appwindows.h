@@ -4,6 +4,9 @@
 
 class CurrentJob;
 
+// File, Export Time Activities, run for the main window.
+void runFileExport(CurrentJob& window);
+
 // What windows ask of each other, answered by the main window, which owns the activity editor.
 // There is no Time Activity Log yet.
 class AppWindows final : public Windows {
@@ -14,6 +17,7 @@ public:
     void reloadEditorLists() override;
     void refillEditorList(int list) override;
     bool showContactInfo(int custJobId) override;
+    bool exportActivities(const std::vector<qint32>& chosenActivityIds) override;
 
 private:
     CurrentJob& window_;

@@ -249,6 +249,7 @@ void CurrentJob::buildMenus() {
     connect(PrefsShowTimeInTaskBar, &QAction::triggered, this, &CurrentJob::toggleShowTime);
     connect(Shrink, &QAction::triggered, this, &CurrentJob::shrinkOrGrow);
     connect(CustJobList, &QAction::triggered, this, &CurrentJob::custJobListCommand);
+    connect(FileExport, &QAction::triggered, this, [this] { runFileExport(*this); });
     connect(Start, &QAction::triggered, this, &CurrentJob::startStopClicked);
     connect(NewAct, &QAction::triggered, this, &CurrentJob::newActivity);
     connect(EditAct, &QAction::triggered, this, &CurrentJob::editActivity);
