@@ -286,7 +286,9 @@ ExportWriter::ExportWriter() = default;
 
 ExportWriter::~ExportWriter() { discardFile(); }
 
-bool ExportWriter::OpenFile(const QString& path) {
+bool ExportWriter::OpenFile(const QString& path) { return OpenFile(path, openFileSink); }
+
+bool ExportWriter::OpenFile(const QString& path, const SinkOpener& opener) {
     discardFile();
     finalPath_.clear();
     if (QFileInfo(path).isDir()) {
@@ -299,8 +301,9 @@ bool ExportWriter::OpenFile(const QString& path) {
         temp = path + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16,
                                                      QLatin1Char('0'));
     } while (QFileInfo::exists(temp));
-    if (!RecordsetOut.OpenFile(temp, false)) {
-        lastError_ = RecordsetOut.GetLastErrorStr();
+    auto sink = opener(temp, &lastError_);
+    if (!sink || !RecordsetOut.OpenSink(std::move(sink))) {
+        QFile::remove(temp);
         return false;
     }
     finalPath_ = path;

@@ -81,6 +81,9 @@ public:
 
     // Creates the temporary file beside path; false with GetLastErrorStr when it cannot be made.
     bool OpenFile(const QString& path);
+    // The same, the temporary file opened by opener (tests put a failing device over it).
+    using SinkOpener = std::function<std::unique_ptr<TlxSink>(const QString& tempPath, QString* error)>;
+    bool OpenFile(const QString& path, const SinkOpener& opener);
     // Writes to a sink of the caller's instead (tests): nothing is renamed.
     bool OpenSink(std::unique_ptr<TlxSink> sink);
     QString GetLastErrorStr() const { return lastError_; }
