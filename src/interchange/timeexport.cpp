@@ -626,13 +626,41 @@ bool ExportWriter::Run(const std::vector<ExportActivity>& rows, platform::Progre
 // ---------------------------------------------------------------------------------------------
 // Choosing the file
 
+namespace {
+
+// The save dialog as the program's other file choosers ask it. Their check that a name has a dot
+// is left out here: a name without one gets ".tlx" instead of a message about timer files.
+QString chooseExportFile(const QString& remembered) {
+    QString startName = GetFileName(remembered);
+    if (startName.isEmpty() || startName == res(1068))
+        startName = QStringLiteral("*.") + res(6506);
+    QString startFolder = GetFilePath(remembered);
+    if (startFolder.isEmpty())
+        startFolder = App().AppPath;
+    platform::FileDialogRequest request;
+    request.save = true;
+    request.title = res(6504);
+    request.filter = res(6505) + res(8000);
+    request.defaultExt = res(6506);
+    request.initialDir = startFolder;
+    request.fileName = startName;
+    const QString chosen = platform::FileDialogService::instance().choose(request);
+    if (!chosen.isEmpty() && GetFileName(chosen).size() > 210) {
+        ShowMsg(GetFileName(chosen) + CR + res(8001), platform::vbExclamation);
+        return QString();
+    }
+    return chosen;
+}
+
+} // namespace
+
 bool ChooseFileAndExport(const std::function<bool(ExportWriter&)>& run, bool* written) {
     *written = false;
     QString path;
     for (;;) {
         if (path.isEmpty()) {
             const QString remembered = Prefs().ExportFile.isEmpty() ? QStringLiteral("*.tlx") : Prefs().ExportFile;
-            path = ChooseFile(remembered, res(6504), res(6505), res(6506), true);
+            path = chooseExportFile(remembered);
             if (path.isEmpty())
                 return false;
             // A dot in a folder's name does not give the file an extension.
