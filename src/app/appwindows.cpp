@@ -2,10 +2,10 @@
 
 #include "app/currentjob.h"
 
-#include <QApplication>
 #include "customers/custlist.h"
 #include "customers/editcustjob.h"
 #include "interchange/exportwindows.h"
+#include <QApplication>
 
 namespace {
 

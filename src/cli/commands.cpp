@@ -6,7 +6,8 @@ int runExport(const QStringList& arguments);
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> all{
-        {QStringLiteral("export"), QStringLiteral("write unexported time activities to an export file"), runExport},
+        {QStringLiteral("export"), QStringLiteral("write unexported time activities to an export file"),
+         runExport},
     };
     return all;
 }

@@ -35,10 +35,12 @@ int runExport(const QStringList& arguments) {
                        "uses, to an export file, and marks them exported."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("TIMERFILE"), QStringLiteral("the timer file (.tdb)"));
-    parser.addPositionalArgument(QStringLiteral("EXPORTFILE"), QStringLiteral("the export file to write (.tlx)"));
-    const QCommandLineOption through(QStringLiteral("through"),
-                                     QStringLiteral("the last date to take, M/d/yyyy or yyyy-mm-dd (default: today)"),
-                                     QStringLiteral("DATE"));
+    parser.addPositionalArgument(QStringLiteral("EXPORTFILE"),
+                                 QStringLiteral("the export file to write (.tlx)"));
+    const QCommandLineOption through(
+        QStringLiteral("through"),
+        QStringLiteral("the last date to take, M/d/yyyy or yyyy-mm-dd (default: today)"),
+        QStringLiteral("DATE"));
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("replace an existing EXPORTFILE"));
     parser.addOption(through);
     parser.addOption(force);

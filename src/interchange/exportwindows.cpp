@@ -29,7 +29,9 @@ namespace {
 constexpr int kExportHelp = 1300;
 constexpr int kGuideHelp = 1400;
 
-QString res(int number) { return LoadResString(number); }
+QString res(int number) {
+    return LoadResString(number);
+}
 
 Qt::WindowFlags fixedDialogFlags() {
     // No control box, no minimise or maximise button.
@@ -130,7 +132,9 @@ void ExportProgress::setRange(qint64 total) {
     bar_.Count(0);
 }
 
-void ExportProgress::setValue(qint64 done) { bar_.ShowProgress(static_cast<std::int32_t>(done / scale_)); }
+void ExportProgress::setValue(qint64 done) {
+    bar_.ShowProgress(static_cast<std::int32_t>(done / scale_));
+}
 
 void ExportProgress::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

@@ -28,9 +28,13 @@ namespace {
 
 const QChar CR = QChar(QChar::CarriageReturn);
 
-QString res(int number) { return LoadResString(number); }
+QString res(int number) {
+    return LoadResString(number);
+}
 
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 // Column positions of the activity queries, looked up once per read.
 struct ActivityColumns {
@@ -40,12 +44,11 @@ struct ActivityColumns {
           item(r.column(QStringLiteral("Service Item"))), cls(r.column(QStringLiteral("Class"))),
           rounded(r.column(QStringLiteral("RoundedDuration"))),
           duration(r.column(QStringLiteral("Duration"))), note(r.column(QStringLiteral("Note"))),
-          billable(r.column(QStringLiteral("Billable Y/N"))),
-          exported(r.column(QStringLiteral("Exported"))),
+          billable(r.column(QStringLiteral("Billable Y/N"))), exported(r.column(QStringLiteral("Exported"))),
           custJobId(r.column(QStringLiteral("CustJob ID"))), nameId(r.column(QStringLiteral("Name ID"))),
           serviceId(r.column(QStringLiteral("Service ID"))), classId(r.column(QStringLiteral("Class ID"))) {}
-    int id, date, custJob, name, item, cls, rounded, duration, note, billable, exported, custJobId,
-        nameId, serviceId, classId;
+    int id, date, custJob, name, item, cls, rounded, duration, note, billable, exported, custJobId, nameId,
+        serviceId, classId;
 };
 
 QVariant textOrNull(const dao::ForwardReader& r, int column) {
@@ -96,9 +99,13 @@ ExportActivity activityFrom(const dao::Recordset& rs) {
     return a;
 }
 
-bool isNone(const QVariant& value) { return !value.isNull() && value.toString() == res(1068); }
+bool isNone(const QVariant& value) {
+    return !value.isNull() && value.toString() == res(1068);
+}
 
-QVariant unlessNone(const QVariant& value) { return isNone(value) ? QVariant() : value; }
+QVariant unlessNone(const QVariant& value) {
+    return isNone(value) ? QVariant() : value;
+}
 
 struct ListSource {
     const char* query;
@@ -118,33 +125,33 @@ struct FieldMap {
 };
 
 constexpr FieldMap kCustFields[] = {
-    {1, "NameStr"},      {2, "RefNum"},       {3, "TimeStamp"},   {4, "Addr1"},      {5, "Addr2"},
-    {6, "Addr3"},        {7, "Addr4"},        {8, "Addr5"},       {9, "SAddr1"},     {10, "SAddr2"},
-    {11, "SAddr3"},      {12, "SAddr4"},      {13, "SAddr5"},     {14, "Phone"},     {15, "AltPhone"},
-    {16, "Fax"},         {17, "Contact"},     {18, "AltContact"}, {19, "CustType"},  {27, "Salutation"},
-    {28, "CompanyName"}, {29, "First"},       {30, "MidInitial"}, {31, "Last"},      {47, "JobDesc"},
-    {48, "JobType"},     {49, "JobStatus"},   {54, "DelCount"},
+    {1, "NameStr"},      {2, "RefNum"},     {3, "TimeStamp"},   {4, "Addr1"},     {5, "Addr2"},
+    {6, "Addr3"},        {7, "Addr4"},      {8, "Addr5"},       {9, "SAddr1"},    {10, "SAddr2"},
+    {11, "SAddr3"},      {12, "SAddr4"},    {13, "SAddr5"},     {14, "Phone"},    {15, "AltPhone"},
+    {16, "Fax"},         {17, "Contact"},   {18, "AltContact"}, {19, "CustType"}, {27, "Salutation"},
+    {28, "CompanyName"}, {29, "First"},     {30, "MidInitial"}, {31, "Last"},     {47, "JobDesc"},
+    {48, "JobType"},     {49, "JobStatus"}, {54, "DelCount"},
 };
 constexpr FieldMap kCustJobDates[] = {{50, "JobStart"}, {51, "JobProjEnd"}, {52, "JobEnd"}};
 
 constexpr FieldMap kEmpFields[] = {
-    {1, "NameStr"}, {2, "RefNum"}, {3, "TimeStamp"}, {5, "Addr1"},       {6, "Addr2"},
-    {7, "Addr3"},   {8, "Addr4"},  {9, "Addr5"},     {10, "SSN"},        {11, "Phone"},
-    {14, "First"},  {15, "MidInitial"}, {16, "Last"}, {17, "Salutation"}, {34, "DelCount"},
+    {1, "NameStr"}, {2, "RefNum"},      {3, "TimeStamp"}, {5, "Addr1"},       {6, "Addr2"},
+    {7, "Addr3"},   {8, "Addr4"},       {9, "Addr5"},     {10, "SSN"},        {11, "Phone"},
+    {14, "First"},  {15, "MidInitial"}, {16, "Last"},     {17, "Salutation"}, {34, "DelCount"},
 };
 
 constexpr FieldMap kOtherFields[] = {
-    {1, "NameStr"},     {2, "RefNum"},       {3, "TimeStamp"},  {4, "Addr1"},      {5, "Addr2"},
-    {6, "Addr3"},       {7, "Addr4"},        {8, "Addr5"},      {9, "Phone"},      {10, "AltPhone"},
-    {11, "Fax"},        {12, "Contact"},     {14, "Salutation"}, {15, "CompanyName"}, {16, "First"},
-    {17, "MidInitial"}, {18, "Last"},        {20, "DelCount"},
+    {1, "NameStr"},     {2, "RefNum"},   {3, "TimeStamp"},   {4, "Addr1"},        {5, "Addr2"},
+    {6, "Addr3"},       {7, "Addr4"},    {8, "Addr5"},       {9, "Phone"},        {10, "AltPhone"},
+    {11, "Fax"},        {12, "Contact"}, {14, "Salutation"}, {15, "CompanyName"}, {16, "First"},
+    {17, "MidInitial"}, {18, "Last"},    {20, "DelCount"},
 };
 
 constexpr FieldMap kVendFields[] = {
-    {1, "NameStr"},     {2, "RefNum"},      {3, "TimeStamp"},   {5, "Addr1"},       {6, "Addr2"},
-    {7, "Addr3"},       {8, "Addr4"},       {9, "Addr5"},       {10, "VendType"},   {11, "Contact"},
-    {12, "AltContact"}, {13, "Phone"},      {14, "AltPhone"},   {15, "Fax"},        {17, "Tax ID"},
-    {21, "Salutation"}, {22, "CompanyName"}, {23, "First"},     {24, "MidInitial"}, {25, "Last"},
+    {1, "NameStr"},     {2, "RefNum"},       {3, "TimeStamp"}, {5, "Addr1"},       {6, "Addr2"},
+    {7, "Addr3"},       {8, "Addr4"},        {9, "Addr5"},     {10, "VendType"},   {11, "Contact"},
+    {12, "AltContact"}, {13, "Phone"},       {14, "AltPhone"}, {15, "Fax"},        {17, "Tax ID"},
+    {21, "Salutation"}, {22, "CompanyName"}, {23, "First"},    {24, "MidInitial"}, {25, "Last"},
     {43, "DelCount"},
 };
 
@@ -284,9 +291,13 @@ bool ExportSelection::SelectChosenActivities(const std::vector<ExportActivity>& 
 
 ExportWriter::ExportWriter() = default;
 
-ExportWriter::~ExportWriter() { discardFile(); }
+ExportWriter::~ExportWriter() {
+    discardFile();
+}
 
-bool ExportWriter::OpenFile(const QString& path) { return OpenFile(path, openFileSink); }
+bool ExportWriter::OpenFile(const QString& path) {
+    return OpenFile(path, openFileSink);
+}
 
 bool ExportWriter::OpenFile(const QString& path, const SinkOpener& opener) {
     discardFile();
@@ -298,8 +309,8 @@ bool ExportWriter::OpenFile(const QString& path, const SinkOpener& opener) {
     // A name of its own beside the chosen file, so that the rename stays on the same disk.
     QString temp;
     do {
-        temp = path + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                     QLatin1Char('0'));
+        temp = path +
+               QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     } while (QFileInfo::exists(temp));
     auto sink = opener(temp, &lastError_);
     if (!sink || !RecordsetOut.OpenSink(std::move(sink))) {
@@ -317,7 +328,9 @@ bool ExportWriter::OpenSink(std::unique_ptr<TlxSink> sink) {
     return RecordsetOut.OpenSink(std::move(sink));
 }
 
-bool ExportWriter::WriteHeader() { return RecordsetOut.WriteHeader(); }
+bool ExportWriter::WriteHeader() {
+    return RecordsetOut.WriteHeader();
+}
 
 void ExportWriter::discardFile() {
     if (RecordsetOut.isOpen()) {
@@ -423,10 +436,10 @@ bool ExportWriter::WriteNames(SetIndex which) {
         const FieldMap* fields;
         size_t fieldCount;
     };
-    const Block block = which == Employees    ? Block{13509, 13510, tlx::EMP, kEmpFields, std::size(kEmpFields)}
-                        : which == OtherNames ? Block{13508, 0, tlx::OTHERNAME, kOtherFields,
-                                                      std::size(kOtherFields)}
-                                              : Block{13501, 13502, tlx::VEND, kVendFields, std::size(kVendFields)};
+    const Block block = which == Employees ? Block{13509, 13510, tlx::EMP, kEmpFields, std::size(kEmpFields)}
+                        : which == OtherNames
+                            ? Block{13508, 0, tlx::OTHERNAME, kOtherFields, std::size(kOtherFields)}
+                            : Block{13501, 13502, tlx::VEND, kVendFields, std::size(kVendFields)};
     if (!WriteHeaderRow(res(block.header1) + (block.header2 ? res(block.header2) : QString())))
         return false;
     const CVTList& set = sets_[which];
@@ -659,7 +672,8 @@ bool ChooseFileAndExport(const std::function<bool(ExportWriter&)>& run, bool* wr
     QString path;
     for (;;) {
         if (path.isEmpty()) {
-            const QString remembered = Prefs().ExportFile.isEmpty() ? QStringLiteral("*.tlx") : Prefs().ExportFile;
+            const QString remembered =
+                Prefs().ExportFile.isEmpty() ? QStringLiteral("*.tlx") : Prefs().ExportFile;
             path = chooseExportFile(remembered);
             if (path.isEmpty())
                 return false;

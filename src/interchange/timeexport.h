@@ -45,8 +45,8 @@ std::vector<ExportActivity> ReadActivitiesById(const std::vector<qint32>& ids);
 
 // Texts of the rows.
 QString NoteToExportText(const QVariant& value);
-QString ExportDateText(double userDate);      // M/d/yy
-QString ExportDurationText(double duration);  // hh:mm
+QString ExportDateText(double userDate);       // M/d/yy
+QString ExportDurationText(double duration);   // hh:mm
 QVariant ExportJobDate(const QVariant& value); // 0/0/0, mm/dd/yy or empty
 
 // What the export dialog decides before anything is written: which activities, and the questions

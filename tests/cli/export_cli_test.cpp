@@ -35,7 +35,9 @@ Outcome run(const QString& program, const QStringList& arguments) {
             QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
-QString cli() { return binDir() + QStringLiteral("/chronel-cli"); }
+QString cli() {
+    return binDir() + QStringLiteral("/chronel-cli");
+}
 
 class ExportCliTest : public ChronelTest {
 protected:
@@ -124,15 +126,14 @@ TEST_F(ExportCliTest, AFullDiskLeavesNoFileAndNoMarks) {
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
     if (unshare.isEmpty())
         GTEST_SKIP() << "no unshare here";
-    const QString script = QStringLiteral(
-        "mount -t tmpfs -o size=4k tmpfs \"$1\" || exit 77\n"
-        "head -c 4096 /dev/zero > \"$1/filler\" 2>/dev/null\n"
-        "echo 'old export' > \"$1/out.tlx\" 2>/dev/null\n"
-        "\"$2\" export \"$3\" \"$1/out.tlx\" --through 3/8/1998 --force\n"
-        "status=$?\n"
-        "ls -A \"$1\"\n"
-        "cat \"$1/out.tlx\"\n"
-        "exit $status\n");
+    const QString script = QStringLiteral("mount -t tmpfs -o size=4k tmpfs \"$1\" || exit 77\n"
+                                          "head -c 4096 /dev/zero > \"$1/filler\" 2>/dev/null\n"
+                                          "echo 'old export' > \"$1/out.tlx\" 2>/dev/null\n"
+                                          "\"$2\" export \"$3\" \"$1/out.tlx\" --through 3/8/1998 --force\n"
+                                          "status=$?\n"
+                                          "ls -A \"$1\"\n"
+                                          "cat \"$1/out.tlx\"\n"
+                                          "exit $status\n");
     const QString mountPoint = tempPath(QStringLiteral("full"));
     QDir().mkpath(mountPoint);
     const Outcome r = run(unshare, {"-rm", "sh", "-c", script, "sh", mountPoint, cli(), timerFile});

@@ -25,9 +25,13 @@ using interchange::ExportWriter;
 
 namespace {
 
-QString res(int n) { return LoadResString(n); }
+QString res(int n) {
+    return LoadResString(n);
+}
 
-QString fixture(const char* name) { return QStringLiteral(CHRONEL_FIXTURES "/") + QString::fromLatin1(name); }
+QString fixture(const char* name) {
+    return QStringLiteral(CHRONEL_FIXTURES "/") + QString::fromLatin1(name);
+}
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -111,9 +115,7 @@ protected:
         return names;
     }
 
-    void expectSuccessMessage() {
-        messages.answerNext(platform::vbOK, res(13520));
-    }
+    void expectSuccessMessage() { messages.answerNext(platform::vbOK, res(13520)); }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -139,9 +141,9 @@ TEST_F(ExportTest, WritesTheBlocksAndRowsAndMarksWhatItWrote) {
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);
         freshFile();
-        const std::vector<ExportActivity> rows = c.chosen.empty()
-                                                     ? interchange::ReadUnexportedThrough(export_data::k8March1998)
-                                                     : interchange::ReadActivitiesById(c.chosen);
+        const std::vector<ExportActivity> rows =
+            c.chosen.empty() ? interchange::ReadUnexportedThrough(export_data::k8March1998)
+                             : interchange::ReadActivitiesById(c.chosen);
         const QString out = outFile();
         ExportWriter writer;
         ASSERT_TRUE(writer.OpenFile(out));
@@ -153,8 +155,7 @@ TEST_F(ExportTest, WritesTheBlocksAndRowsAndMarksWhatItWrote) {
         EXPECT_EQ(marked("Names"), c.names);
         EXPECT_EQ(folderEntries(), QStringList({"out.tlx"})) << "no temporary file remains";
         ASSERT_EQ(messages.prompts().size(), 1u);
-        EXPECT_EQ(messages.prompts()[0].text,
-                  res(13520) + "\r\r" + res(13521) + "\r" + res(13522));
+        EXPECT_EQ(messages.prompts()[0].text, res(13520) + "\r\r" + res(13521) + "\r" + res(13522));
     }
 }
 
@@ -299,7 +300,8 @@ TEST_F(ExportTest, ACancelOrAFullDiskLeavesNothingBehind) {
             auto sink = interchange::openFileSink(temp, error);
             if (c.cancel)
                 return sink;
-            return std::unique_ptr<interchange::TlxSink>(std::make_unique<FullDiskSink>(std::move(sink), 1500));
+            return std::unique_ptr<interchange::TlxSink>(
+                std::make_unique<FullDiskSink>(std::move(sink), 1500));
         }));
         writer.WriteHeader();
         for (int m : c.messages)

@@ -21,7 +21,9 @@ using namespace testing_support;
 
 namespace {
 
-QString res(int n) { return LoadResString(n); }
+QString res(int n) {
+    return LoadResString(n);
+}
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -197,8 +199,7 @@ TEST_F(ExportWindowsTest, AFileThatCannotBeCreatedOffersAnotherTry) {
     messages.answerNext(platform::vbYes, res(6510));
     fileDialogs.answerNext(QString()); // then the user gives up
     bool written = true;
-    EXPECT_FALSE(interchange::ChooseFileAndExport(
-        [](interchange::ExportWriter&) { return true; }, &written));
+    EXPECT_FALSE(interchange::ChooseFileAndExport([](interchange::ExportWriter&) { return true; }, &written));
     EXPECT_FALSE(written);
     EXPECT_TRUE(messages.prompts()[0].text.startsWith(res(6509)));
     EXPECT_EQ(messages.prompts()[0].title, res(6511));
