@@ -244,6 +244,15 @@ int main(int argc, char* argv[]) {
 
         clock.restart();
         const std::vector<interchange::ExportActivity> rows = interchange::ReadUnexportedThrough(1e6);
+        if (run == 0) {
+            std::printf("  reading the activities: %.1f ms\n", clock.nsecsElapsed() / 1e6);
+            QElapsedTimer part;
+            part.start();
+            interchange::ExportWriter sets;
+            sets.BuildExportSets(rows);
+            std::printf("  building the sets: %.1f ms\n", part.nsecsElapsed() / 1e6);
+            clock.restart();
+        }
         interchange::ExportWriter writer;
         writer.OpenFile(out);
         writer.WriteHeader();

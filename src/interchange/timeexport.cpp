@@ -107,17 +107,6 @@ QVariant unlessNone(const QVariant& value) {
     return isNone(value) ? QVariant() : value;
 }
 
-struct ListSource {
-    const char* query;
-    const char* idColumn;
-};
-
-// In the order of ExportWriter::SetIndex.
-constexpr ListSource kSources[] = {
-    {"Customer:Jobs", "Name ID"}, {"Employees", "Name ID"}, {"Other Names", "Name ID"},
-    {"Vendors", "Name ID"},       {"Classes", "ID"},        {"Service Items", "Item ID"},
-};
-
 // Field positions and the columns that fill them, per record type.
 struct FieldMap {
     int position;
@@ -162,6 +151,49 @@ QVariant columnText(const dao::Recordset& rs, const char* column) {
     const QVariant v = rs.value(QLatin1String(column));
     return v.isNull() ? QVariant() : QVariant(v.toString());
 }
+
+// Moves rs to the row whose column holds id (an indexed column of a table); false when none does.
+bool findBy(dao::Recordset& rs, const char* column, qint64 id) {
+    // The ID is a number: nothing of the caller's text reaches the criteria.
+    rs.FindFirst(QLatin1Char('[') + QLatin1String(column) + QStringLiteral("] = ") + QString::number(id));
+    return !rs.NoMatch();
+}
+
+// The columns of one list entry, gathered from the rows of several tables (the entry's own, its
+// details, its contact): each column is read from the first table that has it, Null where that
+// table holds no row for the entry.
+class MemberRow {
+public:
+    void add(dao::Recordset& rs) {
+        QSet<QString> columns;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            columns.insert(rs.fieldInfo(i).name);
+        sources_.push_back({&rs, true, std::move(columns)});
+    }
+    void setFound(size_t source, bool found) { sources_[source].found = found; }
+    QVariant text(const char* column) const {
+        const QString name = QLatin1String(column);
+        for (const Source& s : sources_)
+            if (s.columns.contains(name))
+                return s.found ? columnText(*s.rs, column) : QVariant();
+        return QVariant();
+    }
+    QVariant value(const char* column) const {
+        const QString name = QLatin1String(column);
+        for (const Source& s : sources_)
+            if (s.columns.contains(name))
+                return s.found ? s.rs->value(name) : QVariant();
+        return QVariant();
+    }
+
+private:
+    struct Source {
+        dao::Recordset* rs;
+        bool found;
+        QSet<QString> columns;
+    };
+    std::vector<Source> sources_;
+};
 
 } // namespace
 
@@ -355,34 +387,66 @@ bool ExportWriter::cancelled() {
     return cancel_;
 }
 
+void ExportWriter::openTables() {
+    closeTables();
+    auto open = [](dao::Recordset& rs, const char* table) {
+        rs = GetRecordSet(QLatin1String(table), dao::dbOpenDynaset);
+    };
+    open(names_, "Names");
+    open(custInfo_, "Customer Info");
+    open(jobInfo_, "Job Info");
+    open(contacts_, "Contact Info");
+    open(employeeInfo_, "Employee Info");
+    open(vendorInfo_, "Vendor Info");
+    open(classes_, "Classes");
+    open(items_, "Items");
+    open(itemInfo_, "Service Item Info");
+}
+
+void ExportWriter::closeTables() {
+    for (dao::Recordset* rs : {&names_, &custInfo_, &jobInfo_, &contacts_, &employeeInfo_, &vendorInfo_, &classes_,
+                               &items_, &itemInfo_})
+        if (rs->isOpen())
+            rs->Close();
+}
+
+// The sets stand on the list tables, where an entry is found by its indexed ID: the customers:jobs
+// on "Customer Info", the classes on "Classes", the service items on "Service Item Info" (each
+// with its Parent and Indent Level for the ancestors), the three name lists on "Names", a name
+// going to the set of its Type.
 qint64 ExportWriter::BuildExportSets(const std::vector<ExportActivity>& rows) {
+    openTables();
+    const std::pair<dao::Recordset*, const char*> sources[SetCount] = {
+        {&custInfo_, "Name ID"}, {&names_, "ID"}, {&names_, "ID"},
+        {&names_, "ID"},         {&classes_, "ID"}, {&itemInfo_, "Item ID"},
+    };
     for (int i = 0; i < SetCount; ++i) {
-        if (lists_[i].isOpen())
-            lists_[i].Close();
-        lists_[i] = GetRecordSet(QLatin1String(kSources[i].query), dao::dbOpenDynaset);
-        sets_[i].Query(lists_[i]);
-        sets_[i].QueryStr(QLatin1String(kSources[i].idColumn));
+        sets_[i].Query(*sources[i].first);
+        sets_[i].QueryStr(QLatin1String(sources[i].second));
         sets_[i].RemoveAll();
     }
     // Each entry is looked up once, however many activities use it.
     std::array<QSet<qint32>, SetCount> tried;
-    auto add = [&](SetIndex which, qint32 id, bool withParents) {
+    auto add = [&](SetIndex which, qint32 id) {
         if (tried[which].contains(id))
             return;
         tried[which].insert(id);
-        const QString key = QString::number(id);
-        if (withParents)
-            sets_[which].AddItemAndParents(key);
-        else
-            sets_[which].AddItem(key);
+        sets_[which].AddItemAndParents(QString::number(id));
     };
+    const QString type = QStringLiteral("Type");
     for (const ExportActivity& a : rows) {
-        add(CustJobs, a.custJobId, true);
-        add(Classes, a.classId, true);
-        add(Employees, a.nameId, false);
-        add(OtherNames, a.nameId, false);
-        add(Vendors, a.nameId, false);
-        add(Items, a.serviceId, true);
+        add(CustJobs, a.custJobId);
+        add(Classes, a.classId);
+        if (!tried[Employees].contains(a.nameId)) {
+            tried[Employees].insert(a.nameId);
+            if (findBy(names_, "ID", a.nameId)) {
+                const int nameType = names_.value(type).toInt();
+                const SetIndex set = nameType == 1 ? Employees : nameType == 2 ? Vendors : OtherNames;
+                if (nameType >= 1 && nameType <= 3)
+                    sets_[set].AddItem(QString::number(a.nameId));
+            }
+        }
+        add(Items, a.serviceId);
     }
     qint64 total = rows.empty() ? 0 : static_cast<qint64>(rows.size()) + 1;
     for (const CVTList& set : sets_)
@@ -405,23 +469,31 @@ bool ExportWriter::WriteCustJobs() {
     if (!WriteHeaderRow(res(13534) + res(13535)))
         return false;
     const CVTList& set = sets_[CustJobs];
-    dao::Recordset& rs = lists_[CustJobs];
+    MemberRow row;
+    row.add(names_);
+    row.add(custInfo_);
+    row.add(jobInfo_);
+    row.add(contacts_);
     dao::QueryDef mark = GetQueryDef(res(13533));
     for (int i = 1; i <= set.Count(); ++i) {
-        rs.setBookmark(set.Item(i));
-        if (NullToStr(rs.value(QStringLiteral("NameStr"))) == res(1068))
+        custInfo_.setBookmark(set.Item(i));
+        const qint64 nameId = custInfo_.value(QStringLiteral("Name ID")).toLongLong();
+        row.setFound(0, findBy(names_, "ID", nameId));
+        row.setFound(2, findBy(jobInfo_, "Cust ID", custInfo_.value(QStringLiteral("ID")).toLongLong()));
+        row.setFound(3, findBy(contacts_, "Ref ID", nameId));
+        if (NullToStr(row.value("NameStr")) == res(1068))
             continue;
         RecordsetOut.AddNew();
         RecordsetOut.SetCol(0, tlx::CUST);
         for (const FieldMap& f : kCustFields)
-            RecordsetOut.SetCol(f.position, columnText(rs, f.column));
+            RecordsetOut.SetCol(f.position, row.text(f.column));
         for (const FieldMap& f : kCustJobDates)
-            RecordsetOut.SetCol(f.position, ExportJobDate(rs.value(QLatin1String(f.column))));
+            RecordsetOut.SetCol(f.position, ExportJobDate(row.value(f.column)));
         if (!RecordsetOut.Update()) {
             mark.Close();
             return false;
         }
-        mark.setParameter(QStringLiteral("PID"), rs.value(QStringLiteral("Name ID")));
+        mark.setParameter(QStringLiteral("PID"), nameId);
         ExecuteQuery(mark);
         step();
     }
@@ -436,21 +508,34 @@ bool ExportWriter::WriteNames(SetIndex which) {
         const FieldMap* fields;
         size_t fieldCount;
     };
-    const Block block = which == Employees ? Block{13509, 13510, tlx::EMP, kEmpFields, std::size(kEmpFields)}
-                        : which == OtherNames
-                            ? Block{13508, 0, tlx::OTHERNAME, kOtherFields, std::size(kOtherFields)}
-                            : Block{13501, 13502, tlx::VEND, kVendFields, std::size(kVendFields)};
+    const Block block =
+        which == Employees    ? Block{13509, 13510, tlx::EMP, kEmpFields, std::size(kEmpFields)}
+        : which == OtherNames ? Block{13508, 0, tlx::OTHERNAME, kOtherFields, std::size(kOtherFields)}
+                              : Block{13501, 13502, tlx::VEND, kVendFields, std::size(kVendFields)};
     if (!WriteHeaderRow(res(block.header1) + (block.header2 ? res(block.header2) : QString())))
         return false;
     const CVTList& set = sets_[which];
-    dao::Recordset& rs = lists_[which];
+    MemberRow row;
+    row.add(names_);
+    if (which == Employees)
+        row.add(employeeInfo_);
+    if (which == Vendors)
+        row.add(vendorInfo_);
+    row.add(contacts_);
     for (int i = 1; i <= set.Count(); ++i) {
-        rs.setBookmark(set.Item(i));
-        if (NullToStr(rs.value(QStringLiteral("NameStr"))) != res(1068)) {
+        names_.setBookmark(set.Item(i));
+        const qint64 nameId = names_.value(QStringLiteral("ID")).toLongLong();
+        if (which == Employees)
+            row.setFound(1, findBy(employeeInfo_, "Name ID", nameId));
+        if (which == Vendors)
+            row.setFound(1, findBy(vendorInfo_, "Name ID", nameId));
+        // Employees have no contact row: none is looked for.
+        row.setFound(which == OtherNames ? 1 : 2, which != Employees && findBy(contacts_, "Ref ID", nameId));
+        if (NullToStr(names_.value(QStringLiteral("NameStr"))) != res(1068)) {
             RecordsetOut.AddNew();
             RecordsetOut.SetCol(0, block.type);
             for (size_t f = 0; f < block.fieldCount; ++f)
-                RecordsetOut.SetCol(block.fields[f].position, columnText(rs, block.fields[f].column));
+                RecordsetOut.SetCol(block.fields[f].position, row.text(block.fields[f].column));
             if (!RecordsetOut.Update())
                 return false;
         }
@@ -463,15 +548,14 @@ bool ExportWriter::WriteClasses() {
     if (!WriteHeaderRow(res(13539)))
         return false;
     const CVTList& set = sets_[Classes];
-    dao::Recordset& rs = lists_[Classes];
     for (int i = 1; i <= set.Count(); ++i) {
-        rs.setBookmark(set.Item(i));
-        if (NullToStr(rs.value(QStringLiteral("Name"))) == res(1068))
+        classes_.setBookmark(set.Item(i));
+        if (NullToStr(classes_.value(QStringLiteral("Name"))) == res(1068))
             continue;
         RecordsetOut.AddNew();
         RecordsetOut.SetCol(0, tlx::CLASS);
         for (const FieldMap& f : kClassFields)
-            RecordsetOut.SetCol(f.position, columnText(rs, f.column));
+            RecordsetOut.SetCol(f.position, columnText(classes_, f.column));
         if (!RecordsetOut.Update())
             return false;
         step();
@@ -485,19 +569,20 @@ bool ExportWriter::WriteServiceItems() {
         return false;
     RecordsetOut.SetHeader(header);
     const CVTList& set = sets_[Items];
-    dao::Recordset& rs = lists_[Items];
     for (int i = 1; i <= set.Count(); ++i) {
-        rs.setBookmark(set.Item(i));
-        if (NullToStr(rs.value(QStringLiteral("Name"))) == res(1068))
+        itemInfo_.setBookmark(set.Item(i));
+        if (!findBy(items_, "ID", itemInfo_.value(QStringLiteral("Item ID")).toLongLong()))
+            continue;
+        if (NullToStr(items_.value(QStringLiteral("Name"))) == res(1068))
             continue;
         RecordsetOut.AddNew();
         RecordsetOut.SetCol(0, tlx::INVITEM);
-        RecordsetOut.SetColByName(tlx::NAME, columnText(rs, "Name"));
-        RecordsetOut.SetColByName(tlx::REFNUM, columnText(rs, "RefNum"));
-        RecordsetOut.SetColByName(tlx::TIMESTAMP, columnText(rs, "TimeStamp"));
+        RecordsetOut.SetColByName(tlx::NAME, columnText(items_, "Name"));
+        RecordsetOut.SetColByName(tlx::REFNUM, columnText(items_, "RefNum"));
+        RecordsetOut.SetColByName(tlx::TIMESTAMP, columnText(items_, "TimeStamp"));
         RecordsetOut.SetColByName(tlx::INVITEMTYPE, res(7559));
-        RecordsetOut.SetColByName(QStringLiteral("DESC"), columnText(rs, "Desc"));
-        RecordsetOut.SetColByName(tlx::DELCOUNT, columnText(rs, "DelCount"));
+        RecordsetOut.SetColByName(QStringLiteral("DESC"), columnText(items_, "Desc"));
+        RecordsetOut.SetColByName(tlx::DELCOUNT, columnText(items_, "DelCount"));
         if (!RecordsetOut.Update())
             return false;
         step();
@@ -625,9 +710,7 @@ bool ExportWriter::Run(const std::vector<ExportActivity>& rows, platform::Progre
     }
     if (!ok)
         discardFile();
-    for (auto& list : lists_)
-        if (list.isOpen())
-            list.Close();
+    closeTables();
     progress_ = nullptr;
     if (ok)
         ShowMsg(res(13520) + CR + CR + res(13521) + CR + res(13522));
