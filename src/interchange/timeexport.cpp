@@ -404,8 +404,8 @@ void ExportWriter::openTables() {
 }
 
 void ExportWriter::closeTables() {
-    for (dao::Recordset* rs : {&names_, &custInfo_, &jobInfo_, &contacts_, &employeeInfo_, &vendorInfo_, &classes_,
-                               &items_, &itemInfo_})
+    for (dao::Recordset* rs : {&names_, &custInfo_, &jobInfo_, &contacts_, &employeeInfo_, &vendorInfo_,
+                               &classes_, &items_, &itemInfo_})
         if (rs->isOpen())
             rs->Close();
 }
@@ -417,7 +417,7 @@ void ExportWriter::closeTables() {
 qint64 ExportWriter::BuildExportSets(const std::vector<ExportActivity>& rows) {
     openTables();
     const std::pair<dao::Recordset*, const char*> sources[SetCount] = {
-        {&custInfo_, "Name ID"}, {&names_, "ID"}, {&names_, "ID"},
+        {&custInfo_, "Name ID"}, {&names_, "ID"},   {&names_, "ID"},
         {&names_, "ID"},         {&classes_, "ID"}, {&itemInfo_, "Item ID"},
     };
     for (int i = 0; i < SetCount; ++i) {
@@ -508,10 +508,10 @@ bool ExportWriter::WriteNames(SetIndex which) {
         const FieldMap* fields;
         size_t fieldCount;
     };
-    const Block block =
-        which == Employees    ? Block{13509, 13510, tlx::EMP, kEmpFields, std::size(kEmpFields)}
-        : which == OtherNames ? Block{13508, 0, tlx::OTHERNAME, kOtherFields, std::size(kOtherFields)}
-                              : Block{13501, 13502, tlx::VEND, kVendFields, std::size(kVendFields)};
+    const Block block = which == Employees ? Block{13509, 13510, tlx::EMP, kEmpFields, std::size(kEmpFields)}
+                        : which == OtherNames
+                            ? Block{13508, 0, tlx::OTHERNAME, kOtherFields, std::size(kOtherFields)}
+                            : Block{13501, 13502, tlx::VEND, kVendFields, std::size(kVendFields)};
     if (!WriteHeaderRow(res(block.header1) + (block.header2 ? res(block.header2) : QString())))
         return false;
     const CVTList& set = sets_[which];

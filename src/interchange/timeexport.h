@@ -121,7 +121,8 @@ private:
     CTLXFile RecordsetOut;
     std::array<CVTList, SetCount> sets_;
     // The list tables: the sets' sources, and where the members' columns are read.
-    dao::Recordset names_, custInfo_, jobInfo_, contacts_, employeeInfo_, vendorInfo_, classes_, items_, itemInfo_;
+    dao::Recordset names_, custInfo_, jobInfo_, contacts_, employeeInfo_, vendorInfo_, classes_, items_,
+        itemInfo_;
     platform::Progress* progress_ = nullptr;
     qint64 count_ = 0;
     bool cancel_ = false;
