@@ -4,7 +4,44 @@
 #include "app/currentjob.h"
 #include "customers/custlist.h"
 #include "customers/editcustjob.h"
+#include "interchange/exportwindows.h"
 #include "store/state.h"
+
+#include <QApplication>
+
+namespace {
+
+// What the export asks of the main window.
+class MainWindowExportHost final : public ExportCommandHost {
+public:
+    explicit MainWindowExportHost(CurrentJob& window) : window_(window) {}
+    QWidget* exportParent() override { return &window_; }
+    bool exportTimerRunning() const override { return window_.TimerIsRunning; }
+    bool hasActivities() override {
+        return window_.activities.isOpen() && window_.activities.RecordCount() > 0;
+    }
+    int currentActivity() const override { return window_.ActivityID; }
+    void afterExport(int activityId) override {
+        if (ActivityLogView* log = Windows::instance().activityLog())
+            log->requeryActivities();
+        window_.Repopulate(activityId);
+    }
+
+private:
+    CurrentJob& window_;
+};
+
+} // namespace
+
+void runFileExport(CurrentJob& window) {
+    MainWindowExportHost host(window);
+    FileExportCommand(host);
+}
+
+bool AppWindows::exportActivities(const std::vector<qint32>& chosenActivityIds) {
+    QWidget* parent = QApplication::activeModalWidget();
+    return ExportFromLog(parent ? parent : &window_, window_.TimerIsRunning, chosenActivityIds);
+}
 
 AppWindows::AppWindows(CurrentJob& window) : window_(window) {
     QObject::connect(&App(), &AppState::fileClosing, &window_, [this] { unloadActivityLog(); });

@@ -7,6 +7,9 @@
 class AllActs;
 class CurrentJob;
 
+// File, Export Time Activities, run for the main window.
+void runFileExport(CurrentJob& window);
+
 // What windows ask of each other, answered by the main window, which owns the activity editor,
 // and by the Time Activity Log while it is loaded.
 class AppWindows final : public Windows {
@@ -20,6 +23,7 @@ public:
     bool showContactInfo(int custJobId) override;
     std::optional<int> editActivity(int activityId) override;
     int timedActivityId() const override;
+    bool exportActivities(const std::vector<qint32>& chosenActivityIds) override;
 
     // View, Time Activity Log: loads the log on first use, positions it on the activity and shows
     // it; answers the log's ReturnVal and the activity it ended on.

@@ -258,6 +258,7 @@ void CurrentJob::buildMenus() {
     connect(CustJobList, &QAction::triggered, this, &CurrentJob::custJobListCommand);
     connect(ImportLists, &QAction::triggered, this, [this] { ::ImportLists(*this); });
     connect(ActList, &QAction::triggered, this, &CurrentJob::activityLogCommand);
+    connect(FileExport, &QAction::triggered, this, [this] { runFileExport(*this); });
     connect(Start, &QAction::triggered, this, &CurrentJob::startStopClicked);
     connect(NewAct, &QAction::triggered, this, &CurrentJob::newActivity);
     connect(EditAct, &QAction::triggered, this, &CurrentJob::editActivity);

@@ -9,6 +9,7 @@
 #include "resources/strings.h"
 #include "store/state.h"
 #include "test_support.h"
+#include "ui/onetime.h"
 #include "ui/windows.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 using namespace testing_support;
@@ -125,3 +127,62 @@ TEST_F(AppWindowsTest, ShowContactInfoAnswersWhetherTheUserSaved) {
 }
 
 } // namespace
+
+namespace {
+
+// Unexported activities of the sample that would not be written as 00:00, in date order.
+std::vector<qint32> exportableActivities() {
+    std::vector<qint32> ids;
+    dao::ForwardReader rows = App().TimerDB.OpenForwardOnly(QStringLiteral("Activities"));
+    const int id = rows.column(QStringLiteral("ID"));
+    const int duration = rows.column(QStringLiteral("Duration"));
+    const int exported = rows.column(QStringLiteral("Exported"));
+    while (rows.next())
+        if (rows.toInt(exported) == 0 && rows.toDouble(duration) * 1440 >= 1)
+            ids.push_back(static_cast<qint32>(rows.toInt(id)));
+    return ids;
+}
+
+bool isExported(qint32 id) {
+    dao::Recordset rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenDynaset);
+    rs.FindFirst(QStringLiteral("[ID] = ") + QString::number(id));
+    const bool exported = !rs.NoMatch() && rs.value(QStringLiteral("Exported")).toInt() != 0;
+    rs.Close();
+    return exported;
+}
+
+} // namespace
+
+TEST_F(AppWindowsTest, TheLogsExportWritesTheChosenActivitiesInItsOrder) {
+    COneTime::SetStatus(QStringLiteral("ExportGuide"), 1);
+    const std::vector<qint32> all = exportableActivities();
+    ASSERT_GE(all.size(), 3u);
+    const std::vector<qint32> chosen{all[2], all[0]};
+    const QString out = tempPath(QStringLiteral("chosen.tlx"));
+    fileDialogs.answerNext(out);
+    messages.answerNext(platform::vbOK, LoadResString(13520));
+    onNextModal([&](QWidget* modal) {
+        EXPECT_EQ(modal->objectName(), "Export");
+        EXPECT_TRUE(modal->findChild<QRadioButton*>(QStringLiteral("Option1(1)"))->isChecked());
+        QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Button(0)")), Qt::LeftButton);
+    });
+    EXPECT_TRUE(Windows::instance().exportActivities(chosen));
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("\r\nTIMEACT\t"), 2);
+    EXPECT_TRUE(isExported(all[2]));
+    EXPECT_TRUE(isExported(all[0]));
+    EXPECT_FALSE(isExported(all[1]));
+}
+
+TEST_F(AppWindowsTest, TheFileMenusExportOffersOnlyTheUnexportedChoice) {
+    COneTime::SetStatus(QStringLiteral("ExportGuide"), 1);
+    bool shown = false;
+    onNextModal([&](QWidget* modal) {
+        shown = modal->objectName() == QLatin1String("Export");
+        EXPECT_FALSE(modal->findChild<QRadioButton*>(QStringLiteral("Option1(1)"))->isVisible());
+        QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Button(1)")), Qt::LeftButton);
+    });
+    window->findChild<QAction*>(QStringLiteral("FileExport"))->trigger();
+    EXPECT_TRUE(shown);
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "interchange/tlxfile.h"
+#include "interchange/tlxnames.h"
+#include "interchange/vtlist.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform {
+class Progress;
+}
+
+namespace interchange {
+
+// One activity as the export reads and writes it: the columns of the activity queries that the
+// selection and the TIMEACT row need, copied out so that the selection outlives the query.
+struct ExportActivity {
+    qint32 activityId = 0;
+    double userDate = 0;
+    QVariant custJob;     // "Customer/Job"
+    QVariant name;        // "Name", the person
+    QVariant serviceItem; // "Service Item"
+    QVariant className;   // "Class"
+    double roundedDuration = 0;
+    double duration = 0;
+    QVariant note;
+    bool billable = false;
+    bool exported = false;
+    qint32 custJobId = 0;
+    qint32 nameId = 0;
+    qint32 serviceId = 0;
+    qint32 classId = 0;
+};
+
+// The unexported activities of non-zero duration dated up to and including endDate, in date order.
+std::vector<ExportActivity> ReadUnexportedThrough(double endDate);
+// The activities with these IDs, in the order given; an ID that no activity has is left out.
+std::vector<ExportActivity> ReadActivitiesById(const std::vector<qint32>& ids);
+
+// Texts of the rows.
+QString NoteToExportText(const QVariant& value);
+QString ExportDateText(double userDate);       // M/d/yy
+QString ExportDurationText(double duration);   // hh:mm
+QVariant ExportJobDate(const QVariant& value); // 0/0/0, mm/dd/yy or empty
+
+// What the export dialog decides before anything is written: which activities, and the questions
+// and warnings on the way. The asked and warned flags live as long as the object (the dialog).
+class ExportSelection {
+public:
+    // All unexported activities through endDate; false, after the message, when there are none.
+    bool SelectUnexportedThrough(double endDate);
+    // The chosen activities, in their order: already exported ones only after the user agreed
+    // (asked once), those of duration 00:00 left out with a warning (given once).
+    bool SelectChosenActivities(const std::vector<ExportActivity>& chosen);
+
+    std::vector<ExportActivity> SelectedRows;
+    bool ReturnVal = false;
+
+private:
+    bool asked_ = false;
+    bool warned_ = false;
+};
+
+// Writes an export file and marks what it exported. The file is written under a temporary name
+// beside the chosen one and the marks are made inside one transaction: only a complete file,
+// flushed to the disk, takes the chosen name, and only then are the marks committed. After a
+// failure or a cancel nothing is marked, no partial file remains and a file that already had the
+// chosen name is untouched.
+class ExportWriter {
+public:
+    ExportWriter();
+    ~ExportWriter();
+    ExportWriter(const ExportWriter&) = delete;
+    ExportWriter& operator=(const ExportWriter&) = delete;
+
+    // Creates the temporary file beside path; false with GetLastErrorStr when it cannot be made.
+    bool OpenFile(const QString& path);
+    // The same, the temporary file opened by opener (tests put a failing device over it).
+    using SinkOpener = std::function<std::unique_ptr<TlxSink>(const QString& tempPath, QString* error)>;
+    bool OpenFile(const QString& path, const SinkOpener& opener);
+    // Writes to a sink of the caller's instead (tests): nothing is renamed.
+    bool OpenSink(std::unique_ptr<TlxSink> sink);
+    QString GetLastErrorStr() const { return lastError_; }
+    // The timer header block.
+    bool WriteHeader();
+
+    // Writes the list entries the activities use and the activities, marks them, and tells the
+    // user how it went. True when the whole file was written and took its name.
+    bool Run(const std::vector<ExportActivity>& rows, platform::Progress* progress);
+
+    // The temporary file while one is open (tests look for what remains).
+    QString temporaryPath() const { return tempPath_; }
+
+    enum SetIndex { CustJobs, Employees, OtherNames, Vendors, Classes, Items, SetCount };
+    // Fills the six sets from the activities; answers the progress total.
+    qint64 BuildExportSets(const std::vector<ExportActivity>& rows);
+    const CVTList& set(SetIndex which) const { return sets_[which]; }
+
+private:
+    bool WriteExportFile(const std::vector<ExportActivity>& rows);
+    bool WriteHeaderRow(const QString& commaList);
+    bool WriteCustJobs();
+    bool WriteNames(SetIndex which);
+    bool WriteClasses();
+    bool WriteServiceItems();
+    bool WriteActivities(const std::vector<ExportActivity>& rows);
+    bool finishFile();
+    void discardFile();
+    void step();
+    bool cancelled();
+
+    void openTables();
+    void closeTables();
+
+    CTLXFile RecordsetOut;
+    std::array<CVTList, SetCount> sets_;
+    // The list tables: the sets' sources, and where the members' columns are read.
+    dao::Recordset names_, custInfo_, jobInfo_, contacts_, employeeInfo_, vendorInfo_, classes_, items_,
+        itemInfo_;
+    platform::Progress* progress_ = nullptr;
+    qint64 count_ = 0;
+    bool cancel_ = false;
+    QString finalPath_;
+    QString tempPath_;
+    QString lastError_;
+};
+
+// Asks for the export file and writes it: ".tlx" is added to a name without a dot, an existing
+// file is replaced only when the user agrees, a file that cannot be created offers another try.
+// run shows the progress and runs the writer. Answers true when the export ran; *written tells
+// whether a file was written.
+bool ChooseFileAndExport(const std::function<bool(ExportWriter&)>& run, bool* written);
+
+} // namespace interchange

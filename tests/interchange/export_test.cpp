@@ -1,0 +1,377 @@
+// The time export without windows: the rows written, the marks, the selection's questions, and
+// what remains after a cancel or a full disk.
+
+#include "export_data.h"
+#include "interchange/timeexport.h"
+#include "interchange/tlxio.h"
+#include "platform/oledate.h"
+#include "platform/progress.h"
+#include "resources/strings.h"
+#include "store/access.h"
+#include "store/state.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+using namespace testing_support;
+using interchange::ExportActivity;
+using interchange::ExportWriter;
+
+namespace {
+
+QString res(int n) {
+    return LoadResString(n);
+}
+
+QString fixture(const char* name) {
+    return QStringLiteral(CHRONEL_FIXTURES "/") + QString::fromLatin1(name);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}
+
+// Lets a number of bytes through to the real file, then fails as a full disk does.
+class FullDiskSink : public interchange::TlxSink {
+public:
+    FullDiskSink(std::unique_ptr<interchange::TlxSink> inner, qint64 capacity)
+        : inner_(std::move(inner)), capacity_(capacity) {}
+    bool write(const char* data, qint64 size) override {
+        if (written_ + size > capacity_) {
+            inner_->write(data, capacity_ - written_);
+            written_ = capacity_;
+            return false;
+        }
+        written_ += size;
+        return inner_->write(data, size);
+    }
+    bool diskFull() const override { return true; }
+    QString errorString() const override { return QString::fromLocal8Bit(std::strerror(ENOSPC)); }
+
+private:
+    std::unique_ptr<interchange::TlxSink> inner_;
+    qint64 capacity_;
+    qint64 written_ = 0;
+};
+
+// Asks to stop once the run has come as far as a given value, and records how far it came.
+class CancelAt : public platform::Progress {
+public:
+    explicit CancelAt(qint64 at) : at_(at) {}
+    void setRange(qint64 total) override { total_ = total; }
+    void setValue(qint64 done) override { highest_ = std::max(highest_, done); }
+    bool cancelRequested() override { return highest_ >= at_; }
+    qint64 total_ = 0;
+    qint64 highest_ = 0;
+
+private:
+    qint64 at_;
+};
+
+class ExportTest : public ChronelTest {
+protected:
+    void SetUp() override {
+        ChronelTest::SetUp();
+        freshFile();
+    }
+
+    // A new timer file with the test data, and an empty folder for the export files.
+    void freshFile() {
+        App().TimerDB.Close();
+        const QString path = copyTemplate();
+        export_data::fill(path);
+        openAsTimerFile(path);
+        QDir(outDir()).removeRecursively();
+        QDir().mkpath(outDir());
+        messages.clear();
+    }
+    QString outDir() { return tempPath(QStringLiteral("out")); }
+    QString outFile() { return outDir() + QStringLiteral("/out.tlx"); }
+
+    // The IDs of a table's rows whose "Exported" is set.
+    QSet<qint64> marked(const char* table) {
+        QSet<qint64> ids;
+        dao::ForwardReader rows = App().TimerDB.OpenForwardOnly(QString::fromLatin1(table));
+        const int id = rows.column(QStringLiteral("ID"));
+        const int exported = rows.column(QStringLiteral("Exported"));
+        while (rows.next())
+            if (rows.toInt(exported) != 0)
+                ids.insert(rows.toInt(id));
+        return ids;
+    }
+
+    QStringList folderEntries() {
+        QStringList names = QDir(outDir()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        names.sort();
+        return names;
+    }
+
+    void expectSuccessMessage() { messages.answerNext(platform::vbOK, res(13520)); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The rows written
+
+struct WriteCase {
+    const char* name;
+    std::vector<qint32> chosen; // empty: all unexported through 8 March 1998
+    const char* expected;
+    QSet<qint64> activities;
+    QSet<qint64> names;
+};
+
+TEST_F(ExportTest, WritesTheBlocksAndRowsAndMarksWhatItWrote) {
+    const WriteCase cases[] = {
+        // Smith:Kitchen twice, Smith:Bath later: Smith, Smith:Kitchen, Smith:Bath once each, in this
+        // order, the "<None>" customer skipped; one person on each name list; a "<None>" class
+        // and item skipped; the 00:00 activity left out by the query.
+        {"all unexported", {}, "export_all.tlx", {1, 2, 3, 4}, {5, 6, 7}},
+        // Only employees: no vendor or other-name block; only the "<None>" class: its header alone.
+        {"employees and no class", {1, 2}, "export_employees_only.tlx", {1, 2}, {5, 6}},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshFile();
+        const std::vector<ExportActivity> rows =
+            c.chosen.empty() ? interchange::ReadUnexportedThrough(export_data::k8March1998)
+                             : interchange::ReadActivitiesById(c.chosen);
+        const QString out = outFile();
+        ExportWriter writer;
+        ASSERT_TRUE(writer.OpenFile(out));
+        ASSERT_TRUE(writer.WriteHeader());
+        expectSuccessMessage();
+        EXPECT_TRUE(writer.Run(rows, nullptr));
+        EXPECT_EQ(readAll(out), readAll(fixture(c.expected)));
+        EXPECT_EQ(marked("Activities"), c.activities);
+        EXPECT_EQ(marked("Names"), c.names);
+        EXPECT_EQ(folderEntries(), QStringList({"out.tlx"})) << "no temporary file remains";
+        ASSERT_EQ(messages.prompts().size(), 1u);
+        EXPECT_EQ(messages.prompts()[0].text, res(13520) + "\r\r" + res(13521) + "\r" + res(13522));
+    }
+}
+
+TEST_F(ExportTest, ReplacesAnExistingFileOnlyWhenComplete) {
+    const QString out = outFile();
+    QFile old(out);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old file\r\n");
+    old.close();
+    ExportWriter writer;
+    ASSERT_TRUE(writer.OpenFile(out));
+    writer.WriteHeader();
+    EXPECT_EQ(readAll(out), QByteArray("old file\r\n")) << "written beside it, not over it";
+    expectSuccessMessage();
+    EXPECT_TRUE(writer.Run(interchange::ReadUnexportedThrough(export_data::k8March1998), nullptr));
+    EXPECT_EQ(readAll(out), readAll(fixture("export_all.tlx")));
+}
+
+TEST_F(ExportTest, ProgressCountsHeadersMembersAndActivities) {
+    // Sets: 4 customers (with "<None>"), 1 employee, 1 other name, 1 vendor, 2 classes, 3 items;
+    // 4 activities. Each non-empty set and the activities count one more for the header.
+    ExportWriter writer;
+    EXPECT_EQ(writer.BuildExportSets(interchange::ReadUnexportedThrough(export_data::k8March1998)),
+              (4 + 1) + (1 + 1) * 3 + (2 + 1) + (3 + 1) + (4 + 1));
+    EXPECT_EQ(writer.set(ExportWriter::CustJobs).Count(), 4);
+    EXPECT_EQ(writer.set(ExportWriter::Vendors).Count(), 1);
+    EXPECT_EQ(writer.BuildExportSets({}), 0) << "sets are emptied before they are built";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts of fields
+
+TEST(ExportTextTest, NotesKeepTheirLinesOnTheActivitysRow) {
+    const struct {
+        QVariant note;
+        QString written;
+    } cases[] = {
+        {QVariant(), ""},
+        {QVariant(42), ""},
+        {QString("First\r\n\r\nSecond"), "First\n\nSecond"},
+        {QString("\r\nedge\r\n"), "\nedge\n"},
+        {QString("\r\n\r\n\r\n"), "\n\n\n"},
+        {QString("lone\rCR and lone\nLF"), "lone\rCR and lone\nLF"},
+        {QString("\r\r\n\n"), "\r\n\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(interchange::NoteToExportText(c.note), c.written) << c.note.toString().toStdString();
+}
+
+TEST(ExportTextTest, DatesAndDurations) {
+    const double day0 = 0;
+    EXPECT_EQ(interchange::ExportDateText(platform::toOleDate(QDate(1998, 3, 5))), "3/5/98");
+    EXPECT_EQ(interchange::ExportDateText(platform::toOleDate(QDate(2005, 12, 31))), "12/31/05");
+    EXPECT_EQ(interchange::ExportDateText(platform::toOleDate(QDate(2000, 1, 1)) + 0.75), "1/1/00");
+    const struct {
+        double minutes;
+        const char* text;
+    } durations[] = {{90, "01:30"}, {0, "00:00"}, {1, "00:01"}, {1439, "23:59"}, {1440, "24:00"}};
+    for (const auto& d : durations)
+        EXPECT_EQ(interchange::ExportDurationText(d.minutes / 1440.0), d.text) << d.minutes;
+    EXPECT_EQ(interchange::ExportJobDate(day0).toString(), "0/0/0");
+    EXPECT_EQ(interchange::ExportJobDate(platform::toOleDate(QDate(2004, 1, 7))).toString(), "01/07/04");
+    EXPECT_TRUE(interchange::ExportJobDate(QVariant()).isNull());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection
+
+TEST_F(ExportTest, UnexportedThroughADateLeavesOutExportedAndZeroDurations) {
+    interchange::ExportSelection selection;
+    EXPECT_TRUE(selection.SelectUnexportedThrough(export_data::k5March1998));
+    ASSERT_EQ(selection.SelectedRows.size(), 1u);
+    EXPECT_EQ(selection.SelectedRows[0].activityId, 1);
+
+    dao::QueryDef mark = GetQueryDef(res(13513));
+    for (int id : {1, 2, 3, 4}) {
+        mark.setParameter(QStringLiteral("PID"), id);
+        ExecuteQuery(mark);
+    }
+    // Only activity 5 (00:00) is left: the four-line message.
+    messages.answerNext(platform::vbOK, res(6519));
+    EXPECT_FALSE(selection.SelectUnexportedThrough(export_data::k8March1998 + 365));
+    EXPECT_FALSE(selection.ReturnVal);
+    EXPECT_EQ(messages.prompts().back().title, res(6520));
+    EXPECT_EQ(messages.prompts().back().text,
+              res(6516) + "\r" + res(6517) + "\r" + res(6518) + "\r" + res(6519));
+}
+
+TEST_F(ExportTest, ChosenActivitiesAskOnceAndWarnOnce) {
+    interchange::ExportSelection selection;
+    auto chosen = interchange::ReadActivitiesById({3, 5, 1, 999});
+    ASSERT_EQ(chosen.size(), 3u) << "an unknown ID is left out";
+    EXPECT_EQ(chosen[0].activityId, 3) << "in the order given";
+    chosen[0].exported = true;
+
+    // Declined: nothing selected, no warning.
+    messages.answerNext(platform::vbNo, res(6521));
+    EXPECT_FALSE(selection.SelectChosenActivities(chosen));
+    EXPECT_TRUE(selection.SelectedRows.empty());
+    EXPECT_EQ(messages.prompts().back().buttons,
+              platform::vbYesNo | platform::vbExclamation | platform::vbDefaultButton2);
+
+    // Again: not asked again; the 00:00 activity left out with one warning.
+    messages.answerNext(platform::vbOK, res(6523));
+    EXPECT_TRUE(selection.SelectChosenActivities(chosen));
+    ASSERT_EQ(selection.SelectedRows.size(), 2u);
+    EXPECT_EQ(selection.SelectedRows[0].activityId, 3);
+    EXPECT_EQ(selection.SelectedRows[1].activityId, 1);
+    EXPECT_TRUE(selection.SelectChosenActivities(chosen)) << "the warning is not given twice";
+    EXPECT_EQ(messages.prompts().size(), 2u);
+
+    // Only 00:00: nothing to export.
+    messages.answerNext(platform::vbOK, res(6525));
+    EXPECT_FALSE(selection.SelectChosenActivities(interchange::ReadActivitiesById({5})));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures: nothing marked, no partial file, an existing file untouched
+
+struct FailureCase {
+    const char* name;
+    bool cancel;               // Cancel during the activity block; otherwise the disk fills
+    std::vector<int> messages; // in order
+};
+
+TEST_F(ExportTest, ACancelOrAFullDiskLeavesNothingBehind) {
+    const FailureCase cases[] = {
+        {"cancel in the activity block", true, {13519, 13523}},
+        {"full disk", false, {2020, 13523}},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshFile();
+        const QString out = outFile();
+        QFile old(out);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the export of last week\r\n");
+        old.close();
+
+        ExportWriter writer;
+        ASSERT_TRUE(writer.OpenFile(out, [&c](const QString& temp, QString* error) {
+            auto sink = interchange::openFileSink(temp, error);
+            if (c.cancel)
+                return sink;
+            return std::unique_ptr<interchange::TlxSink>(
+                std::make_unique<FullDiskSink>(std::move(sink), 1500));
+        }));
+        writer.WriteHeader();
+        for (int m : c.messages)
+            messages.answerNext(platform::vbOK, res(m));
+        // The bar's steps: customers 1 + 3, the three name blocks 2 each, classes 1 + 1, items
+        // 1 + 2, activities 1 + 4 ("<None>" rows of customers, classes and items do not count).
+        // Cancel once two of the four activity rows are written.
+        constexpr qint64 kActivityBlockDone = 20;
+        CancelAt progress(c.cancel ? kActivityBlockDone - 2 : std::numeric_limits<qint64>::max());
+        EXPECT_FALSE(writer.Run(interchange::ReadUnexportedThrough(export_data::k8March1998), &progress));
+        if (c.cancel) {
+            EXPECT_EQ(progress.highest_, kActivityBlockDone) << "the activity block is finished";
+        } else {
+            EXPECT_EQ(messages.prompts().front().text, res(2019) + "\r" + res(2020));
+        }
+        EXPECT_EQ(messages.prompts().size(), c.messages.size());
+        EXPECT_TRUE(marked("Activities").isEmpty());
+        EXPECT_TRUE(marked("Names").isEmpty());
+        EXPECT_EQ(readAll(out), QByteArray("the export of last week\r\n"));
+        EXPECT_EQ(folderEntries(), QStringList({"out.tlx"})) << "no partial file remains";
+    }
+}
+
+TEST_F(ExportTest, AFileThatCannotBeCreatedSaysWhy) {
+    ExportWriter writer;
+    EXPECT_FALSE(writer.OpenFile(outDir() + QStringLiteral("/no such folder/out.tlx")));
+    EXPECT_FALSE(writer.GetLastErrorStr().isEmpty());
+    EXPECT_FALSE(writer.OpenFile(outDir()));
+    EXPECT_EQ(writer.GetLastErrorStr(), QString::fromLocal8Bit(std::strerror(EISDIR)));
+    EXPECT_EQ(folderEntries(), QStringList());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading an export back
+
+TEST_F(ExportTest, TheReaderReadsBackTheTimerHeaderAndEveryName) {
+    const QString out = outFile();
+    {
+        ExportWriter writer;
+        ASSERT_TRUE(writer.OpenFile(out));
+        writer.WriteHeader();
+        expectSuccessMessage();
+        ASSERT_TRUE(writer.Run(interchange::ReadUnexportedThrough(export_data::k8March1998), nullptr));
+    }
+    interchange::CTLXFile file;
+    ASSERT_TRUE(file.OpenFile(out, true));
+    file.MoveFirst();
+    ASSERT_TRUE(file.isHeaderRow());
+    file.ParseHeader();
+    QStringList fromTimer;
+    QStringList names;
+    QStringList people;
+    while (file.MoveNext() == 0) {
+        if (file.isHeaderRow()) {
+            file.ParseHeader();
+            continue;
+        }
+        const QString type = file.GetCol(0).toString();
+        if (type == QLatin1String("TIMERHDR"))
+            fromTimer << file.GetColByName(QStringLiteral("FROMTIMER"));
+        else if (type == QLatin1String("TIMEACT"))
+            people << file.GetColByName(QStringLiteral("EMP"));
+        else
+            names << file.GetColByName(QStringLiteral("NAME"));
+    }
+    // What the list import refuses a file on: it came from this program.
+    EXPECT_EQ(fromTimer, QStringList({"Y"}));
+    EXPECT_EQ(names, QStringList({"Smith", "Smith:Kitchen", "Smith:Bath", "Ann Écrivain", "Café Müller",
+                                  "Bob Plumbing", "Renovation", "Labor", "Labor:Tiling"}));
+    EXPECT_EQ(people, QStringList({"Ann Écrivain", "Ann Écrivain", "Bob Plumbing", "Café Müller"}));
+}
+
+} // namespace
