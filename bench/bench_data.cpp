@@ -11,7 +11,9 @@
 
 namespace bench {
 
-QString templatePath() { return QStringLiteral(CHRONEL_BIN_DIR "/NewTimer.tdb"); }
+QString templatePath() {
+    return QStringLiteral(CHRONEL_BIN_DIR "/NewTimer.tdb");
+}
 
 QTemporaryDir& workDir() {
     static QTemporaryDir dir;
@@ -36,19 +38,21 @@ QString makeNamesFile(const QString& name, int count) {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_exec(db,
-                 "INSERT INTO \"Names\" (\"NameStr\", \"UnQualName\", \"Type\") VALUES "
-                 "('<None>', '<None>', 0), ('<None>', '<None>', 1), ('<None>', '<None>', 2), ('<None>', '<None>', 3)",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db,
+        "INSERT INTO \"Names\" (\"NameStr\", \"UnQualName\", \"Type\") VALUES "
+        "('<None>', '<None>', 0), ('<None>', '<None>', 1), ('<None>', '<None>', 2), ('<None>', '<None>', 3)",
+        nullptr, nullptr, nullptr);
     sqlite3_stmt* insertName = nullptr;
     sqlite3_stmt* info = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO \"Names\" (\"NameStr\", \"UnQualName\", \"Type\", \"RefNum\", \"SeenOnImport\") "
-                       "VALUES (?1, ?2, 0, ?3, -1)",
-                       -1, &insertName, nullptr);
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO \"Customer Info\" (\"Name ID\", \"Parent\", \"Indent Level\") VALUES (?1, ?2, ?3)",
-                       -1, &info, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "INSERT INTO \"Names\" (\"NameStr\", \"UnQualName\", \"Type\", \"RefNum\", \"SeenOnImport\") "
+        "VALUES (?1, ?2, 0, ?3, -1)",
+        -1, &insertName, nullptr);
+    sqlite3_prepare_v2(
+        db, "INSERT INTO \"Customer Info\" (\"Name ID\", \"Parent\", \"Indent Level\") VALUES (?1, ?2, ?3)",
+        -1, &info, nullptr);
     qint64 parentId = -1;
     for (int i = 0; i < count; ++i) {
         const QString full = generatedName(i);
@@ -75,7 +79,6 @@ QString makeNamesFile(const QString& name, int count) {
     sqlite3_close(db);
     return path;
 }
-
 
 namespace {
 

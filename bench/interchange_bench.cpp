@@ -419,7 +419,8 @@ int writeBench(int perList, bool insertOnly) {
 // The whole import as the program runs it; nothing is asked, since every entry is in the file.
 class NoQuestions : public interchange::ImportQuestions {
 public:
-    MergeAnswer askUnseenEntry(const QString&, const QString&, qint32, const dao::Recordset&, qint32*) override {
+    MergeAnswer askUnseenEntry(const QString&, const QString&, qint32, const dao::Recordset&,
+                               qint32*) override {
         return KeepAll;
     }
     qint32 askReplacementName(int, const QString&, const dao::Recordset&) override { return -1; }
@@ -459,9 +460,10 @@ int importBench(int perList) {
     }
     App().TimerDB.Close();
     platform::MessageService::install(nullptr);
-    std::printf("import %d per list: into an empty file %.2f s (bare load %.2f s, %.2fx); again into the filled "
-                "file %.2f s (bare load %.2f s, %.2fx)\n",
-                perList, times[0], baseInsert, times[0] / baseInsert, times[1], baseUpdate, times[1] / baseUpdate);
+    std::printf(
+        "import %d per list: into an empty file %.2f s (bare load %.2f s, %.2fx); again into the filled "
+        "file %.2f s (bare load %.2f s, %.2fx)\n",
+        perList, times[0], baseInsert, times[0] / baseInsert, times[1], baseUpdate, times[1] / baseUpdate);
     return 0;
 }
 

@@ -44,11 +44,12 @@ void growTo(const QString& path, qint64 megabytes) {
     dao::registerListCollation(db);
     exec(db, "BEGIN");
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO \"Activities\" (\"Name ID\", \"CustJob ID\", \"Service ID\", \"Class ID\", "
-                       "\"UserDate\", \"Duration\", \"Note\") VALUES (1, 2, 3, 4, 46000 + ?1 % 700, 0.04, "
-                       "printf('%d %.300c', ?1, 'x'))",
-                       -1, &insert, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "INSERT INTO \"Activities\" (\"Name ID\", \"CustJob ID\", \"Service ID\", \"Class ID\", "
+        "\"UserDate\", \"Duration\", \"Note\") VALUES (1, 2, 3, 4, 46000 + ?1 % 700, 0.04, "
+        "printf('%d %.300c', ?1, 'x'))",
+        -1, &insert, nullptr);
     int i = 0;
     while (QFileInfo(path).size() < megabytes * 1024 * 1024 || i % 10000 != 0) {
         sqlite3_bind_int(insert, 1, i++);
@@ -119,8 +120,8 @@ public:
 };
 
 void report(const char* what, double seconds, double copySeconds, double goal, qint64 bytes) {
-    std::printf("%-28s %7.3f s   plain copy %7.3f s   goal <= %.0f s   file %.1f MB\n", what, seconds, copySeconds,
-                goal, bytes / 1048576.0);
+    std::printf("%-28s %7.3f s   plain copy %7.3f s   goal <= %.0f s   file %.1f MB\n", what, seconds,
+                copySeconds, goal, bytes / 1048576.0);
 }
 
 } // namespace

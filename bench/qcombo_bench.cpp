@@ -1,9 +1,9 @@
 // The type-ahead list box on a list of 65,500 customers and jobs: filling it (goal: under 150 ms),
 // one typed key (goal: median under 5 ms), and opening its drop-down list.
 
-#include "ui/qcombo.h"
 #include "bench_data.h"
 #include "store/engine/dao.h"
+#include "ui/qcombo.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -32,9 +32,13 @@ void say(const QString& line) {
 TerminalProgress::TerminalProgress(QString label, std::FILE* out)
     : label_(std::move(label)), out_(out), terminal_(isatty(fileno(out)) != 0) {}
 
-TerminalProgress::~TerminalProgress() { finish(); }
+TerminalProgress::~TerminalProgress() {
+    finish();
+}
 
-void TerminalProgress::setRange(qint64 total) { total_ = total; }
+void TerminalProgress::setRange(qint64 total) {
+    total_ = total;
+}
 
 void TerminalProgress::setValue(qint64 done) {
     if (total_ <= 0)
@@ -103,10 +107,11 @@ bool openTimerFile(const QString& path, QString* error) {
         templateDb.Close();
         const int version = versionOf(app.TimerDB);
         if (version != wanted) {
-            *error = version < wanted
-                         ? QStringLiteral("%1: the timer file is of an older version; open it in Chronel first")
-                               .arg(path)
-                         : QStringLiteral("%1: the timer file is of a newer version").arg(path);
+            *error =
+                version < wanted
+                    ? QStringLiteral("%1: the timer file is of an older version; open it in Chronel first")
+                          .arg(path)
+                    : QStringLiteral("%1: the timer file is of a newer version").arg(path);
             closeTimerFile();
             return false;
         }

@@ -7,8 +7,12 @@ SystemClock systemClock;
 Clock* installed = nullptr;
 } // namespace
 
-Clock& Clock::instance() { return installed ? *installed : systemClock; }
+Clock& Clock::instance() {
+    return installed ? *installed : systemClock;
+}
 
-void Clock::install(Clock* clock) { installed = clock; }
+void Clock::install(Clock* clock) {
+    installed = clock;
+}
 
 } // namespace platform

@@ -26,21 +26,34 @@ FileDialogService* installedDialog = nullptr;
 int defaultAnswer(int buttons) {
     const bool secondIsDefault = (buttons & 0x300) == vbDefaultButton2;
     switch (buttons & 0x7) {
-    case 1: return secondIsDefault ? vbCancel : vbOK; // OK, Cancel
-    case 3: return secondIsDefault ? vbNo : vbYes;    // Yes, No, Cancel
-    case 4: return secondIsDefault ? vbNo : vbYes;    // Yes, No
-    case 5: return secondIsDefault ? vbCancel : 4;    // Retry, Cancel
-    default: return vbOK;
+    case 1:
+        return secondIsDefault ? vbCancel : vbOK; // OK, Cancel
+    case 3:
+        return secondIsDefault ? vbNo : vbYes; // Yes, No, Cancel
+    case 4:
+        return secondIsDefault ? vbNo : vbYes; // Yes, No
+    case 5:
+        return secondIsDefault ? vbCancel : 4; // Retry, Cancel
+    default:
+        return vbOK;
     }
 }
 
-MessageService& MessageService::instance() { return installedMessages ? *installedMessages : silentMessages; }
+MessageService& MessageService::instance() {
+    return installedMessages ? *installedMessages : silentMessages;
+}
 
-void MessageService::install(MessageService* service) { installedMessages = service; }
+void MessageService::install(MessageService* service) {
+    installedMessages = service;
+}
 
-FileDialogService& FileDialogService::instance() { return installedDialog ? *installedDialog : noFileDialog; }
+FileDialogService& FileDialogService::instance() {
+    return installedDialog ? *installedDialog : noFileDialog;
+}
 
-void FileDialogService::install(FileDialogService* service) { installedDialog = service; }
+void FileDialogService::install(FileDialogService* service) {
+    installedDialog = service;
+}
 
 } // namespace platform
 

@@ -10,7 +10,9 @@ namespace {
 const QDate kEpoch(1899, 12, 30);
 }
 
-double toOleDate(const QDate& date) { return static_cast<double>(kEpoch.daysTo(date)); }
+double toOleDate(const QDate& date) {
+    return static_cast<double>(kEpoch.daysTo(date));
+}
 
 double toOleDate(const QDateTime& dateTime) {
     const QTime t = dateTime.time();
@@ -18,7 +20,9 @@ double toOleDate(const QDateTime& dateTime) {
     return toOleDate(dateTime.date()) + seconds / kSecondsPerDay;
 }
 
-QDate dateFromOle(double value) { return kEpoch.addDays(static_cast<qint64>(std::floor(value))); }
+QDate dateFromOle(double value) {
+    return kEpoch.addDays(static_cast<qint64>(std::floor(value)));
+}
 
 int oleSecondsOfDay(double value) {
     const double fraction = value - std::floor(value);
@@ -31,11 +35,17 @@ QDateTime dateTimeFromOle(double value) {
     return result.addSecs(seconds);
 }
 
-double oleToday() { return toOleDate(Clock::instance().now().date()); }
+double oleToday() {
+    return toOleDate(Clock::instance().now().date());
+}
 
-double oleNow() { return toOleDate(Clock::instance().now()); }
+double oleNow() {
+    return toOleDate(Clock::instance().now());
+}
 
-QString formatShortDate(double value) { return dateFromOle(value).toString(QStringLiteral("M/d/yyyy")); }
+QString formatShortDate(double value) {
+    return dateFromOle(value).toString(QStringLiteral("M/d/yyyy"));
+}
 
 QString numText(qint64 value) {
     const QString digits = QString::number(value);

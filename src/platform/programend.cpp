@@ -18,9 +18,13 @@ ProgramEnd* installed = nullptr;
 
 } // namespace
 
-ProgramEnd& ProgramEnd::instance() { return installed ? *installed : processEnd; }
+ProgramEnd& ProgramEnd::instance() {
+    return installed ? *installed : processEnd;
+}
 
-void ProgramEnd::install(ProgramEnd* handler) { installed = handler; }
+void ProgramEnd::install(ProgramEnd* handler) {
+    installed = handler;
+}
 
 } // namespace platform
 

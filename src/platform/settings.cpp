@@ -22,7 +22,8 @@ Store& store() {
 QSettings& settingsFor(const QString& appName) {
     auto& s = store();
     if (!s.settings || s.appName != appName) {
-        s.settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, appName, appName);
+        s.settings =
+            std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, appName, appName);
         s.appName = appName;
     }
     return *s.settings;

@@ -49,7 +49,9 @@ void HandleDamagedFile() {
     EndProgram(1);
 }
 
-void DamagedFileHandler::install(DamagedFileHandler* handler) { installedHandler = handler; }
+void DamagedFileHandler::install(DamagedFileHandler* handler) {
+    installedHandler = handler;
+}
 
 bool CPrefs::SaveStrSetting(const QString& section, const QString& key, const QString& value) {
     dao::Recordset rs = GetRecordSet(section, dao::dbOpenTable);

@@ -14,7 +14,7 @@ public:
     QString TimerFilePath;      // "" or "<None>" when there is none
     bool TimerFileOpen = false; // a timer file is open and loaded
     QString AppName = QStringLiteral("vttimer");
-    QString AppPath;            // the program folder, ending in one separator
+    QString AppPath; // the program folder, ending in one separator
     QString TemplateFilePath;
     QString SampleFilePath;
     // What the last failed open has to tell the user, and whether the open file has no lists yet.

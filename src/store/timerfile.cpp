@@ -14,9 +14,13 @@ namespace {
 
 const QString CR = QStringLiteral("\r");
 
-QString res(int number) { return LoadResString(number); }
+QString res(int number) {
+    return LoadResString(number);
+}
 
-bool noFile(const QString& path) { return path.isEmpty() || path == res(1068); }
+bool noFile(const QString& path) {
+    return path.isEmpty() || path == res(1068);
+}
 
 void closeTimerDB() {
     try {
@@ -107,14 +111,16 @@ int OpenTimerFile(TimerFileHost& host) {
 
     const QString startup = QStringLiteral("Prefs - Startup");
     prefs.DefaultName = CPrefs::GetStrSetting(startup, QStringLiteral("DefaultName"), QString());
-    prefs.RecentDays = qBound(0, qRound(CPrefs::GetStrSetting(startup, QStringLiteral("RecentDays"),
-                                                                 QStringLiteral("30"))
-                                              .trimmed()
-                                              .toDouble()),
-                                32000);
+    prefs.RecentDays =
+        qBound(0,
+               qRound(CPrefs::GetStrSetting(startup, QStringLiteral("RecentDays"), QStringLiteral("30"))
+                          .trimmed()
+                          .toDouble()),
+               32000);
     prefs.ImportFile = CPrefs::GetStrSetting(startup, QStringLiteral("ImportFile"), res(3632));
     prefs.ExportFile = CPrefs::GetStrSetting(startup, QStringLiteral("ExportFile"), res(3632));
-    prefs.Billable = qRound(CPrefs::GetStrSetting(startup, QStringLiteral("Billable"), res(3635)).trimmed().toDouble());
+    prefs.Billable =
+        qRound(CPrefs::GetStrSetting(startup, QStringLiteral("Billable"), res(3635)).trimmed().toDouble());
 
     host.openFileObjects();
 
@@ -250,8 +256,8 @@ void FileOpenDatabase(TimerFileHost& host) {
     if (remembered == res(1068))
         remembered.clear();
     while (true) {
-        const QString chosen =
-            ChooseFile(remembered, res(3645), QStringLiteral("Timer Files (*.tdb)|*.tdb"), QStringLiteral("tdb"), false);
+        const QString chosen = ChooseFile(remembered, res(3645), QStringLiteral("Timer Files (*.tdb)|*.tdb"),
+                                          QStringLiteral("tdb"), false);
         if (chosen.isEmpty()) {
             app.TimerFilePath = remembered;
             return;
@@ -292,8 +298,8 @@ void OpenSampleFile(TimerFileHost& host) {
     }
 }
 
-QString ChooseFile(const QString& currentPath, const QString& title, const QString& filter, const QString& defaultExt,
-                   bool save) {
+QString ChooseFile(const QString& currentPath, const QString& title, const QString& filter,
+                   const QString& defaultExt, bool save) {
     QString startName = GetFileName(currentPath);
     if (startName == res(1068) || startName.isEmpty())
         startName = QStringLiteral("*.") + defaultExt;

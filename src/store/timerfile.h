@@ -33,7 +33,6 @@ public:
     virtual int updateTimerFile(int oldVersion, int newVersion) = 0;
 };
 
-
 // Opens the file that "Startup"/"Database" names, when none is open.
 int OpenTimerFile(TimerFileHost& host);
 bool CheckVersion(TimerFileHost& host);

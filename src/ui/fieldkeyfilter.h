@@ -29,7 +29,8 @@ private:
 };
 
 // Puts a new key filter on box in place of the one in current (if any).
-inline void replaceFieldKeyFilter(QLineEdit* box, QPointer<QObject>& current, std::function<bool(QChar)> handler) {
+inline void replaceFieldKeyFilter(QLineEdit* box, QPointer<QObject>& current,
+                                  std::function<bool(QChar)> handler) {
     delete current.data();
     if (!box)
         return;

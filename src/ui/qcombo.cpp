@@ -50,8 +50,9 @@ QString likePrefixPattern(const QString& typed) {
 // The list order of names (the order the lists are read in): an entry that starts with a given text
 // then stands in one run with every other such entry, which a halving search finds.
 int compareInListOrder(const QByteArray& a, const QByteArray& b) {
-    return dao::compareListUtf8(reinterpret_cast<const unsigned char*>(a.constData()), static_cast<int>(a.size()),
-                                reinterpret_cast<const unsigned char*>(b.constData()), static_cast<int>(b.size()));
+    return dao::compareListUtf8(
+        reinterpret_cast<const unsigned char*>(a.constData()), static_cast<int>(a.size()),
+        reinterpret_cast<const unsigned char*>(b.constData()), static_cast<int>(b.size()));
 }
 
 bool isAscii(const QString& text) {
@@ -495,7 +496,8 @@ void CQCombo::KeyPress(int& KeyAscii) {
             if (position >= 0)
                 rs_.setAbsolutePosition(position);
         } else {
-            rs_.FindFirst(NameStr + QStringLiteral(" Like \"") + likePrefixPattern(TypedText) + QLatin1Char('"'));
+            rs_.FindFirst(NameStr + QStringLiteral(" Like \"") + likePrefixPattern(TypedText) +
+                          QLatin1Char('"'));
             if (!rs_.NoMatch())
                 position = rs_.AbsolutePosition();
         }
@@ -777,6 +779,7 @@ bool CQComboEvents::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    default: return false;
+    default:
+        return false;
     }
 }

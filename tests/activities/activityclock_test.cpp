@@ -9,7 +9,9 @@
 
 namespace {
 
-double at(const QDateTime& t) { return platform::toOleDate(t); }
+double at(const QDateTime& t) {
+    return platform::toOleDate(t);
+}
 
 // A run reaches exactly 23:59:00 on the tick after 86,340 seconds: it is split only on the next
 // tick, whatever the time of day it started at.
@@ -86,12 +88,15 @@ TEST_P(NearestMinute, HalfAMinuteRoundsUp) {
     const auto [hours, minutes] = ActivityClock::clockTexts(duration);
     EXPECT_EQ(hours + QLatin1Char(':') + minutes, QString::fromLatin1(GetParam().shown));
     EXPECT_EQ(std::llround(ActivityClock::roundedToMinute(duration) * 86400.0),
-              QTime::fromString(QString::fromLatin1(GetParam().shown), QStringLiteral("hh:mm")).msecsSinceStartOfDay() / 1000);
+              QTime::fromString(QString::fromLatin1(GetParam().shown), QStringLiteral("hh:mm"))
+                      .msecsSinceStartOfDay() /
+                  1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Durations, NearestMinute,
-                         ::testing::Values(RoundCase{0, "00:00"}, RoundCase{29, "00:00"}, RoundCase{30, "00:01"},
-                                           RoundCase{89, "00:01"}, RoundCase{90, "00:02"},
-                                           RoundCase{3600 + 29, "01:00"}, RoundCase{86339, "23:59"}));
+                         ::testing::Values(RoundCase{0, "00:00"}, RoundCase{29, "00:00"},
+                                           RoundCase{30, "00:01"}, RoundCase{89, "00:01"},
+                                           RoundCase{90, "00:02"}, RoundCase{3600 + 29, "01:00"},
+                                           RoundCase{86339, "23:59"}));
 
 } // namespace

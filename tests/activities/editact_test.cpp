@@ -3,7 +3,6 @@
 // timed, record locks and the "<None>" entries of the lists.
 
 #include "activities/editact.h"
-#include "ui/windows.h"
 #include "platform/messages.h"
 #include "platform/oledate.h"
 #include "resources/strings.h"
@@ -11,6 +10,7 @@
 #include "store/shared.h"
 #include "store/state.h"
 #include "test_support.h"
+#include "ui/windows.h"
 
 #include <QApplication>
 #include <QCheckBox>

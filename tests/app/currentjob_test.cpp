@@ -689,14 +689,14 @@ TEST_P(NoFileState, LooksTheSameHoweverItCame) {
     EXPECT_EQ(window->findChild<QAction*>(QStringLiteral("Start"))->text(), res(3503) + res(3538));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, NoFileState,
-    ::testing::Values(NoFileCase{"CancelledFirstStart", NoFileWay::CancelledFirstStart},
-                      NoFileCase{"Closed", NoFileWay::Closed},
-                      NoFileCase{"ClosedWhileTiming", NoFileWay::ClosedWhileTiming},
-                      NoFileCase{"FailedOpenOfAFolder", NoFileWay::FailedOpenOfAFolder},
-                      NoFileCase{"FailedOpenOfNewerFile", NoFileWay::FailedOpenOfNewerFile}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, NoFileState,
+                         ::testing::Values(NoFileCase{"CancelledFirstStart", NoFileWay::CancelledFirstStart},
+                                           NoFileCase{"Closed", NoFileWay::Closed},
+                                           NoFileCase{"ClosedWhileTiming", NoFileWay::ClosedWhileTiming},
+                                           NoFileCase{"FailedOpenOfAFolder", NoFileWay::FailedOpenOfAFolder},
+                                           NoFileCase{"FailedOpenOfNewerFile",
+                                                      NoFileWay::FailedOpenOfNewerFile}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Dialogs of fixed contents

@@ -36,12 +36,16 @@ protected:
 
 TEST_F(Prefs, EmptyOrMissingValuesReadAsTheDefault) {
     const QString section = QStringLiteral("Prefs - Startup");
-    EXPECT_EQ(CPrefs::GetStrSetting(section, QStringLiteral("RecentDays"), QStringLiteral("30")), QStringLiteral("30"));
+    EXPECT_EQ(CPrefs::GetStrSetting(section, QStringLiteral("RecentDays"), QStringLiteral("30")),
+              QStringLiteral("30"));
     EXPECT_TRUE(CPrefs::SaveStrSetting(section, QStringLiteral("RecentDays"), QStringLiteral(" 14")));
-    EXPECT_EQ(CPrefs::GetStrSetting(section, QStringLiteral("RecentDays"), QStringLiteral("30")), QStringLiteral(" 14"));
+    EXPECT_EQ(CPrefs::GetStrSetting(section, QStringLiteral("RecentDays"), QStringLiteral("30")),
+              QStringLiteral(" 14"));
     EXPECT_TRUE(CPrefs::DeleteStrSetting(section, QStringLiteral("RecentDays")));
-    EXPECT_EQ(CPrefs::GetStrSetting(section, QStringLiteral("RecentDays"), QStringLiteral("30")), QStringLiteral("30"));
-    const QString longPath = QStringLiteral("/data/") + QString(1500, QLatin1Char('d')) + QStringLiteral("/Firm.bdb");
+    EXPECT_EQ(CPrefs::GetStrSetting(section, QStringLiteral("RecentDays"), QStringLiteral("30")),
+              QStringLiteral("30"));
+    const QString longPath =
+        QStringLiteral("/data/") + QString(1500, QLatin1Char('d')) + QStringLiteral("/Firm.bdb");
     CPrefs::SaveStrSetting(section, QStringLiteral("BackUpPath"), longPath);
     EXPECT_EQ(CPrefs::GetStrSetting(section, QStringLiteral("BackUpPath"), QString()), longPath);
 }
@@ -54,11 +58,13 @@ TEST_F(Prefs, ASettingsTableWithNoRowGetsOne) {
     }
     rs.Close();
     const QString section = QStringLiteral("Prefs - One Time Messages");
-    EXPECT_EQ(CPrefs::GetStrSetting(section, QStringLiteral("ExportGuide"), QStringLiteral("Y")), QStringLiteral("Y"));
+    EXPECT_EQ(CPrefs::GetStrSetting(section, QStringLiteral("ExportGuide"), QStringLiteral("Y")),
+              QStringLiteral("Y"));
     CPrefs::SaveStrSetting(section, QStringLiteral("ExportGuide"), QStringLiteral("N"));
     CPrefs::SaveStrSetting(section, QStringLiteral("ImportGuide"), QStringLiteral("N"));
     EXPECT_EQ(GetRecordSet(section, dao::dbOpenTable).RecordCount(), 1);
-    EXPECT_EQ(CPrefs::GetStrSetting(section, QStringLiteral("ExportGuide"), QStringLiteral("Y")), QStringLiteral("N"));
+    EXPECT_EQ(CPrefs::GetStrSetting(section, QStringLiteral("ExportGuide"), QStringLiteral("Y")),
+              QStringLiteral("N"));
 }
 
 } // namespace

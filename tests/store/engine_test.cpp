@@ -57,7 +57,8 @@ protected:
 };
 
 TEST_F(EngineTest, ASecondOpenerInThisProcessGets3356) {
-    EXPECT_EQ(errorOf([&] { dao::DBEngine::Workspaces(0).OpenDatabase(path, true); }), dao::errOpenedExclusively);
+    EXPECT_EQ(errorOf([&] { dao::DBEngine::Workspaces(0).OpenDatabase(path, true); }),
+              dao::errOpenedExclusively);
     db.Close();
     auto again = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
     EXPECT_TRUE(again.isOpen());
@@ -84,14 +85,16 @@ TEST_F(EngineTest, ASecondOpenerInAnotherProcessGets3356) {
 
 TEST_F(EngineTest, OpeningWhatIsNotATimerFileFails) {
     const QString missing = tempPath(QStringLiteral("Missing.tdb"));
-    EXPECT_EQ(errorOf([&] { dao::DBEngine::Workspaces(0).OpenDatabase(missing, true); }), dao::errFileNotFound);
+    EXPECT_EQ(errorOf([&] { dao::DBEngine::Workspaces(0).OpenDatabase(missing, true); }),
+              dao::errFileNotFound);
     EXPECT_FALSE(QFile::exists(missing)) << "opening must not create a file";
     const QString junk = tempPath(QStringLiteral("Junk.tdb"));
     QFile f(junk);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(8192, 'x'));
     f.close();
-    EXPECT_EQ(errorOf([&] { dao::DBEngine::Workspaces(0).OpenDatabase(junk, true); }), dao::errUnrecognizedFormat);
+    EXPECT_EQ(errorOf([&] { dao::DBEngine::Workspaces(0).OpenDatabase(junk, true); }),
+              dao::errUnrecognizedFormat);
 }
 
 TEST_F(EngineTest, MissingTablesAndQueriesAreErrors) {
@@ -160,7 +163,8 @@ class FindFirstTest : public EngineTest, public ::testing::WithParamInterface<Fi
 
 TEST_P(FindFirstTest, FindsTheFirstMatchFromTheStart) {
     auto names = db.OpenRecordset(QStringLiteral("Names"), dao::dbOpenDynaset);
-    for (const char* n : {"Small Co", "Smith, John", "Smith, John:Kitchen", "O'Brien", "Say \"Hi\"", "50% Off"})
+    for (const char* n :
+         {"Small Co", "Smith, John", "Smith, John:Kitchen", "O'Brien", "Say \"Hi\"", "50% Off"})
         addName(QString::fromUtf8(n), 0, names);
     names.MoveLast();
     const auto& c = GetParam();
@@ -175,24 +179,28 @@ TEST_P(FindFirstTest, FindsTheFirstMatchFromTheStart) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Criteria, FindFirstTest,
-    ::testing::Values(FindCase{"NameStr Like \"Sm*\"", "Small Co"}, FindCase{"NameStr Like \"smith*\"", "Smith, John"},
-                      FindCase{"NameStr Like \"Smith, John:*\"", "Smith, John:Kitchen"},
-                      FindCase{"NameStr Like \"Smz*\"", nullptr}, FindCase{"[NameStr] = 'small co'", "Small Co"},
-                      FindCase{"NameStr = 'O''Brien'", "O'Brien"}, FindCase{"NameStr Like \"O''B*\"", "O'Brien"},
-                      FindCase{"NameStr = 'Say \"\"Hi\"\"'", "Say \"Hi\""},
-                      FindCase{"NameStr Like \"Sm?th*\"", "Smith, John"},
-                      FindCase{"NameStr Like \"[!S]*\"", "O'Brien"}, FindCase{"NameStr Like \"#*\"", "50% Off"},
-                      FindCase{"[Type] = 3", nullptr}, FindCase{"Type = 0", "Small Co"},
-                      FindCase{"NameStr <> 'Small Co'", "Smith, John"}));
+INSTANTIATE_TEST_SUITE_P(Criteria, FindFirstTest,
+                         ::testing::Values(FindCase{"NameStr Like \"Sm*\"", "Small Co"},
+                                           FindCase{"NameStr Like \"smith*\"", "Smith, John"},
+                                           FindCase{"NameStr Like \"Smith, John:*\"", "Smith, John:Kitchen"},
+                                           FindCase{"NameStr Like \"Smz*\"", nullptr},
+                                           FindCase{"[NameStr] = 'small co'", "Small Co"},
+                                           FindCase{"NameStr = 'O''Brien'", "O'Brien"},
+                                           FindCase{"NameStr Like \"O''B*\"", "O'Brien"},
+                                           FindCase{"NameStr = 'Say \"\"Hi\"\"'", "Say \"Hi\""},
+                                           FindCase{"NameStr Like \"Sm?th*\"", "Smith, John"},
+                                           FindCase{"NameStr Like \"[!S]*\"", "O'Brien"},
+                                           FindCase{"NameStr Like \"#*\"", "50% Off"},
+                                           FindCase{"[Type] = 3", nullptr}, FindCase{"Type = 0", "Small Co"},
+                                           FindCase{"NameStr <> 'Small Co'", "Smith, John"}));
 
 TEST_F(EngineTest, CriteriaThatDoNotParseAreErrors) {
     auto names = db.OpenRecordset(QStringLiteral("Names"), dao::dbOpenDynaset);
     addName(QStringLiteral("A|B"), 0, names);
-    for (const char* bad : {"NameStr Like \"A|*\"", "NameStr = 'open", "NameStr Like \"[ab*\"", "NameStr ==  1",
-                            "NameStr", "= 'x'", "NameStr Like 12", "NameStr = 'x' extra"})
-        EXPECT_EQ(errorOf([&] { names.FindFirst(QString::fromUtf8(bad)); }), dao::errSyntaxInExpression) << bad;
+    for (const char* bad : {"NameStr Like \"A|*\"", "NameStr = 'open", "NameStr Like \"[ab*\"",
+                            "NameStr ==  1", "NameStr", "= 'x'", "NameStr Like 12", "NameStr = 'x' extra"})
+        EXPECT_EQ(errorOf([&] { names.FindFirst(QString::fromUtf8(bad)); }), dao::errSyntaxInExpression)
+            << bad;
     EXPECT_EQ(errorOf([&] { names.FindFirst(QStringLiteral("Nope = 1")); }), dao::errUnknownField);
 }
 
@@ -244,8 +252,10 @@ TEST_F(EngineTest, ATooLongTextIsRefusedNotCut) {
 TEST_F(EngineTest, ValuesOutOfRangeOrOfTheWrongKindAreRefused) {
     auto acts = db.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenDynaset);
     acts.AddNew();
-    EXPECT_EQ(errorOf([&] { acts.setValue(QStringLiteral("Billable Status"), 40000); }), dao::errNumericOverflow);
-    EXPECT_EQ(errorOf([&] { acts.setValue(QStringLiteral("Name ID"), QStringLiteral("abc")); }), dao::errConversion);
+    EXPECT_EQ(errorOf([&] { acts.setValue(QStringLiteral("Billable Status"), 40000); }),
+              dao::errNumericOverflow);
+    EXPECT_EQ(errorOf([&] { acts.setValue(QStringLiteral("Name ID"), QStringLiteral("abc")); }),
+              dao::errConversion);
     EXPECT_EQ(errorOf([&] { acts.setValue(QStringLiteral("ID"), 5); }), dao::errFieldNotUpdatable);
     acts.setValue(QStringLiteral("Exported"), true);
     acts.setValue(QStringLiteral("UserDate"), QDate(2026, 3, 10));
@@ -384,7 +394,9 @@ TEST_F(EngineTest, SnapshotsAndQueryResultsAreReadOnly) {
     EXPECT_EQ(errorOf([&] { snap.Edit(); }), dao::errReadOnly);
     auto query = db.OpenRecordset(QStringLiteral("Employees Vendors And Other Names"), dao::dbOpenDynaset);
     EXPECT_EQ(errorOf([&] { query.AddNew(); }), dao::errReadOnly);
-    EXPECT_EQ(errorOf([&] { db.OpenRecordset(QStringLiteral("Employees Vendors And Other Names"), dao::dbOpenTable); }),
+    EXPECT_EQ(errorOf([&] {
+                  db.OpenRecordset(QStringLiteral("Employees Vendors And Other Names"), dao::dbOpenTable);
+              }),
               dao::errNotSupported);
 }
 
@@ -424,11 +436,13 @@ TEST_F(EngineTest, TableDefsListTablesFieldsAndIndexes) {
     ASSERT_FALSE(names.fields.empty());
     EXPECT_EQ(names.fields.front().name, QStringLiteral("ID"));
     EXPECT_TRUE(names.fields.front().autoIncrement);
-    const auto pk = std::find_if(names.indexes.begin(), names.indexes.end(), [](const auto& i) { return i.primary; });
+    const auto pk =
+        std::find_if(names.indexes.begin(), names.indexes.end(), [](const auto& i) { return i.primary; });
     ASSERT_NE(pk, names.indexes.end());
     EXPECT_EQ(pk->fields, QStringList{QStringLiteral("ID")});
     const auto cust = db.TableDefs(QStringLiteral("Customer Info"));
-    const auto cpk = std::find_if(cust.indexes.begin(), cust.indexes.end(), [](const auto& i) { return i.primary; });
+    const auto cpk =
+        std::find_if(cust.indexes.begin(), cust.indexes.end(), [](const auto& i) { return i.primary; });
     ASSERT_NE(cpk, cust.indexes.end());
     EXPECT_EQ(cpk->fields, QStringList{QStringLiteral("Name ID")});
     EXPECT_TRUE(db.tableNames().contains(QStringLiteral("MSysQueries")));
@@ -483,7 +497,8 @@ TEST_F(FileMaintenance, RepairMakesADamagedFileReadableAgain) {
         dao::DBEngine::Workspaces(0).BeginTrans();
         for (int i = 0; i < 3000; ++i) {
             acts.AddNew();
-            acts.setValue(QStringLiteral("Note"), QStringLiteral("Activity note number %1 with some text").arg(i));
+            acts.setValue(QStringLiteral("Note"),
+                          QStringLiteral("Activity note number %1 with some text").arg(i));
             acts.setValue(QStringLiteral("Payroll Item ID"), 2);
             acts.Update();
         }

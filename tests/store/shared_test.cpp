@@ -27,8 +27,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SplitStringTest,
     ::testing::Values(SplitCase{QString(), false, {QString()}},
                       SplitCase{QStringLiteral("A:"), false, {QStringLiteral("A"), QString()}},
-                      SplitCase{QStringLiteral("A:B:C"), false, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}},
-                      SplitCase{QStringLiteral("A:B:C"), true, {QStringLiteral("A"), QStringLiteral("A:B"), QStringLiteral("A:B:C")}},
+                      SplitCase{QStringLiteral("A:B:C"),
+                                false,
+                                {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}},
+                      SplitCase{QStringLiteral("A:B:C"),
+                                true,
+                                {QStringLiteral("A"), QStringLiteral("A:B"), QStringLiteral("A:B:C")}},
                       SplitCase{QStringLiteral(":x"), true, {QString(), QStringLiteral(":x")}},
                       SplitCase{QStringLiteral("Smith"), true, {QStringLiteral("Smith")}}));
 

@@ -20,28 +20,50 @@ struct ShimFile {
     bool full;
 };
 
-sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->real; }
+sqlite3_file* real(sqlite3_file* f) {
+    return reinterpret_cast<ShimFile*>(f)->real;
+}
 
 int shimClose(sqlite3_file* f) {
     const int rc = real(f)->pMethods ? real(f)->pMethods->xClose(real(f)) : SQLITE_OK;
     sqlite3_free(real(f));
     return rc;
 }
-int shimRead(sqlite3_file* f, void* p, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), p, n, o); }
+int shimRead(sqlite3_file* f, void* p, int n, sqlite3_int64 o) {
+    return real(f)->pMethods->xRead(real(f), p, n, o);
+}
 int shimWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
     if (reinterpret_cast<ShimFile*>(f)->full)
         return SQLITE_FULL;
     return real(f)->pMethods->xWrite(real(f), p, n, o);
 }
-int shimTruncate(sqlite3_file* f, sqlite3_int64 s) { return real(f)->pMethods->xTruncate(real(f), s); }
-int shimSync(sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); }
-int shimFileSize(sqlite3_file* f, sqlite3_int64* s) { return real(f)->pMethods->xFileSize(real(f), s); }
-int shimLock(sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); }
-int shimUnlock(sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); }
-int shimCheckReservedLock(sqlite3_file* f, int* r) { return real(f)->pMethods->xCheckReservedLock(real(f), r); }
-int shimFileControl(sqlite3_file* f, int op, void* a) { return real(f)->pMethods->xFileControl(real(f), op, a); }
-int shimSectorSize(sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); }
-int shimDeviceCharacteristics(sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
+int shimTruncate(sqlite3_file* f, sqlite3_int64 s) {
+    return real(f)->pMethods->xTruncate(real(f), s);
+}
+int shimSync(sqlite3_file* f, int flags) {
+    return real(f)->pMethods->xSync(real(f), flags);
+}
+int shimFileSize(sqlite3_file* f, sqlite3_int64* s) {
+    return real(f)->pMethods->xFileSize(real(f), s);
+}
+int shimLock(sqlite3_file* f, int l) {
+    return real(f)->pMethods->xLock(real(f), l);
+}
+int shimUnlock(sqlite3_file* f, int l) {
+    return real(f)->pMethods->xUnlock(real(f), l);
+}
+int shimCheckReservedLock(sqlite3_file* f, int* r) {
+    return real(f)->pMethods->xCheckReservedLock(real(f), r);
+}
+int shimFileControl(sqlite3_file* f, int op, void* a) {
+    return real(f)->pMethods->xFileControl(real(f), op, a);
+}
+int shimSectorSize(sqlite3_file* f) {
+    return real(f)->pMethods->xSectorSize(real(f));
+}
+int shimDeviceCharacteristics(sqlite3_file* f) {
+    return real(f)->pMethods->xDeviceCharacteristics(real(f));
+}
 
 // Version 1 methods only: no shared memory, so no WAL, which timer files never use.
 const sqlite3_io_methods shimMethods = {1,
@@ -79,19 +101,39 @@ int shimOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int*
     return SQLITE_OK;
 }
 
-int shimDelete(sqlite3_vfs*, const char* n, int s) { return realVfs->xDelete(realVfs, n, s); }
-int shimAccess(sqlite3_vfs*, const char* n, int f, int* r) { return realVfs->xAccess(realVfs, n, f, r); }
+int shimDelete(sqlite3_vfs*, const char* n, int s) {
+    return realVfs->xDelete(realVfs, n, s);
+}
+int shimAccess(sqlite3_vfs*, const char* n, int f, int* r) {
+    return realVfs->xAccess(realVfs, n, f, r);
+}
 int shimFullPathname(sqlite3_vfs*, const char* n, int o, char* out) {
     return realVfs->xFullPathname(realVfs, n, o, out);
 }
-void* shimDlOpen(sqlite3_vfs*, const char* n) { return realVfs->xDlOpen(realVfs, n); }
-void shimDlError(sqlite3_vfs*, int n, char* m) { realVfs->xDlError(realVfs, n, m); }
-void (*shimDlSym(sqlite3_vfs*, void* p, const char* s))(void) { return realVfs->xDlSym(realVfs, p, s); }
-void shimDlClose(sqlite3_vfs*, void* p) { realVfs->xDlClose(realVfs, p); }
-int shimRandomness(sqlite3_vfs*, int n, char* out) { return realVfs->xRandomness(realVfs, n, out); }
-int shimSleep(sqlite3_vfs*, int us) { return realVfs->xSleep(realVfs, us); }
-int shimCurrentTime(sqlite3_vfs*, double* t) { return realVfs->xCurrentTime(realVfs, t); }
-int shimGetLastError(sqlite3_vfs*, int n, char* m) { return realVfs->xGetLastError(realVfs, n, m); }
+void* shimDlOpen(sqlite3_vfs*, const char* n) {
+    return realVfs->xDlOpen(realVfs, n);
+}
+void shimDlError(sqlite3_vfs*, int n, char* m) {
+    realVfs->xDlError(realVfs, n, m);
+}
+void (*shimDlSym(sqlite3_vfs*, void* p, const char* s))(void) {
+    return realVfs->xDlSym(realVfs, p, s);
+}
+void shimDlClose(sqlite3_vfs*, void* p) {
+    realVfs->xDlClose(realVfs, p);
+}
+int shimRandomness(sqlite3_vfs*, int n, char* out) {
+    return realVfs->xRandomness(realVfs, n, out);
+}
+int shimSleep(sqlite3_vfs*, int us) {
+    return realVfs->xSleep(realVfs, us);
+}
+int shimCurrentTime(sqlite3_vfs*, double* t) {
+    return realVfs->xCurrentTime(realVfs, t);
+}
+int shimGetLastError(sqlite3_vfs*, int n, char* m) {
+    return realVfs->xGetLastError(realVfs, n, m);
+}
 
 void registerOnce() {
     if (realVfs)
@@ -125,6 +167,8 @@ FullDiskVfs::FullDiskVfs(const QByteArray& suffix) {
     dao::DBEngine::setVfs(QByteArrayLiteral("chronel-full-disk"));
 }
 
-FullDiskVfs::~FullDiskVfs() { dao::DBEngine::setVfs(QByteArray()); }
+FullDiskVfs::~FullDiskVfs() {
+    dao::DBEngine::setVfs(QByteArray());
+}
 
 } // namespace testing_support

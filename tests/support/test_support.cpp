@@ -26,8 +26,8 @@ int ScriptedMessages::show(const QString& prompt, int buttons, const QString& ti
     answers_.pop_front();
     if (!next.expected.isEmpty()) {
         EXPECT_TRUE(prompt.contains(next.expected))
-            << "Message box shows \"" << prompt.toStdString() << "\", expected \"" << next.expected.toStdString()
-            << "\"";
+            << "Message box shows \"" << prompt.toStdString() << "\", expected \""
+            << next.expected.toStdString() << "\"";
     }
     return next.answer;
 }
@@ -71,9 +71,15 @@ void onNextModal(std::function<void(QWidget*)> action, int timeoutMs) {
     timer->start(10);
 }
 
-QString binDir() { return QStringLiteral(CHRONEL_BIN_DIR); }
-QString templatePath() { return binDir() + QStringLiteral("/NewTimer.tdb"); }
-QString samplePath() { return binDir() + QStringLiteral("/Sample.tdb"); }
+QString binDir() {
+    return QStringLiteral(CHRONEL_BIN_DIR);
+}
+QString templatePath() {
+    return binDir() + QStringLiteral("/NewTimer.tdb");
+}
+QString samplePath() {
+    return binDir() + QStringLiteral("/Sample.tdb");
+}
 
 void ChronelTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());

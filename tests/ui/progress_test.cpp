@@ -1,9 +1,9 @@
 // The percentage bar and the working message.
 
-#include "ui/percentbar.h"
-#include "ui/workingmsg.h"
 #include "resources/strings.h"
 #include "test_support.h"
+#include "ui/percentbar.h"
+#include "ui/workingmsg.h"
 
 #include <QApplication>
 #include <QLabel>

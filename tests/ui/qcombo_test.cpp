@@ -1,11 +1,11 @@
 // The type-ahead list box, driven through a small window that wires one pair the way every window
 // of the program does, on real timer files.
 
-#include "ui/typeaheadbox.h"
 #include "store/access.h"
 #include "store/shared.h"
 #include "store/state.h"
 #include "test_support.h"
+#include "ui/typeaheadbox.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -32,8 +32,8 @@ using testing_support::ChronelTest;
 class ComboWindow : public QWidget {
 public:
     ComboWindow()
-        : box(new TypeAheadBox(QStringLiteral("Combo1"), QStringLiteral("ComboEdit1"), this)), list(box->list()),
-          combo(box->combo()), edit(box->edit()) {
+        : box(new TypeAheadBox(QStringLiteral("Combo1"), QStringLiteral("ComboEdit1"), this)),
+          list(box->list()), combo(box->combo()), edit(box->edit()) {
         resize(320, 120);
         box->setGeometry(10, 10, 260, 26);
         other = new QLineEdit(this);
@@ -65,7 +65,6 @@ protected:
         }
         return QWidget::event(event);
     }
-
 
 private:
     bool activated_ = false;
@@ -341,7 +340,8 @@ TEST_F(QComboFixture, OverlayLiesOverTheComboBoxTextArea) {
     EXPECT_EQ(window->edit->geometry(), QRect(combo->mapTo(window->box, field.topLeft()), field.size()));
     EXPECT_FALSE(window->edit->hasFrame());
     // it is on top: a click on the text area lands in the overlay
-    EXPECT_EQ(window->childAt(window->edit->mapTo(window.get(), window->edit->rect().center())), window->edit);
+    EXPECT_EQ(window->childAt(window->edit->mapTo(window.get(), window->edit->rect().center())),
+              window->edit);
 
     combo->move(30, 70);
     list().AlignEditControl();

@@ -19,7 +19,9 @@ void skipSpaces(const QString& s, qsizetype& i) {
         ++i;
 }
 
-QChar fold(QChar c) { return c.toCaseFolded(); }
+QChar fold(QChar c) {
+    return c.toCaseFolded();
+}
 
 // Matches one pattern element at pattern[p] against ch; advances p past the element.
 bool elementMatches(const QString& pattern, qsizetype& p, QChar ch) {
@@ -77,7 +79,8 @@ bool likeMatch(const QString& text, const QString& pattern) {
         bool plain = true;
         for (qsizetype i = 0; i + 1 < pattern.size() && plain; ++i) {
             const QChar c = pattern[i];
-            plain = c != QLatin1Char('*') && c != QLatin1Char('?') && c != QLatin1Char('#') && c != QLatin1Char('[');
+            plain = c != QLatin1Char('*') && c != QLatin1Char('?') && c != QLatin1Char('#') &&
+                    c != QLatin1Char('[');
         }
         if (plain)
             return text.startsWith(QStringView(pattern).chopped(1), Qt::CaseInsensitive);
@@ -145,8 +148,8 @@ Criterion parseCriterion(const QString& criteria, const std::function<int(const 
         c.op = Criterion::Equal;
         ++i;
     } else if (criteria.mid(i, 4).compare(QLatin1String("like"), Qt::CaseInsensitive) == 0 &&
-               (i + 4 >= criteria.size() || criteria[i + 4].isSpace() || criteria[i + 4] == QLatin1Char('\'') ||
-                criteria[i + 4] == QLatin1Char('"'))) {
+               (i + 4 >= criteria.size() || criteria[i + 4].isSpace() ||
+                criteria[i + 4] == QLatin1Char('\'') || criteria[i + 4] == QLatin1Char('"'))) {
         c.op = Criterion::Like;
         i += 4;
     } else {
@@ -228,20 +231,24 @@ bool matches(const Criterion& c, const QVariant& value) {
         // the list columns searched on every key are text: compare without copying
         const QString& s = *static_cast<const QString*>(value.constData());
         switch (c.op) {
-        case Criterion::Like: return c.prefixOnly ? s.startsWith(c.prefix, Qt::CaseInsensitive) : likeMatch(s, c.text);
-        case Criterion::Equal: return s.compare(c.text, Qt::CaseInsensitive) == 0;
-        case Criterion::NotEqual: return s.compare(c.text, Qt::CaseInsensitive) != 0;
+        case Criterion::Like:
+            return c.prefixOnly ? s.startsWith(c.prefix, Qt::CaseInsensitive) : likeMatch(s, c.text);
+        case Criterion::Equal:
+            return s.compare(c.text, Qt::CaseInsensitive) == 0;
+        case Criterion::NotEqual:
+            return s.compare(c.text, Qt::CaseInsensitive) != 0;
         }
     }
     bool equal = false;
     switch (c.op) {
-    case Criterion::Like: return likeMatch(value.toString(), c.text);
+    case Criterion::Like:
+        return likeMatch(value.toString(), c.text);
     case Criterion::Equal:
     case Criterion::NotEqual:
         if (c.numeric) {
             bool ok = false;
             const double v = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
-                                                                   : value.toDouble(&ok);
+                                                                  : value.toDouble(&ok);
             equal = ok && v == c.value.toDouble();
         } else {
             equal = value.toString().compare(c.value.toString(), Qt::CaseInsensitive) == 0;

@@ -662,7 +662,8 @@ QByteArray Recordset::textAt(int position, int field) const {
     r.ensureKeys();
     if (!r.set->tableBacked && position >= 0 && position < r.count() && field >= 0 &&
         field < r.set->cells.columns()) {
-        if (const auto text = r.set->cells.textAt(static_cast<size_t>(r.set->keys[static_cast<size_t>(position)]), field))
+        if (const auto text =
+                r.set->cells.textAt(static_cast<size_t>(r.set->keys[static_cast<size_t>(position)]), field))
             return *text;
     }
     return valueAt(position, field).toString().toUtf8();
@@ -983,7 +984,8 @@ void Recordset::Seek(const QString& comparison, const QVariant& key1, const QVar
     const auto& schema = *r.set->schema;
     // The statement is built once per index, comparison and number of keys: an import seeks several
     // times for every record it reads.
-    const QString statementKey = r.indexName + QLatin1Char('\x1f') + op + QChar(u'0' + static_cast<char16_t>(keys.size()));
+    const QString statementKey =
+        r.indexName + QLatin1Char('\x1f') + op + QChar(u'0' + static_cast<char16_t>(keys.size()));
     sqlite3_stmt* statement = r.seekStatements.value(statementKey);
     if (!statement) {
         QStringList columns, marks;

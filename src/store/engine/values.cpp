@@ -412,7 +412,8 @@ void CellStore::appendRow(const CellStore& from, size_t row) {
         const Kind kind = from.kinds_[i];
         const quint64 bits = from.values_[i];
         if (kind == Text || kind == Bytes)
-            appendBytes(kind, from.bytes_.constData() + (bits & 0xffffffffu), static_cast<qsizetype>(bits >> 32));
+            appendBytes(kind, from.bytes_.constData() + (bits & 0xffffffffu),
+                        static_cast<qsizetype>(bits >> 32));
         else
             push(kind, bits);
     }
@@ -431,7 +432,8 @@ QVariant CellStore::at(size_t row, int column) const {
     case Double:
         return QVariant(std::bit_cast<double>(bits));
     case Text:
-        return QString::fromUtf8(bytes_.constData() + (bits & 0xffffffffu), static_cast<qsizetype>(bits >> 32));
+        return QString::fromUtf8(bytes_.constData() + (bits & 0xffffffffu),
+                                 static_cast<qsizetype>(bits >> 32));
     case Bytes:
         return QByteArray(bytes_.constData() + (bits & 0xffffffffu), static_cast<qsizetype>(bits >> 32));
     }
@@ -443,7 +445,8 @@ std::optional<QByteArray> CellStore::textAt(size_t row, int column) const {
     if (kinds_[i] != Text)
         return std::nullopt;
     const quint64 bits = values_[i];
-    return QByteArray::fromRawData(bytes_.constData() + (bits & 0xffffffffu), static_cast<qsizetype>(bits >> 32));
+    return QByteArray::fromRawData(bytes_.constData() + (bits & 0xffffffffu),
+                                   static_cast<qsizetype>(bits >> 32));
 }
 
 void CellStore::reorder(const std::vector<size_t>& order) {
