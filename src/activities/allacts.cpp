@@ -68,54 +68,16 @@ int textWidth(const QWidget* widget, const QString& text) {
 // UseActGuide
 
 UseActGuide::UseActGuide(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-    setObjectName(QStringLiteral("UseActGuide"));
-    setWindowTitle(res(16500));
-    setModal(true);
-    auto* text = new QLabel(
-        QStringLiteral(
-            "The Use Activity button creates a new time activity by making a copy of the activity "
-            "highlighted in the Time Activity Log. It allows you to create an activity using a "
-            "historical activity as a template. The activity so created becomes the Current Activity, "
-            "which you can start timing by clicking the Start button. The new activity is a copy of the "
-            "highlighted activity except for the duration, which is zero; the date, which is today's "
-            "date; and the note, which is empty."),
-        this);
-    text->setObjectName(QStringLiteral("Label1"));
-    text->setWordWrap(true);
-    Check1 = new QCheckBox(res(7001), this);
-    Check1->setObjectName(QStringLiteral("Check1"));
-    Command1[0] = new QPushButton(res(7002), this);
-    Command1[0]->setObjectName(QStringLiteral("Command1(0)"));
-    Command1[0]->setDefault(true);
-    Command1[1] = new QPushButton(res(5002), this);
-    Command1[1]->setObjectName(QStringLiteral("Command1(1)"));
-
-    const int width = px(5400);
-    const int buttonWidth = std::max({px(1200), textWidth(Command1[0], Command1[0]->text()) + px(300),
-                                      textWidth(Command1[1], Command1[1]->text()) + px(300)});
-    const int buttonHeight = std::max(px(375), Command1[0]->sizeHint().height());
-    const int margin = px(180);
-    text->setGeometry(margin, margin, width - 2 * margin, text->heightForWidth(width - 2 * margin));
-    int top = text->geometry().bottom() + px(180);
-    Check1->setGeometry(margin, top, width - 2 * margin, Check1->sizeHint().height());
-    top = Check1->geometry().bottom() + px(180);
-    Command1[1]->setGeometry(width - margin - buttonWidth, top, buttonWidth, buttonHeight);
-    Command1[0]->setGeometry(width - 2 * margin - 2 * buttonWidth + px(60), top, buttonWidth, buttonHeight);
-    setFixedSize(width, top + buttonHeight + margin);
-
-    connect(Check1, &QCheckBox::clicked, this,
-            [this](bool checked) { COneTime::SetStatus(this, checked ? 1 : 0); });
-    connect(Command1[0], &QPushButton::clicked, this, [this] {
-        ReturnVal = true;
-        accept();
-    });
-    connect(Command1[1], &QPushButton::clicked, this, [this] {
-        ReturnVal = false;
-        QDialog::reject();
-    });
-    CWinPos::Center(this);
-}
+    : OneTimeGuide(
+          QStringLiteral("UseActGuide"), res(16500),
+          QStringLiteral(
+              "The Use Activity button creates a new time activity by making a copy of the activity "
+              "highlighted in the Time Activity Log. It allows you to create an activity using a "
+              "historical activity as a template. The activity so created becomes the Current Activity, "
+              "which you can start timing by clicking the Start button. The new activity is a copy of the "
+              "highlighted activity except for the duration, which is zero; the date, which is today's "
+              "date; and the note, which is empty."),
+          0, parent) {}
 
 // ---------------------------------------------------------------------------------------------
 // Loading

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/onetimeguide.h"
+
 // The Time Activity Log: the activities of a range of days in a grid with their total time, the
 // ten ranges of the Dates list, sorting by a header click, selection with Ctrl and Shift, a
 // double click that edits, and the nine buttons under the grid.
@@ -27,14 +29,10 @@ class QPushButton;
 class QTableView;
 
 // The one-time explanation of Use Activity.
-class UseActGuide : public QDialog {
+class UseActGuide : public OneTimeGuide {
     Q_OBJECT
 public:
     explicit UseActGuide(QWidget* parent = nullptr);
-    bool ReturnVal = false;
-
-    QCheckBox* Check1 = nullptr;
-    std::array<QPushButton*, 2> Command1{};
 };
 
 class AllActs : public QDialog, public ActivityLogView {

@@ -52,53 +52,8 @@ public:
 // ---------------------------------------------------------------------------------------------
 // ExportGuide
 
-ExportGuide::ExportGuide(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("ExportGuide"));
-    setWindowFlags(fixedDialogFlags());
-    setWindowTitle(res(6500));
-
-    auto* picture = new QLabel(this);
-    picture->setObjectName(QStringLiteral("Image1"));
-    picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
-    auto* text = new QLabel(res(13000), this);
-    text->setObjectName(QStringLiteral("Label1"));
-    text->setWordWrap(true);
-    Check1 = new QCheckBox(res(7001), this);
-    Check1->setObjectName(QStringLiteral("Check1"));
-    const int captions[3] = {7002, 5002, 1001};
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (int i = 0; i < 3; ++i) {
-        Command1[i] = new QPushButton(res(captions[i]), this);
-        Command1[i]->setObjectName(QStringLiteral("Command1(%1)").arg(i));
-        Command1[i]->setAutoDefault(false);
-        buttons->addWidget(Command1[i]);
-    }
-    Command1[0]->setDefault(true);
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(picture, 0, Qt::AlignTop);
-    top->addWidget(text, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(Check1);
-    layout->addLayout(buttons);
-
-    connect(Check1, &QCheckBox::clicked, this,
-            [this](bool checked) { COneTime::SetStatus(this, checked ? 1 : 0); });
-    connect(Command1[0], &QPushButton::clicked, this, [this] {
-        ReturnVal = true;
-        accept();
-    });
-    connect(Command1[1], &QPushButton::clicked, this, [this] {
-        ReturnVal = false;
-        reject();
-    });
-    connect(Command1[2], &QPushButton::clicked, this,
-            [] { platform::HelpService::instance().showContext(kGuideHelp); });
-    FixDialogSize(this, 360);
-    CWinPos::Center(this);
-}
+ExportGuide::ExportGuide(QWidget* parent)
+    : OneTimeGuide(QStringLiteral("ExportGuide"), res(6500), res(13000), kGuideHelp, parent) {}
 
 // ---------------------------------------------------------------------------------------------
 // ExportProgress

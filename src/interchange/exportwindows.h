@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/onetimeguide.h"
+
 #include "activities/datefield.h"
 #include "interchange/timeexport.h"
 #include "platform/progress.h"
@@ -17,14 +19,10 @@ class QPushButton;
 class QRadioButton;
 
 // Explains the export once: Continue goes on, Cancel stops.
-class ExportGuide : public QDialog {
+class ExportGuide : public OneTimeGuide {
     Q_OBJECT
 public:
     explicit ExportGuide(QWidget* parent = nullptr);
-    bool ReturnVal = false;
-
-    QCheckBox* Check1 = nullptr;
-    std::array<QPushButton*, 3> Command1{};
 };
 
 // The progress of the export writer, with Cancel.

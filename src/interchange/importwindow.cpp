@@ -23,42 +23,8 @@
 
 #include <cmath>
 
-ImportGuide::ImportGuide(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("ImportGuide"));
-    setWindowTitle(LoadResString(7000));
-    auto* label = new QLabel(LoadResString(7003), this);
-    label->setObjectName(QStringLiteral("Label1"));
-    label->setWordWrap(true);
-    Check1 = new QCheckBox(LoadResString(7001), this);
-    Check1->setObjectName(QStringLiteral("Check1"));
-    const int captions[3] = {7002, 5002, 1001};
-    auto* buttons = new QHBoxLayout;
-    for (int i = 0; i < 3; ++i) {
-        Command1[i] = new QPushButton(LoadResString(captions[i]), this);
-        Command1[i]->setObjectName(QStringLiteral("Command1(%1)").arg(i));
-        Command1[i]->setAutoDefault(false);
-        buttons->addWidget(Command1[i]);
-    }
-    Command1[0]->setDefault(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label);
-    layout->addWidget(Check1);
-    layout->addLayout(buttons);
-    connect(Command1[0], &QPushButton::clicked, this, [this] {
-        ReturnVal = true;
-        accept();
-    });
-    connect(Command1[1], &QPushButton::clicked, this, [this] {
-        ReturnVal = false;
-        reject();
-    });
-    connect(Command1[2], &QPushButton::clicked, this,
-            [] { platform::HelpService::instance().showContext(400); });
-    connect(Check1, &QCheckBox::clicked, this,
-            [this](bool checked) { COneTime::SetStatus(this, checked ? 1 : 0); });
-    FixDialogSize(this, 360);
-    CWinPos::Center(this);
-}
+ImportGuide::ImportGuide(QWidget* parent)
+    : OneTimeGuide(QStringLiteral("ImportGuide"), LoadResString(7000), LoadResString(7003), 400, parent) {}
 
 Import::Import(QString path, QWidget* parent) : QDialog(parent), path_(std::move(path)) {
     setObjectName(QStringLiteral("Import"));

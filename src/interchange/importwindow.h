@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/onetimeguide.h"
+
 #include "interchange/listimport.h"
 #include "platform/progress.h"
 #include "ui/percentbar.h"
@@ -11,13 +13,10 @@ class QPushButton;
 class QWidget;
 
 // The one-time guide before an import.
-class ImportGuide : public QDialog {
+class ImportGuide : public OneTimeGuide {
     Q_OBJECT
 public:
     explicit ImportGuide(QWidget* parent = nullptr);
-    bool ReturnVal = false;
-    QPushButton* Command1[3];
-    QCheckBox* Check1;
 };
 
 // The import's progress window: runs the import when first shown, with its bar and Cancel, and

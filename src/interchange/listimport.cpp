@@ -51,25 +51,6 @@ int recordCount(const QString& name) {
     return n;
 }
 
-// The accounting program's numbers as the engine converts text: blanks around are allowed, a
-// fraction rounds half to even; anything else is a type mismatch.
-qint32 toLong(const QString& text) {
-    const QString s = text.trimmed();
-    bool ok = false;
-    qint64 v = s.toLongLong(&ok);
-    if (!ok) {
-        const double d = s.toDouble(&ok);
-        if (!ok || !std::isfinite(d))
-            throw dao::DbError(13, QStringLiteral("Type mismatch"));
-        if (std::fabs(d) > 9.2e18)
-            throw dao::DbError(6, QStringLiteral("Overflow"));
-        v = static_cast<qint64>(std::nearbyint(d));
-    }
-    if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
-        throw dao::DbError(6, QStringLiteral("Overflow"));
-    return static_cast<qint32>(v);
-}
-
 void showError(int number, const QString& description) {
     ShowMsg(res(7563) + QString::number(number) + QStringLiteral(" - ") + description);
 }
@@ -484,7 +465,9 @@ bool ListImport::checkTimerHeader() {
     const QString companyName = file.GetColByName(tlx::COMPANYNAME);
     qint32 createTime = 0;
     try {
-        createTime = toLong(file.GetColByName(tlx::COMPANYCREATETIME));
+        createTime = static_cast<qint32>(wholeNumber(file.GetColByName(tlx::COMPANYCREATETIME),
+                                                     std::numeric_limits<qint32>::min(),
+                                                     std::numeric_limits<qint32>::max()));
     } catch (const dao::DbError& e) {
         showError(e.number(), e.description());
         return false;

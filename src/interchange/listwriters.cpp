@@ -29,25 +29,6 @@ constexpr int kTrue = -1;
 
 enum NameType { custJobType = 0, employeeType = 1, vendorType = 2, otherNameType = 3 };
 
-// The accounting program's numbers as the engine converts text: blanks around are allowed, a
-// fraction rounds half to even; anything else is a type mismatch.
-qint64 wholeNumber(const QString& text, qint64 low, qint64 high) {
-    const QString s = text.trimmed();
-    bool ok = false;
-    qint64 v = s.toLongLong(&ok);
-    if (!ok) {
-        const double d = s.toDouble(&ok);
-        if (!ok || !std::isfinite(d))
-            throw dao::DbError(13, QStringLiteral("Type mismatch"));
-        if (std::fabs(d) > 9.2e18)
-            throw dao::DbError(6, QStringLiteral("Overflow"));
-        v = static_cast<qint64>(std::nearbyint(d));
-    }
-    if (v < low || v > high)
-        throw dao::DbError(6, QStringLiteral("Overflow"));
-    return v;
-}
-
 dao::Recordset openIndexed(const QString& table, const QString& index) {
     dao::Recordset rs = GetRecordSet(table, dao::dbOpenTable);
     rs.setIndex(index);
@@ -533,6 +514,23 @@ void ListRecordWriters::setParentChain(List list, const QString& fullName) {
         cancelEdits();
         reportError(fullName, e.number(), e.description());
     }
+}
+
+qint64 wholeNumber(const QString& text, qint64 low, qint64 high) {
+    const QString s = text.trimmed();
+    bool ok = false;
+    qint64 v = s.toLongLong(&ok);
+    if (!ok) {
+        const double d = s.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            throw dao::DbError(13, QStringLiteral("Type mismatch"));
+        if (std::fabs(d) > 9.2e18)
+            throw dao::DbError(6, QStringLiteral("Overflow"));
+        v = static_cast<qint64>(std::nearbyint(d));
+    }
+    if (v < low || v > high)
+        throw dao::DbError(6, QStringLiteral("Overflow"));
+    return v;
 }
 
 } // namespace interchange

@@ -97,6 +97,11 @@ private:
 // written month first (M/d/yyyy) or as yyyy-MM-dd; anything else, the empty text included, is 0.
 double jobDateValue(const QString& text);
 
+// A number of the accounting program as the engine converts text: blanks around are allowed, a
+// fraction rounds half to even; anything else raises 13 "Type mismatch", and a number outside low
+// to high 6 "Overflow".
+qint64 wholeNumber(const QString& text, qint64 low, qint64 high);
+
 // The display form of a service item: its indented name, then, when it has a description, " ° "
 // and the first 18 characters of the description, with "..." when there are more.
 QString serviceItemUnQualName(const QString& fullName, const QString& desc);

@@ -16,17 +16,7 @@
 namespace dao {
 namespace detail {
 
-sqlite3* openExclusive(const QString& path);
-
 namespace {
-
-struct Handle {
-    sqlite3* db = nullptr;
-    ~Handle() {
-        if (db)
-            sqlite3_close_v2(db);
-    }
-};
 
 // VACUUM INTO does not sync what it writes.
 bool syncFile(const QString& path) {

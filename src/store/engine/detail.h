@@ -21,6 +21,21 @@ namespace dao::detail {
 [[noreturn]] void raiseSqlite(sqlite3* db, int rc, const QString& context = QString());
 int errorNumberFor(int sqliteCode);
 
+// Opens a file exclusively, as the engine holds every timer file; raises 3356 when another holds it.
+sqlite3* openExclusive(const QString& path);
+
+// A raw connection that closes itself.
+struct Handle {
+    sqlite3* db = nullptr;
+    Handle() = default;
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() {
+        if (db)
+            sqlite3_close_v2(db);
+    }
+};
+
 // A double-quoted SQL identifier; used only with names read back from the file's own schema.
 QString quoteIdent(const QString& name);
 

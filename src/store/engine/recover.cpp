@@ -19,17 +19,7 @@
 
 namespace dao::detail {
 
-sqlite3* openExclusive(const QString& path);
-
 namespace {
-
-struct Handle {
-    sqlite3* db = nullptr;
-    ~Handle() {
-        if (db)
-            sqlite3_close_v2(db);
-    }
-};
 
 struct Stmt {
     sqlite3_stmt* stmt = nullptr;
