@@ -48,7 +48,8 @@ OneTimeGuide::OneTimeGuide(const QString& name, const QString& title, const QStr
     layout->addWidget(Check1, 0, Qt::AlignLeft); // only its box and text take a click
     layout->addLayout(buttons);
 
-    connect(Check1, &QCheckBox::clicked, this, [this](bool checked) { COneTime::SetStatus(this, checked ? 1 : 0); });
+    connect(Check1, &QCheckBox::clicked, this,
+            [this](bool checked) { COneTime::SetStatus(this, checked ? 1 : 0); });
     connect(Command1[0], &QPushButton::clicked, this, [this] {
         ReturnVal = true;
         accept();
