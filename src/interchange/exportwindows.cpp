@@ -60,62 +60,15 @@ ExportGuide::ExportGuide(QWidget* parent)
 
 ExportProgress::ExportProgress(interchange::ExportWriter& writer,
                                const std::vector<interchange::ExportActivity>& rows, QWidget* parent)
-    : QDialog(parent), writer_(writer), rows_(rows) {
-    setObjectName(QStringLiteral("ExportProgress"));
-    setWindowFlags(fixedDialogFlags());
-    setWindowTitle(res(13500));
-    Picture1 = new PictureBox(this);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setInvertDrawing(true);
-    Picture1->setMinimumSize(300, 22);
-    Button0 = new QPushButton(res(5002), this);
-    Button0->setObjectName(QStringLiteral("Button(0)"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Picture1);
-    layout->addWidget(Button0, 0, Qt::AlignHCenter);
-    connect(Button0, &QPushButton::clicked, this, [this] { cancel_ = true; });
-    bar_.Picture(Picture1);
-    FixDialogSize(this, 320);
-    CWinPos::Center(this);
-}
+    : ProgressWindow(QStringLiteral("ExportProgress"), res(13500), QStringLiteral("Button(0)"), 320, parent),
+      Button0(cancelButton()), writer_(writer), rows_(rows) {}
 
-void ExportProgress::setRange(qint64 total) {
-    scale_ = 1;
-    while (total / scale_ > std::numeric_limits<std::int32_t>::max())
-        scale_ *= 2;
-    bar_.Range(static_cast<std::int32_t>(std::max<qint64>(1, total / scale_)));
-    bar_.Count(0);
-}
-
-void ExportProgress::setValue(qint64 done) {
-    bar_.ShowProgress(static_cast<std::int32_t>(done / scale_));
-}
-
-void ExportProgress::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!started_) {
-        started_ = true;
-        QTimer::singleShot(0, this, &ExportProgress::runWriter);
-    }
-}
-
-// Escape asks to stop, like Cancel; the window closes when the writer is done.
-void ExportProgress::reject() {
-    if (running_)
-        cancel_ = true;
-    else
-        QDialog::reject();
-}
-
-void ExportProgress::runWriter() {
-    running_ = true;
-    cancel_ = false;
+void ExportProgress::run() {
     QCoreApplication::processEvents();
     DeliverGuarded([this] {
         ReturnVal = writer_.Run(rows_, this);
         return true;
     });
-    running_ = false;
     hide();
     done(ReturnVal ? Accepted : Rejected);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/onetimeguide.h"
+#include "ui/progresswindow.h"
 
 #include "activities/datefield.h"
 #include "interchange/timeexport.h"
@@ -26,7 +27,7 @@ public:
 };
 
 // The progress of the export writer, with Cancel.
-class ExportProgress : public QDialog, public platform::Progress {
+class ExportProgress : public ProgressWindow {
     Q_OBJECT
 public:
     ExportProgress(interchange::ExportWriter& writer, const std::vector<interchange::ExportActivity>& rows,
@@ -34,27 +35,14 @@ public:
     // True when the whole file was written.
     bool ReturnVal = false;
 
-    void setRange(qint64 total) override;
-    void setValue(qint64 done) override;
-    bool cancelRequested() override { return cancel_; }
-
-    PictureBox* Picture1 = nullptr;
     QPushButton* Button0 = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void reject() override;
+    void run() override;
 
 private:
-    void runWriter();
-
     interchange::ExportWriter& writer_;
     const std::vector<interchange::ExportActivity>& rows_;
-    PercentBar bar_;
-    qint64 scale_ = 1; // the bar's counts are 32-bit
-    bool cancel_ = false;
-    bool started_ = false;
-    bool running_ = false;
 };
 
 // Which activities to export: all unexported ones through a date, or those chosen in the log.

@@ -26,63 +26,18 @@
 ImportGuide::ImportGuide(QWidget* parent)
     : OneTimeGuide(QStringLiteral("ImportGuide"), LoadResString(7000), LoadResString(7003), 400, parent) {}
 
-Import::Import(QString path, QWidget* parent) : QDialog(parent), path_(std::move(path)) {
-    setObjectName(QStringLiteral("Import"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowTitle(LoadResString(7500));
-    Picture1 = new PictureBox(this);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setInvertDrawing(true);
-    Picture1->setMinimumSize(300, 22);
-    Button1 = new QPushButton(LoadResString(5002), this);
-    Button1->setObjectName(QStringLiteral("Button(1)"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Picture1);
-    layout->addWidget(Button1, 0, Qt::AlignHCenter);
-    connect(Button1, &QPushButton::clicked, this, [this] { cancel_ = true; });
-    bar_.Picture(Picture1);
-    FixDialogSize(this, 340);
-    CWinPos::Center(this);
-}
+Import::Import(QString path, QWidget* parent)
+    : ProgressWindow(QStringLiteral("Import"), LoadResString(7500), QStringLiteral("Button(1)"), 340, parent),
+      Button1(cancelButton()), path_(std::move(path)) {}
 
-// Esc presses Cancel; the window goes only when the run is over.
-void Import::reject() {
-    if (running_) {
-        cancel_ = true;
-        return;
-    }
-    QDialog::reject();
-}
-
-void Import::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!started_ && !running_) {
-        started_ = true;
-        QTimer::singleShot(0, this, [this] { RunImport(); });
-    }
-}
-
-void Import::setRange(qint64 total) {
-    bar_.Range(static_cast<std::int32_t>(std::min<qint64>(total, std::numeric_limits<std::int32_t>::max())));
-    bar_.Count(0);
-}
-
-void Import::setValue(qint64 done) {
-    bar_.ShowProgress(
-        static_cast<std::int32_t>(std::min<qint64>(done, std::numeric_limits<std::int32_t>::max())));
-}
-
-void Import::RunImport() {
-    running_ = true;
-    cancel_ = false;
+void Import::run() {
     ReturnVal = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    interchange::ListImport run(*this, this);
-    const auto result = run.RunImport(path_);
+    interchange::ListImport importRun(*this, this);
+    const auto result = importRun.RunImport(path_);
     if (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
     ReturnVal = result == interchange::ListImport::Result::Committed;
-    running_ = false;
     done(ReturnVal ? Accepted : Rejected);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/onetimeguide.h"
+#include "ui/progresswindow.h"
 
 #include "interchange/listimport.h"
 #include "platform/progress.h"
@@ -21,18 +22,13 @@ public:
 
 // The import's progress window: runs the import when first shown, with its bar and Cancel, and
 // asks the reconciliation's questions with the Merge and ReplacementName windows.
-class Import : public QDialog, public platform::Progress, public interchange::ImportQuestions {
+class Import : public ProgressWindow, public interchange::ImportQuestions {
     Q_OBJECT
 public:
     Import(QString path, QWidget* parent = nullptr);
     bool ReturnVal = false;
-    PictureBox* Picture1;
     QPushButton* Button1;
 
-    // platform::Progress
-    void setRange(qint64 total) override;
-    void setValue(qint64 done) override;
-    bool cancelRequested() override { return cancel_; }
     // interchange::ImportQuestions
     MergeAnswer askUnseenEntry(const QString& listName, const QString& itemName, qint32 itemId,
                                const dao::Recordset& candidates, qint32* replacementId) override;
@@ -42,16 +38,10 @@ public:
     void importCommitted() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void reject() override;
+    void run() override;
 
 private:
-    void RunImport();
     QString path_;
-    PercentBar bar_;
-    bool cancel_ = false;
-    bool running_ = false;
-    bool started_ = false;
 };
 
 // What the import command asks of the main window.
