@@ -705,4 +705,147 @@ TEST_F(EngineListsTest, TheForwardReaderRefusesWhatReturnsNoRowsAndMissingParame
     EXPECT_EQ(errorOf([&] { db.OpenForwardOnly(QStringLiteral("No Such Thing")); }), dao::errItemNotFound);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The caller's own statements
+
+TEST_F(EngineListsTest, AStatementRunsAgainWithNewValuesAndRecordsetsSeeWhatItWrote) {
+    addCustomersAndClasses({QStringLiteral("Adams"), QStringLiteral("Smith")});
+    // Sets that have read their table's keys before the statement runs
+    auto byName = db.OpenRecordset(QStringLiteral("Classes"), dao::dbOpenTable);
+    byName.setIndex(QStringLiteral("Name"));
+    byName.MoveFirst();
+    auto names = db.OpenRecordset(QStringLiteral("Names"), dao::dbOpenTable);
+    names.setIndex(QStringLiteral("NameStr"));
+    names.Seek(QStringLiteral("="), QStringLiteral("Smith"));
+    ASSERT_FALSE(names.NoMatch());
+
+    auto insert =
+        db.prepare(QStringLiteral("INSERT INTO Classes (Name, UnQualName, Parent) VALUES (?1, ?1, ?2)"));
+    for (const QString& name :
+         {QStringLiteral("Zoë"), QStringLiteral("Smith:Kitchen"), QStringLiteral("Eric")}) {
+        insert.bindText(1, name);
+        insert.bindInt(2, -1);
+        EXPECT_EQ(insert.exec(), 1);
+        EXPECT_GT(insert.lastInsertId(), 0);
+    }
+    auto rename = db.prepare(QStringLiteral("UPDATE Classes SET Name = ?1 WHERE Name = ?2"));
+    rename.bindText(1, QStringLiteral("adams co"));
+    rename.bindText(2, QStringLiteral("Adams"));
+    EXPECT_EQ(rename.exec(), 1);
+    rename.bindText(2, QStringLiteral("Nobody"));
+    EXPECT_EQ(rename.exec(), 0);
+
+    EXPECT_EQ(readColumn(byName, QStringLiteral("Name")),
+              (QStringList{QStringLiteral("adams co"), QStringLiteral("Eric"), QStringLiteral("Smith"),
+                           QStringLiteral("Smith:Kitchen"), QStringLiteral("Zoë")}));
+    byName.Seek(QStringLiteral("="), QStringLiteral("Smith:Kitchen"));
+    ASSERT_FALSE(byName.NoMatch());
+    byName.Edit(); // the found row is the one the statement wrote
+    byName.setValue(QStringLiteral("UnQualName"), QStringLiteral("  Kitchen"));
+    byName.Update();
+
+    // Another table's set kept its place
+    EXPECT_EQ(names.value(QStringLiteral("NameStr")).toString(), QStringLiteral("Smith"));
+
+    auto select =
+        db.prepare(QStringLiteral("SELECT Name, UnQualName FROM Classes WHERE Name LIKE ?1 ORDER BY Name"));
+    for (const auto& [pattern, expected] :
+         {std::pair{QStringLiteral("Smith%"),
+                    QStringList{QStringLiteral("Smith"), QStringLiteral("Smith:Kitchen")}},
+          std::pair{QStringLiteral("E%"), QStringList{QStringLiteral("Eric")}},
+          std::pair{QStringLiteral("Q%"), QStringList{}}}) {
+        select.bindText(1, pattern);
+        auto rows = select.query();
+        QStringList got;
+        while (rows.next())
+            got << rows.toString(0);
+        EXPECT_EQ(got, expected) << pattern.toStdString();
+    }
+    select.bindText(1, QStringLiteral("Smith:%"));
+    auto rows = select.query();
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.toString(1), QStringLiteral("  Kitchen"));
+    rows.close(); // the rows end; the statement stays
+    select.bindText(1, QStringLiteral("Zo%"));
+    rows = select.query();
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.toString(0), QStringLiteral("Zoë"));
+}
+
+TEST_F(EngineListsTest, AStatementBindsEmptyTextAsTextAndNullAsNull) {
+    auto insert = db.prepare(QStringLiteral("INSERT INTO Classes (Name, UnQualName) VALUES (?1, ?2)"));
+    insert.bindText(1, QStringLiteral("Empty"));
+    insert.bindText(2, QString());
+    insert.exec();
+    insert.bindText(1, QStringLiteral("Null"));
+    insert.bindNull(2);
+    insert.exec();
+    insert.bind(1, QStringLiteral("Variant"));
+    insert.bind(2, QVariant());
+    insert.exec();
+    auto select = db.prepare(QStringLiteral("SELECT UnQualName IS NULL FROM Classes WHERE Name = ?1"));
+    for (const auto& [name, isNull] :
+         {std::pair{QStringLiteral("Empty"), false}, std::pair{QStringLiteral("Null"), true},
+          std::pair{QStringLiteral("Variant"), true}}) {
+        select.bindText(1, name);
+        auto rows = select.query();
+        ASSERT_TRUE(rows.next()) << name.toStdString();
+        EXPECT_EQ(rows.toInt(0) != 0, isNull) << name.toStdString();
+    }
+}
+
+TEST_F(EngineListsTest, StatementsTakePartInTheWorkspacesTransactionAndReportErrors) {
+    addCustomersAndClasses({QStringLiteral("Adams")});
+    auto classes = db.OpenRecordset(QStringLiteral("Classes"), dao::dbOpenTable);
+    classes.setIndex(QStringLiteral("Name"));
+    classes.MoveFirst();
+    auto insert =
+        db.prepare(QStringLiteral("INSERT INTO Classes (ID, Name, UnQualName) VALUES (?1, ?2, ?2)"));
+    const auto count = [&] {
+        classes.Requery();
+        return classes.RecordCount();
+    };
+    {
+        dao::Transaction transaction;
+        insert.bindInt(1, 100);
+        insert.bindText(2, QStringLiteral("Baker"));
+        insert.exec();
+        EXPECT_EQ(count(), 2);
+        // a key that is taken is refused, and the statement runs again after
+        insert.bindText(2, QStringLiteral("Carter"));
+        EXPECT_EQ(errorOf([&] { insert.exec(); }), dao::errDuplicateKey);
+        insert.bindInt(1, 101);
+        insert.exec();
+        EXPECT_EQ(count(), 3);
+    } // rolled back
+    classes.MoveFirst();
+    EXPECT_EQ(readColumn(classes, QStringLiteral("Name")), QStringList{QStringLiteral("Adams")});
+
+    for (const char* sql :
+         {"BEGIN", "COMMIT", "SAVEPOINT x", "SELECT 1; SELECT 2", "", "SELEC 1", "SELECT * FROM NoSuchTable"})
+        EXPECT_NE(errorOf([&] { db.prepare(QString::fromLatin1(sql)); }), 0) << sql;
+    EXPECT_EQ(errorOf([&] { db.prepare(QStringLiteral("BEGIN")); }), dao::errNotSupported);
+    EXPECT_EQ(errorOf([&] { insert.bindText(4, QStringLiteral("x")); }), dao::errItemNotFound);
+    EXPECT_EQ(errorOf([&] { insert.query(); }), dao::errNotSupported);
+
+    db.Close(); // statements close with their file
+    EXPECT_FALSE(insert.isOpen());
+    EXPECT_EQ(errorOf([&] { insert.exec(); }), dao::errObjectClosed);
+}
+
+TEST_F(EngineListsTest, AStatementThatChangesTheSchemaIsSeenByTheNextRecordset) {
+    addCustomersAndClasses({QStringLiteral("Adams")});
+    auto before = db.OpenRecordset(QStringLiteral("Classes"), dao::dbOpenTable);
+    const int fields = before.fieldCount();
+    auto alter = db.prepare(QStringLiteral("ALTER TABLE Classes ADD COLUMN Extra INTEGER"));
+    alter.exec();
+    auto fill = db.prepare(QStringLiteral("UPDATE Classes SET Extra = ?1"));
+    fill.bindInt(1, 7);
+    EXPECT_EQ(fill.exec(), 1);
+    auto after = db.OpenRecordset(QStringLiteral("Classes"), dao::dbOpenTable);
+    EXPECT_EQ(after.fieldCount(), fields + 1);
+    after.MoveFirst();
+    EXPECT_EQ(after.value(QStringLiteral("Extra")).toInt(), 7);
+}
+
 } // namespace

@@ -137,9 +137,53 @@ public:
 private:
     friend class Database;
     friend class QueryDef;
+    friend class Statement;
     explicit ForwardReader(std::shared_ptr<detail::ReaderImpl> impl) : impl_(std::move(impl)) {}
     detail::ReaderImpl& impl() const;
     detail::ReaderImpl& row(int column) const;
+    std::shared_ptr<detail::ReaderImpl> impl_;
+};
+
+// A statement of the caller's own SQL, prepared once and run many times with new values: for
+// bulk work (a list import, copying an old file's rows) where going through a recordset row by
+// row costs several times as much. Values are bound by position (?1, ?2, ...) and stay bound
+// until bound again; text is never spliced into the SQL.
+//
+//     dao::Statement insert = db.prepare(QStringLiteral("INSERT INTO Classes (Name) VALUES (?1)"));
+//     for (const QString& name : names) {
+//         insert.bindText(1, name);
+//         insert.exec();
+//     }
+//
+// The tables a statement writes are known from its SQL: running it makes recordsets over those
+// tables read them again, as their own writes would. A statement that changes the schema makes
+// every recordset read again. Statements cannot begin or end transactions (the workspace holds
+// those). Statements close with their file.
+class Statement {
+public:
+    Statement() = default;
+    bool isOpen() const;
+    void bind(int index, const QVariant& value);
+    void bindInt(int index, qint64 value);
+    void bindDouble(int index, double value);
+    void bindText(int index, const QString& value);
+    void bindUtf8(int index, QByteArrayView utf8);
+    void bindNull(int index);
+    void clearBindings();
+    // Runs the statement to its end (rows it gives are passed over) and returns the number of rows
+    // it inserted, changed or deleted.
+    int exec();
+    // Runs a selection with the values bound now. Read the rows to the end or close the reader
+    // before the statement runs again.
+    ForwardReader query();
+    // The key of the row the last exec inserted.
+    qint64 lastInsertId() const;
+    void close();
+
+private:
+    friend class Database;
+    explicit Statement(std::shared_ptr<detail::ReaderImpl> impl) : impl_(std::move(impl)) {}
+    detail::ReaderImpl& impl() const;
     std::shared_ptr<detail::ReaderImpl> impl_;
 };
 
@@ -267,6 +311,8 @@ public:
     Recordset OpenRecordset(const QString& name, int type = dbOpenDynaset);
     // A table (in key order) or a stored query without parameters, read once forward.
     ForwardReader OpenForwardOnly(const QString& name);
+    // A statement of the caller's own SQL (one statement), prepared for running many times.
+    Statement prepare(const QString& sql);
     QueryDef QueryDefs(const QString& name);
     bool hasQueryDef(const QString& name);
     QStringList queryDefNames();

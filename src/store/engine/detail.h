@@ -108,6 +108,8 @@ public:
     // every table on.
     quint64 tableVersion(const QString& key) const { return epoch_ + tableChanges_.value(key); }
     void tableChanged(const QString& key) { ++tableChanges_[key]; }
+    // After the schema changed under the engine: table descriptions are read again.
+    void forgetSchemas() { schemas_.clear(); }
     void changed() { ++epoch_; }
     // Raises 3026 when SQLite gave up the workspace's transaction by itself (a full disk): a
     // write now would be kept on its own instead of with the rest.
@@ -304,6 +306,11 @@ public:
     bool done = false;
     bool closed = false; // by the caller or with the file: using it now is an error
     QStringList names;
+    // A caller's statement (dao::Statement) is kept at the end of its rows, to run again.
+    bool reusable = false;
+    bool writesSchema = false;
+    QStringList writes; // keys of the tables it writes
+    qint64 lastInsertId = 0;
     ~ReaderImpl() { finalize(); }
     void close() {
         finalize();

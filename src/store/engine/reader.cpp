@@ -92,7 +92,13 @@ bool ForwardReader::next() {
     }
     const int code = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(r.conn->db);
     const QString message = QString::fromUtf8(sqlite3_errmsg(r.conn->db));
-    r.finalize(); // the end gives the statement back at once
+    if (r.reusable) { // a caller's statement stays, to run again
+        sqlite3_reset(r.stmt);
+        r.atRow = false;
+        r.done = true;
+    } else {
+        r.finalize(); // the end gives the statement back at once
+    }
     if (rc != SQLITE_DONE)
         raise(errorNumberFor(code) == errEngine ? errEngine : errorNumberFor(code), message);
     return false;
@@ -155,8 +161,16 @@ QVariant ForwardReader::value(int column) const {
 }
 
 void ForwardReader::close() {
-    if (impl_)
-        impl_->close();
+    if (!impl_)
+        return;
+    if (impl_->reusable) { // the rows of a caller's statement: the statement itself stays
+        if (impl_->stmt)
+            sqlite3_reset(impl_->stmt);
+        impl_->atRow = false;
+        impl_->done = true;
+        return;
+    }
+    impl_->close();
 }
 
 } // namespace dao
