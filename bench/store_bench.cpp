@@ -15,6 +15,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <ctime>
+
 #include <algorithm>
 #include <chrono>
 #include <numeric>
@@ -175,6 +177,13 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Processor time of this process: the figure that holds when others share the machine.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 int stepsFor(int rows) {
     const int asked = qEnvironmentVariableIntValue("CHRONEL_BENCH_STEPS");
     return asked > 0 ? std::min(asked, rows) : rows;
@@ -262,7 +271,7 @@ void BM_SeekEditUpdateAtTheCeiling(benchmark::State& state) {
 BENCHMARK(BM_SeekEditUpdateAtTheCeiling)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // FindFirst "[ID] = n" on a dynaset over "Names", each followed by a change of the found row.
-double engineFindAndWrite(int rows, int steps) {
+double engineFindAndWrite(int rows, int steps, double* cpu = nullptr) {
     auto& ws = dao::DBEngine::Workspaces(0);
     auto db = ws.OpenDatabase(namesCopy(rows, QStringLiteral("find")), true);
     std::vector<int> ids;
@@ -277,6 +286,7 @@ double engineFindAndWrite(int rows, int steps) {
     ws.BeginTrans();
     auto names = db.OpenRecordset(QStringLiteral("Names"), dao::dbOpenDynaset);
     const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
     for (int i = 0; i < steps; ++i) {
         names.FindFirst(QStringLiteral("[ID] = ") + QString::number(ids[static_cast<size_t>(i)]));
         names.Edit();
@@ -284,12 +294,14 @@ double engineFindAndWrite(int rows, int steps) {
         names.Update();
     }
     const double seconds = secondsSince(start);
+    if (cpu)
+        *cpu = cpuSeconds() - cpuStart;
     ws.CommitTrans();
     db.Close();
     return seconds;
 }
 
-double rawFindAndWrite(int rows) {
+double rawFindAndWrite(int rows, double* cpu = nullptr) {
     sqlite3* db = nullptr;
     sqlite3_open(namesCopy(rows, QStringLiteral("rawfind")).toUtf8().constData(), &db);
     std::vector<int> ids;
@@ -305,6 +317,7 @@ double rawFindAndWrite(int rows) {
     sqlite3_prepare_v2(db, "SELECT * FROM \"Names\" WHERE \"ID\" = ?1", -1, &find, nullptr);
     sqlite3_prepare_v2(db, "UPDATE \"Names\" SET \"RefNum\" = ?1 WHERE \"ID\" = ?2", -1, &update, nullptr);
     const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
     for (size_t i = 0; i < ids.size(); ++i) {
         sqlite3_bind_int(find, 1, ids[i]);
         sqlite3_step(find);
@@ -315,6 +328,8 @@ double rawFindAndWrite(int rows) {
         sqlite3_reset(update);
     }
     const double seconds = secondsSince(start);
+    if (cpu)
+        *cpu = cpuSeconds() - cpuStart;
     sqlite3_finalize(find);
     sqlite3_finalize(update);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
@@ -325,13 +340,16 @@ double rawFindAndWrite(int rows) {
 void BM_FindFirstBetweenWritesAtTheCeiling(benchmark::State& state) {
     for (auto _ : state) {
         const int steps = stepsFor(kListSize);
-        const double engine = engineFindAndWrite(kListSize, steps);
-        const double raw = rawFindAndWrite(kListSize);
+        double engineCpu = 0, rawCpu = 0;
+        const double engine = engineFindAndWrite(kListSize, steps, &engineCpu);
+        const double raw = rawFindAndWrite(kListSize, &rawCpu);
         state.SetIterationTime(engine);
         state.counters["steps"] = steps;
         state.counters["engine_s"] = engine;
         state.counters["engine_s_for_65500"] = engine * kListSize / steps;
         state.counters["raw_s_for_65500"] = raw;
+        state.counters["engine_cpu_s"] = engineCpu;
+        state.counters["raw_cpu_s"] = rawCpu;
     }
 }
 BENCHMARK(BM_FindFirstBetweenWritesAtTheCeiling)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

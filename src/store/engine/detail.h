@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -106,8 +107,15 @@ public:
     // Changes are counted per table, so that what a recordset has read of one table stays good
     // while other tables change. A change of unknown reach (a stored action, a rollback) moves
     // every table on.
-    quint64 tableVersion(const QString& key) const { return epoch_ + tableChanges_.value(key); }
+    quint64 tableVersion(const QString& key) const {
+        const auto it = tableChanges_.find(key);
+        return epoch_ + (it == tableChanges_.end() ? 0 : it->second);
+    }
     void tableChanged(const QString& key) { ++tableChanges_[key]; }
+    // The change count of one table, where it stays for the life of the connection: a set over the
+    // table keeps it, so that its checks on every move and write need no lookup by name.
+    quint64* tableCounter(const QString& key) { return &tableChanges_[key]; }
+    quint64 tableVersion(const quint64* counter) const { return epoch_ + (counter ? *counter : 0); }
     // After the schema changed under the engine: table descriptions are read again.
     void forgetSchemas() { schemas_.clear(); }
     void changed() { ++epoch_; }
@@ -121,7 +129,7 @@ public:
 
 private:
     quint64 epoch_ = 1;
-    QHash<QString, quint64> tableChanges_;
+    std::map<QString, quint64> tableChanges_; // a map: its entries never move
     QHash<QString, sqlite3_stmt*> stmtCache_;
     QHash<QString, std::shared_ptr<const TableSchema>> schemas_;
     std::vector<std::weak_ptr<RecordsetImpl>> recordsets_;
@@ -171,7 +179,8 @@ struct RowSet {
     bool tableBacked = false;
     bool tableType = false;
     std::shared_ptr<const TableSchema> schema;
-    QStringList orderFields; // table-backed order, field names with an optional " DESC"
+    quint64* changes = nullptr; // the table's change count (Connection::tableCounter)
+    QStringList orderFields;    // table-backed order, field names with an optional " DESC"
     std::vector<qint64> keys;
     bool keysLoaded = false;
     quint64 keysVersion = 0;    // table version the keys of a table-type set were read at

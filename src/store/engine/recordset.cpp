@@ -135,7 +135,7 @@ bool RecordsetImpl::keysFresh() const {
         return true;
     if (!set->tableType)
         return set->keysLoaded;
-    return set->keysLoaded && set->keysVersion == conn->tableVersion(set->schema->key);
+    return set->keysLoaded && set->keysVersion == conn->tableVersion(set->changes);
 }
 
 void RecordsetImpl::ensureKeys() {
@@ -156,7 +156,7 @@ void RecordsetImpl::loadKeys() {
     set->deleted.clear();
     set->keysLoaded = true;
     set->keysChanged();
-    set->keysVersion = conn->tableVersion(set->schema->key);
+    set->keysVersion = conn->tableVersion(set->changes);
 }
 
 int RecordsetImpl::liveFrom(int position, int step) const {
@@ -203,7 +203,7 @@ bool RecordsetImpl::isEmpty() {
 }
 
 void RecordsetImpl::cacheRow(qint64 key, std::vector<QVariant> values) {
-    const quint64 version = conn->tableVersion(set->schema->key);
+    const quint64 version = conn->tableVersion(set->changes);
     if (set->rowsVersion != version) {
         set->rows.clear();
         set->rowsVersion = version;
@@ -215,7 +215,7 @@ void RecordsetImpl::cacheRow(qint64 key, std::vector<QVariant> values) {
 
 const std::vector<QVariant>& RecordsetImpl::row(qint64 key) {
     Q_ASSERT(set->tableBacked); // copied rows are read straight from the cells
-    const quint64 version = conn->tableVersion(set->schema->key);
+    const quint64 version = conn->tableVersion(set->changes);
     if (set->rowsVersion != version) {
         set->rows.clear();
         set->rowsVersion = version;
@@ -253,7 +253,7 @@ QVariant RecordsetImpl::fieldValue(int index) {
 }
 
 const std::vector<QVariant>& RecordsetImpl::searchColumn(int index) {
-    const quint64 version = set->tableBacked ? conn->tableVersion(set->schema->key) : 0;
+    const quint64 version = set->tableBacked ? conn->tableVersion(set->changes) : 0;
     if (set->columnsGeneration != set->keysGeneration || set->columnsVersion != version) {
         set->columns.clear();
         set->columnsGeneration = set->keysGeneration;
@@ -420,11 +420,13 @@ std::shared_ptr<RecordsetImpl> makeRecordset(const std::shared_ptr<Connection>& 
     return rs;
 }
 
-std::shared_ptr<RowSet> tableRowSet(const std::shared_ptr<const TableSchema>& schema, bool tableType) {
+std::shared_ptr<RowSet> tableRowSet(Connection& conn, const std::shared_ptr<const TableSchema>& schema,
+                                    bool tableType) {
     auto set = std::make_shared<RowSet>();
     set->tableBacked = true;
     set->tableType = tableType;
     set->schema = schema;
+    set->changes = conn.tableCounter(schema->key);
     return set;
 }
 
@@ -470,8 +472,8 @@ Recordset Database::OpenRecordset(const QString& name, int type) {
             fillFromStatement(q.stmt, *set, fields);
             return Recordset(makeRecordset(conn_, schema->name, type, set, schema->fields));
         }
-        return Recordset(makeRecordset(conn_, schema->name, type, tableRowSet(schema, type == dbOpenTable),
-                                       schema->fields));
+        return Recordset(makeRecordset(conn_, schema->name, type,
+                                       tableRowSet(*conn_, schema, type == dbOpenTable), schema->fields));
     }
     QString stored, sql;
     if (c.findQuery(name, &stored, &sql)) {
@@ -747,7 +749,7 @@ void Recordset::Update() {
         if (rc != SQLITE_DONE)
             raiseSqlite(r.conn->db, rc);
         const qint64 key = sqlite3_last_insert_rowid(r.conn->db);
-        r.conn->tableChanged(schema.key);
+        ++*r.set->changes;
         r.lastModified = key;
         // A dynaset shows the records it added at its end; so does a table in key order, where
         // new keys are always the highest.
@@ -785,13 +787,13 @@ void Recordset::Update() {
             const int rc = sqlite3_step(q.stmt);
             if (rc != SQLITE_DONE)
                 raiseSqlite(r.conn->db, rc);
-            r.conn->tableChanged(schema.key);
+            ++*r.set->changes;
         }
         r.lastModified = r.editKey;
         r.releaseLock();
     }
     if (keysWereFresh && orderKept)
-        r.set->keysVersion = r.conn->tableVersion(schema.key);
+        r.set->keysVersion = r.conn->tableVersion(r.set->changes);
     r.editMode = dbEditNone;
 }
 
@@ -851,11 +853,11 @@ void Recordset::Delete() {
     const int rc = sqlite3_step(q.stmt);
     if (rc != SQLITE_DONE)
         raiseSqlite(r.conn->db, rc);
-    r.conn->tableChanged(schema.key);
+    ++*r.set->changes;
     // The record stays in the keys, skipped by every move, so that no position moves under a clone.
     r.set->deleted.insert(r.curKey);
     if (r.set->tableType && keysWereFresh)
-        r.set->keysVersion = r.conn->tableVersion(schema.key);
+        r.set->keysVersion = r.conn->tableVersion(r.set->changes);
     // The deleted record stays current until the next move, which goes to its neighbour.
     r.currentDeleted = true;
     r.successorKey = successor;
@@ -922,7 +924,7 @@ void Recordset::Requery() {
     auto& r = impl();
     r.leaveRecord();
     if (r.set->tableBacked) {
-        auto set = tableRowSet(r.set->schema, r.set->tableType);
+        auto set = tableRowSet(*r.conn, r.set->schema, r.set->tableType);
         set->orderFields = r.set->orderFields;
         r.set = set;
         if (!r.set->tableType)
@@ -948,7 +950,7 @@ void Recordset::setIndex(const QString& name) {
     // A table-type recordset in another order is a set of its own, whose keys are read when a
     // move first needs them. The same index again keeps the set it has.
     if (r.indexName != index->name || r.set->orderFields != index->fields) {
-        auto set = tableRowSet(r.set->schema, true);
+        auto set = tableRowSet(*r.conn, r.set->schema, true);
         set->orderFields = index->fields;
         r.set = set;
         r.indexName = index->name;
@@ -1230,7 +1232,7 @@ Recordset Recordset::OpenRecordset(int type) const {
         raise(errNotSupported, QStringLiteral("Operation is not supported for this type of object."));
     const auto sortKeys = parseSort(r.sort, [&r](const QString& name) { return r.findField(name); });
     if (r.set->tableBacked && type == dbOpenDynaset) {
-        auto set = tableRowSet(r.set->schema, false);
+        auto set = tableRowSet(*r.conn, r.set->schema, false);
         for (const auto& [field, descending] : sortKeys)
             set->orderFields << r.fields[static_cast<size_t>(field)].name +
                                     (descending ? QStringLiteral(" DESC") : QString());
