@@ -1,7 +1,10 @@
 // Back up, condense and the version update on large timer files, each beside the time of a plain
 // copy of the same file in the same run. Prints one line per operation.
 //
-//   build/rel/bin/maintenance_bench [megabytes list-entries]
+//   build/rel/bin/maintenance_bench [megabytes list-entries] [--row-by-row]
+//
+// --row-by-row times the update with every table copied a row at a time, as a table whose values
+// need converting is.
 
 #include "bench_data.h"
 
@@ -23,6 +26,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -119,17 +126,44 @@ public:
     int updateTimerFile(int, int) override { return 1; }
 };
 
-void report(const char* what, double seconds, double copySeconds, double goal, qint64 bytes) {
-    std::printf("%-28s %7.3f s   plain copy %7.3f s   goal <= %.0f s   file %.1f MB\n", what, seconds,
-                copySeconds, goal, bytes / 1048576.0);
+// The processor time of this process: on a machine that others load, it moves less than the clock.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Wall and processor time of one operation.
+class Stopwatch {
+public:
+    Stopwatch() : cpu_(cpuSeconds()) { wall_.start(); }
+    double wall() const { return static_cast<double>(wall_.nsecsElapsed()) / 1e9; }
+    double cpu() const { return cpuSeconds() - cpu_; }
+
+private:
+    QElapsedTimer wall_;
+    double cpu_;
+};
+
+void report(const char* what, const Stopwatch& t, double copySeconds, double goal, qint64 bytes) {
+    std::printf("%-28s %7.3f s (cpu %6.3f s)   plain copy %7.3f s   goal <= %.0f s   file %.1f MB\n", what,
+                t.wall(), t.cpu(), copySeconds, goal, static_cast<double>(bytes) / 1048576.0);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const qint64 megabytes = argc > 1 ? std::atoll(argv[1]) : 140;
-    const int entries = argc > 2 ? std::atoi(argv[2]) : 65500;
+    bool rowByRow = false;
+    std::vector<const char*> numbers;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--row-by-row") == 0)
+            rowByRow = true;
+        else
+            numbers.push_back(argv[i]);
+    }
+    const qint64 megabytes = numbers.size() > 0 ? std::atoll(numbers[0]) : 140;
+    const int entries = numbers.size() > 1 ? std::atoi(numbers[1]) : 65500;
     platform::setSettingsFolder(bench::workDir().filePath(QStringLiteral("settings")));
     YesToAll yes;
     platform::MessageService::install(&yes);
@@ -142,10 +176,9 @@ int main(int argc, char** argv) {
     {
         const double copy = plainCopy(big);
         const QString backup = bench::workDir().filePath(QStringLiteral("Big.bdb"));
-        QElapsedTimer t;
-        t.start();
+        const Stopwatch t;
         maintenance::compactInto(big, backup);
-        report("back up", t.nsecsElapsed() / 1e9, copy, 1, QFileInfo(big).size());
+        report("back up", t, copy, 1, QFileInfo(big).size());
         QFile::remove(backup);
     }
     {
@@ -156,10 +189,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot open %s\n", qPrintable(big));
             return 1;
         }
-        QElapsedTimer t;
-        t.start();
+        const Stopwatch t;
         CondenseTimerFile(host); // includes closing and opening the file again
-        report("condense", t.nsecsElapsed() / 1e9, copy, 2, QFileInfo(big).size());
+        report("condense", t, copy, 2, QFileInfo(big).size());
         CloseTimerFile(host);
     }
 
@@ -173,12 +205,15 @@ int main(int argc, char** argv) {
         TimerFileUpdate update(none);
         update.OldVer = 24;
         update.NewVer = 31;
-        QElapsedTimer t;
-        t.start();
+        update.copyRowByRow = rowByRow;
+        const Stopwatch t;
         const int result = update.DoUpdate();
-        report("update (entries per list)", t.nsecsElapsed() / 1e9, copy, 10, QFileInfo(old).size());
+        report(rowByRow ? "update, row by row" : "update (entries per list)", t, copy, 10,
+               QFileInfo(old).size());
         std::printf("   update result %d, %d entries per list, rows skipped %lld\n", result, entries,
                     static_cast<long long>(update.rowsSkipped()));
+        std::printf("   tables copied in bulk: %s\n",
+                    qPrintable(update.tablesCopiedInBulk().join(QStringLiteral(", "))));
     }
     return 0;
 }
