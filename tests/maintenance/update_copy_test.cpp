@@ -130,8 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
             {"DROP INDEX \"Customer Info.PrimaryKey\"",
              "INSERT INTO \"Customer Info\" (\"ID\", \"Name ID\", \"Parent\", \"Indent Level\") VALUES (6, "
              "18, 17, 1)"},
-            {"Names"},
-            {"Customer Info", "Job Info"},
+            // the jobs still find their customers by "Old ID"
+            {"Names", "Job Info"},
+            {"Customer Info"},
             "SELECT count(*) FROM \"Customer Info\"",
             "3"},
         CopyCase{"emptyAndMissingNames",
@@ -170,7 +171,9 @@ private:
     qint64 done_ = 0;
 };
 
-TEST_F(ChronelTest, CancelIsHeardWhileALargeTableIsCopiedInBulk) {
+using UpdateCancel = ChronelTest;
+
+TEST_F(UpdateCancel, IsHeardWhileALargeTableIsCopiedInBulk) {
     const QString path = tempPath(QStringLiteral("Firm.tdb"));
     oldfiles::makeOldFile(App().TemplateFilePath, path, 24);
     oldfiles::addActivities(path, 60000);
