@@ -24,6 +24,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -145,6 +146,46 @@ private:
     double cpu_;
 };
 
+// The longest time the run goes without looking at the Cancel button.
+class PollWatch : public platform::Progress {
+public:
+    void setRange(qint64) override { since_.start(); }
+    void setValue(qint64) override {}
+    bool cancelRequested() override {
+        if (since_.isValid())
+            longest_ = std::max(longest_, static_cast<double>(since_.restart()) / 1e3);
+        return false;
+    }
+    double longest() const { return longest_; }
+
+private:
+    QElapsedTimer since_;
+    double longest_ = 0;
+};
+
+// Presses Cancel once the run has done a given part of its work.
+class CancelPart : public platform::Progress {
+public:
+    explicit CancelPart(double part) : part_(part) {}
+    void setRange(qint64 range) override { range_ = range; }
+    void setValue(qint64 done) override {
+        done_ = done;
+        if (!pressed_.isValid() && range_ > 0 &&
+            static_cast<double>(done_) >= part_ * static_cast<double>(range_))
+            pressed_.start();
+    }
+    bool cancelRequested() override { return pressed_.isValid(); }
+    double sincePressed() const {
+        return pressed_.isValid() ? static_cast<double>(pressed_.nsecsElapsed()) / 1e9 : -1;
+    }
+
+private:
+    double part_;
+    qint64 range_ = 0;
+    qint64 done_ = 0;
+    QElapsedTimer pressed_;
+};
+
 void report(const char* what, const Stopwatch& t, double copySeconds, double goal, qint64 bytes) {
     std::printf("%-28s %7.3f s (cpu %6.3f s)   plain copy %7.3f s   goal <= %.0f s   file %.1f MB\n", what,
                 t.wall(), t.cpu(), copySeconds, goal, static_cast<double>(bytes) / 1048576.0);
@@ -198,11 +239,23 @@ int main(int argc, char** argv) {
     // The update: an old file with the given number of entries in every list.
     const QString old = bench::makeFullListsFile(QStringLiteral("Old.tdb"), entries);
     makeOld(old);
+    App().TimerFilePath = old;
+    // Cancel pressed at a quarter, half and three quarters of the way: how long until the update
+    // has stopped and given its work up.
+    for (const double part : {0.25, 0.5, 0.75}) {
+        CancelPart cancel(part);
+        TimerFileUpdate update(cancel);
+        update.OldVer = 24;
+        update.NewVer = 31;
+        update.copyRowByRow = rowByRow;
+        const int result = update.DoUpdate();
+        std::printf("cancel at %3.0f%%: answered after %6.3f s (result %d)\n", part * 100,
+                    cancel.sincePressed(), result);
+    }
     {
         const double copy = plainCopy(old);
-        App().TimerFilePath = old;
-        platform::NoProgress none;
-        TimerFileUpdate update(none);
+        PollWatch watch;
+        TimerFileUpdate update(watch);
         update.OldVer = 24;
         update.NewVer = 31;
         update.copyRowByRow = rowByRow;
@@ -212,6 +265,7 @@ int main(int argc, char** argv) {
                QFileInfo(old).size());
         std::printf("   update result %d, %d entries per list, rows skipped %lld\n", result, entries,
                     static_cast<long long>(update.rowsSkipped()));
+        std::printf("   longest time between two looks at Cancel %.3f s\n", watch.longest());
         std::printf("   tables copied in bulk: %s\n",
                     qPrintable(update.tablesCopiedInBulk().join(QStringLiteral(", "))));
     }
