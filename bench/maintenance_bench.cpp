@@ -1,7 +1,10 @@
 // Back up, condense and the version update on large timer files, each beside the time of a plain
 // copy of the same file in the same run. Prints one line per operation.
 //
-//   build/rel/bin/maintenance_bench [megabytes list-entries]
+//   build/rel/bin/maintenance_bench [megabytes list-entries] [--row-by-row]
+//
+// --row-by-row times the update with every table copied a row at a time, as a table whose values
+// need converting is.
 
 #include "bench_data.h"
 
@@ -21,8 +24,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -119,17 +127,84 @@ public:
     int updateTimerFile(int, int) override { return 1; }
 };
 
-void report(const char* what, double seconds, double copySeconds, double goal, qint64 bytes) {
-    std::printf("%-28s %7.3f s   plain copy %7.3f s   goal <= %.0f s   file %.1f MB\n", what, seconds,
-                copySeconds, goal, bytes / 1048576.0);
+// The processor time of this process: on a machine that others load, it moves less than the clock.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Wall and processor time of one operation.
+class Stopwatch {
+public:
+    Stopwatch() : cpu_(cpuSeconds()) { wall_.start(); }
+    double wall() const { return static_cast<double>(wall_.nsecsElapsed()) / 1e9; }
+    double cpu() const { return cpuSeconds() - cpu_; }
+
+private:
+    QElapsedTimer wall_;
+    double cpu_;
+};
+
+// The longest time the run goes without looking at the Cancel button.
+class PollWatch : public platform::Progress {
+public:
+    void setRange(qint64) override { since_.start(); }
+    void setValue(qint64) override {}
+    bool cancelRequested() override {
+        if (since_.isValid())
+            longest_ = std::max(longest_, static_cast<double>(since_.restart()) / 1e3);
+        return false;
+    }
+    double longest() const { return longest_; }
+
+private:
+    QElapsedTimer since_;
+    double longest_ = 0;
+};
+
+// Presses Cancel once the run has done a given part of its work.
+class CancelPart : public platform::Progress {
+public:
+    explicit CancelPart(double part) : part_(part) {}
+    void setRange(qint64 range) override { range_ = range; }
+    void setValue(qint64 done) override {
+        done_ = done;
+        if (!pressed_.isValid() && range_ > 0 &&
+            static_cast<double>(done_) >= part_ * static_cast<double>(range_))
+            pressed_.start();
+    }
+    bool cancelRequested() override { return pressed_.isValid(); }
+    double sincePressed() const {
+        return pressed_.isValid() ? static_cast<double>(pressed_.nsecsElapsed()) / 1e9 : -1;
+    }
+
+private:
+    double part_;
+    qint64 range_ = 0;
+    qint64 done_ = 0;
+    QElapsedTimer pressed_;
+};
+
+void report(const char* what, const Stopwatch& t, double copySeconds, double goal, qint64 bytes) {
+    std::printf("%-28s %7.3f s (cpu %6.3f s)   plain copy %7.3f s   goal <= %.0f s   file %.1f MB\n", what,
+                t.wall(), t.cpu(), copySeconds, goal, static_cast<double>(bytes) / 1048576.0);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const qint64 megabytes = argc > 1 ? std::atoll(argv[1]) : 140;
-    const int entries = argc > 2 ? std::atoi(argv[2]) : 65500;
+    bool rowByRow = false;
+    std::vector<const char*> numbers;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--row-by-row") == 0)
+            rowByRow = true;
+        else
+            numbers.push_back(argv[i]);
+    }
+    const qint64 megabytes = numbers.size() > 0 ? std::atoll(numbers[0]) : 140;
+    const int entries = numbers.size() > 1 ? std::atoi(numbers[1]) : 65500;
     platform::setSettingsFolder(bench::workDir().filePath(QStringLiteral("settings")));
     YesToAll yes;
     platform::MessageService::install(&yes);
@@ -142,10 +217,9 @@ int main(int argc, char** argv) {
     {
         const double copy = plainCopy(big);
         const QString backup = bench::workDir().filePath(QStringLiteral("Big.bdb"));
-        QElapsedTimer t;
-        t.start();
+        const Stopwatch t;
         maintenance::compactInto(big, backup);
-        report("back up", t.nsecsElapsed() / 1e9, copy, 1, QFileInfo(big).size());
+        report("back up", t, copy, 1, QFileInfo(big).size());
         QFile::remove(backup);
     }
     {
@@ -156,29 +230,44 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot open %s\n", qPrintable(big));
             return 1;
         }
-        QElapsedTimer t;
-        t.start();
+        const Stopwatch t;
         CondenseTimerFile(host); // includes closing and opening the file again
-        report("condense", t.nsecsElapsed() / 1e9, copy, 2, QFileInfo(big).size());
+        report("condense", t, copy, 2, QFileInfo(big).size());
         CloseTimerFile(host);
     }
 
     // The update: an old file with the given number of entries in every list.
     const QString old = bench::makeFullListsFile(QStringLiteral("Old.tdb"), entries);
     makeOld(old);
-    {
-        const double copy = plainCopy(old);
-        App().TimerFilePath = old;
-        platform::NoProgress none;
-        TimerFileUpdate update(none);
+    App().TimerFilePath = old;
+    // Cancel pressed at a quarter, half and three quarters of the way: how long until the update
+    // has stopped and given its work up.
+    for (const double part : {0.25, 0.5, 0.75}) {
+        CancelPart cancel(part);
+        TimerFileUpdate update(cancel);
         update.OldVer = 24;
         update.NewVer = 31;
-        QElapsedTimer t;
-        t.start();
+        update.copyRowByRow = rowByRow;
         const int result = update.DoUpdate();
-        report("update (entries per list)", t.nsecsElapsed() / 1e9, copy, 10, QFileInfo(old).size());
+        std::printf("cancel at %3.0f%%: answered after %6.3f s (result %d)\n", part * 100,
+                    cancel.sincePressed(), result);
+    }
+    {
+        const double copy = plainCopy(old);
+        PollWatch watch;
+        TimerFileUpdate update(watch);
+        update.OldVer = 24;
+        update.NewVer = 31;
+        update.copyRowByRow = rowByRow;
+        const Stopwatch t;
+        const int result = update.DoUpdate();
+        report(rowByRow ? "update, row by row" : "update (entries per list)", t, copy, 10,
+               QFileInfo(old).size());
         std::printf("   update result %d, %d entries per list, rows skipped %lld\n", result, entries,
                     static_cast<long long>(update.rowsSkipped()));
+        std::printf("   longest time between two looks at Cancel %.3f s\n", watch.longest());
+        std::printf("   tables copied in bulk: %s\n",
+                    qPrintable(update.tablesCopiedInBulk().join(QStringLiteral(", "))));
     }
     return 0;
 }

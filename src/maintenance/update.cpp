@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -77,6 +78,304 @@ void closeQuietly(dao::Database& db) {
     }
 }
 
+QString quoted(const QString& name) {
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+int findField(const std::vector<dao::FieldInfo>& fields, const QString& name) {
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool hasOldIdIndex(const dao::TableDef& def) {
+    for (const auto& index : def.indexes)
+        if (!index.fields.isEmpty() &&
+            index.fields.first().compare(QLatin1String("Old ID"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// What a field holds, as far as copying a stored value unchanged is concerned.
+enum class Kind { Whole, Flag, Real, Text, Bytes };
+
+Kind kindOf(dao::FieldType type) {
+    switch (type) {
+    case dao::FieldType::Boolean:
+        return Kind::Flag;
+    case dao::FieldType::Integer:
+    case dao::FieldType::Long:
+        return Kind::Whole;
+    case dao::FieldType::Double:
+    case dao::FieldType::Date:
+        return Kind::Real;
+    case dao::FieldType::Binary:
+        return Kind::Bytes;
+    case dao::FieldType::Text:
+    case dao::FieldType::Memo:
+        break;
+    }
+    return Kind::Text;
+}
+
+// An SQL condition, true when the stored value of column is what a recordset would store in the
+// field `to` after reading it from a field of type `from`: then the value can be copied as it is.
+// Empty when values of that field can never be copied unread.
+QString keptAsItIs(const QString& column, dao::FieldType from, const dao::FieldInfo& to) {
+    if (kindOf(from) != kindOf(to.type))
+        return {};
+    const QString x = column;
+    const QString isInteger = QStringLiteral("typeof(") + x + QStringLiteral(") = 'integer'");
+    const QString isText = QStringLiteral("typeof(") + x + QStringLiteral(") = 'text'");
+    QString kept;
+    switch (to.type) {
+    case dao::FieldType::Boolean:
+        kept = isInteger + QStringLiteral(" AND ") + x + QStringLiteral(" IN (0, -1)");
+        break;
+    case dao::FieldType::Integer:
+        kept = isInteger + QStringLiteral(" AND ") + x + QStringLiteral(" BETWEEN -32768 AND 32767");
+        break;
+    case dao::FieldType::Long:
+        kept =
+            isInteger + QStringLiteral(" AND ") + x + QStringLiteral(" BETWEEN -2147483648 AND 2147483647");
+        break;
+    case dao::FieldType::Double:
+    case dao::FieldType::Date:
+        // a whole number beyond 2^53 would lose digits on its way through a double
+        kept = QStringLiteral("typeof(") + x + QStringLiteral(") = 'real' OR (") + isInteger +
+               QStringLiteral(" AND ") + x +
+               QStringLiteral(" BETWEEN -9007199254740992 AND 9007199254740992)");
+        break;
+    case dao::FieldType::Text:
+        // UTF-8 never has fewer bytes than the text has characters
+        kept = isText;
+        if (to.size > 0)
+            kept += QStringLiteral(" AND length(CAST(") + x + QStringLiteral(" AS BLOB)) <= ") +
+                    QString::number(to.size);
+        break;
+    case dao::FieldType::Memo:
+        kept = isText;
+        break;
+    case dao::FieldType::Binary:
+        kept = QStringLiteral("typeof(") + x + QStringLiteral(") = 'blob'");
+        break;
+    }
+    return QStringLiteral("(") + x + QStringLiteral(" IS NULL OR (") + kept + QStringLiteral("))");
+}
+
+// Rows copied by one statement between two looks at the Cancel button.
+constexpr qint64 kRowsPerStep = 8192;
+
+struct BulkPlan {
+    const dao::TableDef& oldDef;
+    const dao::TableDef& workDef;
+    const std::vector<int>& destination;  // work field of each old column, or -1
+    const std::vector<QString>& refersTo; // table each old column refers to, or empty
+    int oldKeyColumn;                     // the old column of the work table's key, or -1
+    QString keyField;                     // the first field of the work table's "PrimaryKey"
+    bool keyIsId;
+    int workOldId;
+    int nameColumn; // the old column whose names give "UnQualName", or -1
+    int workUnqualified;
+};
+
+enum BulkOutcome {
+    BulkCopied = TimerFileUpdate::Updated,
+    BulkCancelled = TimerFileUpdate::Cancelled,
+    NotInBulk = 3
+};
+
+bool anyRow(dao::Database& db, const QString& sql) {
+    dao::Statement probe = db.prepare(sql);
+    auto rows = probe.query();
+    const bool found = rows.next();
+    rows.close();
+    probe.close();
+    return found;
+}
+
+// Copies one table of the attached old file with a few statements, when that gives exactly what
+// copying its rows one by one through a recordset gives: every value stays as it is stored, no key
+// meets a row of the template, and references can be looked up by "Old ID" in the work file. The
+// caller holds a transaction level for the table and gives it up unless the answer is BulkCopied.
+int copyInBulk(dao::Database& work, const BulkPlan& p, const QSet<QString>& foundByOldId,
+               platform::Progress& progress, qint64& done) {
+    const auto& oldFields = p.oldDef.fields;
+    const auto& workFields = p.workDef.fields;
+    // Old keys are unique and whole, so that "Old ID" names one row.
+    if (p.workOldId < 0 || oldFields.empty() || !oldFields.front().autoIncrement)
+        return NotInBulk;
+    const QString table = quoted(p.workDef.name);
+    const QString oldTable = quoted(p.oldDef.name);
+    if (anyRow(work, QStringLiteral("SELECT 1 FROM main.") + table +
+                         QStringLiteral(" WHERE \"Old ID\" IS NOT NULL LIMIT 1")))
+        return NotInBulk; // a template row that carries an old key of its own
+
+    const QString oldKey = QStringLiteral("o.") + quoted(oldFields.front().name);
+    QStringList kept{QStringLiteral("typeof(") + oldKey + QStringLiteral(") = 'integer' AND ") + oldKey +
+                     QStringLiteral(" BETWEEN -2147483648 AND 2147483647")};
+    QStringList targets, values;
+    QStringList sameTable; // fields naming rows of their own table
+    QString keyValue = p.keyIsId ? oldKey : QString();
+    const int columns = static_cast<int>(oldFields.size());
+    for (int c = 1; c < columns; ++c) {
+        const int f = p.destination[static_cast<size_t>(c)];
+        const QString& referred = p.refersTo[static_cast<size_t>(c)];
+        if (f < 0)
+            continue;
+        const QString column = QStringLiteral("o.") + quoted(oldFields[static_cast<size_t>(c)].name);
+        const QString condition =
+            keptAsItIs(column, oldFields[static_cast<size_t>(c)].type, workFields[static_cast<size_t>(f)]);
+        if (condition.isEmpty())
+            return NotInBulk;
+        kept << condition;
+        QString value = column;
+        if (!referred.isEmpty()) {
+            const dao::TableDef refDef = work.TableDefs(referred);
+            if (!hasOldIdIndex(refDef) || findField(refDef.fields, QStringLiteral("Old ID")) < 0)
+                return NotInBulk;
+            if (refDef.name.compare(p.workDef.name, Qt::CaseInsensitive) == 0) {
+                if (c == p.oldKeyColumn)
+                    return NotInBulk;
+                sameTable << quoted(workFields[static_cast<size_t>(f)].name);
+            } else {
+                // a table not copied yet holds only the template's rows, which must not answer for
+                // an old key
+                const QString refKey = refDef.name.toLower();
+                if (!foundByOldId.contains(refKey) &&
+                    anyRow(work, QStringLiteral("SELECT 1 FROM main.") + quoted(refDef.name) +
+                                     QStringLiteral(" WHERE \"Old ID\" IS NOT NULL LIMIT 1")))
+                    return NotInBulk;
+                value = QStringLiteral("coalesce((SELECT r.rowid FROM main.") + quoted(refDef.name) +
+                        QStringLiteral(" AS r WHERE r.\"Old ID\" = ") + column + QStringLiteral("), ") +
+                        column + QLatin1Char(')');
+            }
+        }
+        if (c == p.oldKeyColumn)
+            keyValue = value;
+        targets << quoted(workFields[static_cast<size_t>(f)].name);
+        values << value;
+    }
+    if (!p.keyIsId && p.oldKeyColumn >= 0 && keyValue.isEmpty())
+        return NotInBulk;
+    const dao::FieldInfo* unqualified =
+        p.nameColumn >= 0 ? &workFields[static_cast<size_t>(p.workUnqualified)] : nullptr;
+    // a name left Null leaves "UnQualName" as the old row has it, or Null
+    if (unqualified &&
+        ((unqualified->type != dao::FieldType::Text && unqualified->type != dao::FieldType::Memo) ||
+         !unqualified->defaultValue.isNull()))
+        return NotInBulk;
+    // Every old row is looked at before it is copied: a value that would be converted, or a key
+    // the template holds already (that row is replaced, not added), leaves the table to the
+    // row-by-row copy.
+    QString odd =
+        QStringLiteral("NOT coalesce((") + kept.join(QStringLiteral(") AND (")) + QStringLiteral("), 0)");
+    if (!keyValue.isEmpty())
+        odd += QStringLiteral(" OR (") + keyValue + QStringLiteral(") IN (SELECT t.") + quoted(p.keyField) +
+               QStringLiteral(" FROM main.") + table + QStringLiteral(" AS t)");
+
+    // Names shown indented: worked out here, then written with their rows from a table of their own
+    // that the connection forgets when it closes.
+    if (unqualified) {
+        work.prepare(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"indented names\" (\"Shown\" TEXT)"))
+            .exec();
+        work.prepare(QStringLiteral("DELETE FROM temp.\"indented names\"")).exec();
+        const QString name = QStringLiteral("o.") + quoted(oldFields[static_cast<size_t>(p.nameColumn)].name);
+        dao::Statement read = work.prepare(
+            QStringLiteral("SELECT ") + oldKey + QStringLiteral(", ") + name + QStringLiteral(" FROM old.") +
+            oldTable + QStringLiteral(" AS o WHERE ") + name + QStringLiteral(" IS NOT NULL"));
+        dao::Statement write = work.prepare(
+            QStringLiteral("INSERT INTO temp.\"indented names\" (rowid, \"Shown\") VALUES (?1, ?2)"));
+        qint64 written = 0;
+        for (auto rows = read.query(); rows.next();) {
+            const QString shown = IndentName(rows.toString(1));
+            // a row whose indented name does not fit would not be copied at all
+            if (unqualified->type == dao::FieldType::Text && unqualified->size > 0 &&
+                shown.size() > unqualified->size)
+                return NotInBulk;
+            write.bindInt(1, rows.toInt(0));
+            write.bindText(2, shown);
+            write.exec();
+            if ((++written & 0xfff) == 0 && progress.cancelRequested())
+                return BulkCancelled;
+        }
+        read.close();
+        write.close();
+        const QString lookUp =
+            QStringLiteral("(SELECT i.\"Shown\" FROM temp.\"indented names\" AS i WHERE i.rowid = ") +
+            oldKey + QLatin1Char(')');
+        const QString target = quoted(unqualified->name);
+        const qsizetype at = targets.indexOf(target);
+        if (at >= 0)
+            values[at] = QStringLiteral("CASE WHEN ") + name + QStringLiteral(" IS NULL THEN ") + values[at] +
+                         QStringLiteral(" ELSE ") + lookUp + QStringLiteral(" END");
+        else {
+            targets << target;
+            values << lookUp;
+        }
+    }
+
+    // The rows in their old order, so that new keys come out as they would one by one; a step at a
+    // time, so that Cancel is heard while a large table is copied.
+    targets << QStringLiteral("\"Old ID\"");
+    values << oldKey;
+    const QString step = QStringLiteral(" FROM old.") + oldTable +
+                         QStringLiteral(" AS o WHERE o.rowid > ?1 AND o.rowid <= ?2");
+    dao::Statement check = work.prepare(QStringLiteral("SELECT 1") + step + QStringLiteral(" AND (") + odd +
+                                        QStringLiteral(") LIMIT 1"));
+    dao::Statement insert =
+        work.prepare(QStringLiteral("INSERT INTO main.") + table + QStringLiteral(" (") +
+                     targets.join(QLatin1Char(',')) + QStringLiteral(") SELECT ") +
+                     values.join(QLatin1Char(',')) + step + QStringLiteral(" ORDER BY o.rowid"));
+    dao::Statement stepEnd =
+        work.prepare(QStringLiteral("SELECT max(r) FROM (SELECT o.rowid AS r FROM old.") + oldTable +
+                     QStringLiteral(" AS o WHERE o.rowid > ?1 ORDER BY o.rowid LIMIT ?2)"));
+    qint64 after = std::numeric_limits<qint64>::min();
+    for (;;) {
+        stepEnd.bindInt(1, after);
+        stepEnd.bindInt(2, kRowsPerStep);
+        auto last = stepEnd.query();
+        if (!last.next() || last.isNull(0))
+            break;
+        const qint64 upTo = last.toInt(0);
+        last.close();
+        check.bindInt(1, after);
+        check.bindInt(2, upTo);
+        auto found = check.query();
+        const bool anyOdd = found.next();
+        found.close();
+        if (anyOdd)
+            return NotInBulk;
+        insert.bindInt(1, after);
+        insert.bindInt(2, upTo);
+        done += insert.exec();
+        progress.setValue(done);
+        after = upTo;
+        if (progress.cancelRequested())
+            return BulkCancelled;
+    }
+    check.close();
+    insert.close();
+    stepEnd.close();
+
+    // A field naming a row of its own table: the rows were written with the old keys, now every
+    // one that names a copied row names its new key; others (-1 for the top level) stay.
+    for (const QString& field : sameTable) {
+        work.prepare(QStringLiteral("UPDATE main.") + table + QStringLiteral(" AS t SET ") + field +
+                     QStringLiteral(" = m.rowid FROM main.") + table +
+                     QStringLiteral(" AS m WHERE m.\"Old ID\" = t.") + field +
+                     QStringLiteral(" AND t.\"Old ID\" IS NOT NULL"))
+            .exec();
+        if (progress.cancelRequested())
+            return BulkCancelled;
+    }
+
+    return progress.cancelRequested() ? BulkCancelled : BulkCopied;
+}
+
 } // namespace
 
 int TimerFileUpdate::DoUpdate() {
@@ -84,6 +383,7 @@ int TimerFileUpdate::DoUpdate() {
         setBusyPointer(true);
     ReturnVal = Updated;
     skipped_ = 0;
+    inBulk_.clear();
     try {
         ReturnVal = run();
     } catch (const dao::DbError& e) {
@@ -169,10 +469,11 @@ int TimerFileUpdate::run() {
         if (!isEngineTable(t) && !tables.contains(t, Qt::CaseInsensitive))
             tables << t;
 
-    // Sizing the bar.
+    // Sizing the bar, and the old layout of every table.
     const bool fillUnqualified = OldVer < kFirstWithUnqualified;
     qint64 total = 0;
     QHash<QString, qint64> rowCounts;
+    QHash<QString, dao::TableDef> oldDefs;
     for (const QString& t : tables) {
         qint64 rows = 0;
         {
@@ -181,6 +482,7 @@ int TimerFileUpdate::run() {
             rs.Close();
         }
         rowCounts.insert(t, rows);
+        oldDefs.insert(t, oldDb.TableDefs(t));
         total += rows;
         if (progress_.cancelRequested())
             return Cancelled;
@@ -189,9 +491,44 @@ int TimerFileUpdate::run() {
     progress_.setRange(range);
     qint64 done = 0;
 
+    // From here the old file is read through the work file's connection, so that rows can go from
+    // one to the other in a single statement. It is still only read.
+    closeQuietly(oldDb);
+    {
+        dao::Statement attach = workDb.prepare(QStringLiteral("ATTACH DATABASE ?1 AS old"));
+        attach.bindText(1, path);
+        attach.exec();
+        attach.close();
+        // the new file's indexes grow in an order of their own: keep their pages in memory
+        dao::Statement cache = workDb.prepare(QStringLiteral("PRAGMA main.cache_size = -65536"));
+        cache.exec();
+        cache.close();
+    }
+
     dao::Transaction transaction;
-    // referred table (lower case) -> old ID -> new ID; a map, so that pointers to its values stay good
+    // referred table (lower case) -> old ID -> new ID, for the row-by-row copy; a map, so that
+    // pointers to its values stay good
     std::map<QString, QHash<qint64, qint64>> newKeys;
+    // Tables whose copied rows, and only those, carry their old keys in "Old ID": references to them
+    // can be looked up in the work file.
+    QSet<QString> foundByOldId;
+    QSet<QString> copiedInBulk, keysRead;
+    // The keys of a table copied in bulk are read back from the file when a row-by-row copy needs them.
+    auto keysOf = [&](const QString& referred) -> QHash<qint64, qint64>* {
+        const QString key = referred.toLower();
+        auto& keys = newKeys[key];
+        if (copiedInBulk.contains(key) && !keysRead.contains(key)) {
+            keysRead.insert(key);
+            const QString name = workDb.TableDefs(referred).name;
+            dao::Statement read =
+                workDb.prepare(QStringLiteral("SELECT \"Old ID\", rowid FROM main.") + quoted(name) +
+                               QStringLiteral(" WHERE \"Old ID\" IS NOT NULL"));
+            for (auto rows = read.query(); rows.next();)
+                keys.insert(rows.toInt(0), rows.toInt(1));
+            read.close();
+        }
+        return &keys;
+    };
 
     for (const QString& table : tables) {
         const QString tableKey = table.toLower();
@@ -212,16 +549,76 @@ int TimerFileUpdate::run() {
             skipped_ += rowCounts.value(table);
             continue;
         }
+        const dao::TableDef& oldDef = oldDefs[table];
         const QString keyField = primary->fields.first();
-        auto findWorkField = [&](const QString& name) {
-            for (size_t i = 0; i < workDef.fields.size(); ++i)
-                if (workDef.fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
-                    return static_cast<int>(i);
-            return -1;
-        };
-        const int workKeyField = findWorkField(keyField);
-        const int workOldId = findWorkField(QStringLiteral("Old ID"));
+        const int workKeyField = findField(workDef.fields, keyField);
+        const int workOldId = findField(workDef.fields, QStringLiteral("Old ID"));
         const bool keyIsId = keyField.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0;
+
+        // Where each old field goes (-1: the new table has no such field, or it is the key the
+        // engine gives), and which table a field refers to.
+        const int columns = static_cast<int>(oldDef.fields.size());
+        std::vector<int> destination(static_cast<size_t>(columns), -1);
+        std::vector<QString> refersTo(static_cast<size_t>(columns));
+        int oldKeyColumn = -1;
+        for (int c = 1; c < columns; ++c) {
+            const QString& name = oldDef.fields[static_cast<size_t>(c)].name;
+            const int f = findField(workDef.fields, name);
+            if (f >= 0 && !workDef.fields[static_cast<size_t>(f)].autoIncrement && f != workOldId)
+                destination[static_cast<size_t>(c)] = f;
+            for (const auto& ref : kReferences)
+                if (table.compare(QLatin1String(ref.table), Qt::CaseInsensitive) == 0 &&
+                    name.compare(QLatin1String(ref.field), Qt::CaseInsensitive) == 0)
+                    refersTo[static_cast<size_t>(c)] = QString::fromLatin1(ref.refersTo);
+            if (f == workKeyField)
+                oldKeyColumn = c;
+        }
+        const QString nameField = qualifiedNameField(table);
+        const int nameColumn = nameField.isEmpty() ? -1 : findField(oldDef.fields, nameField);
+        const int workUnqualified = findField(workDef.fields, QStringLiteral("UnQualName"));
+        const bool fillHere = fillUnqualified && nameColumn >= 0 && workUnqualified >= 0;
+
+        if (!copyRowByRow) {
+            const qint64 doneBefore = done;
+            dao::Transaction step;
+            int outcome = Failed;
+            try {
+                const BulkPlan plan{oldDef,         workDef,      destination,
+                                    refersTo,       oldKeyColumn, keyField,
+                                    keyIsId,        workOldId,    fillHere ? nameColumn : -1,
+                                    workUnqualified};
+                outcome = copyInBulk(workDb, plan, foundByOldId, progress_, done);
+            } catch (const dao::DbError& e) {
+                // SQLite gives the whole transaction up on a full disk: nothing more can be kept.
+                if (e.number() == dao::errDiskFull)
+                    throw;
+            }
+            if (outcome == Cancelled)
+                return Cancelled;
+            if (outcome == Updated) {
+                step.commit();
+                copiedInBulk.insert(tableKey);
+                foundByOldId.insert(tableKey);
+                inBulk_ << table;
+                continue;
+            }
+            // rows that need converting, or keys that collide: every row on its own, as below
+            step.rollback();
+            done = doneBefore;
+            progress_.setValue(done);
+        }
+        // Whether "Old ID" will name exactly the rows copied here: the template's own rows carry
+        // none, and no template row is replaced twice.
+        bool oldIdsFound = workOldId >= 0 && !oldDef.fields.empty() && oldDef.fields.front().autoIncrement &&
+                           !anyRow(workDb, QStringLiteral("SELECT 1 FROM main.") + quoted(workDef.name) +
+                                               QStringLiteral(" WHERE \"Old ID\" IS NOT NULL LIMIT 1"));
+        QSet<qint64> replaced;
+
+        std::vector<QHash<qint64, qint64>*> translation(static_cast<size_t>(columns), nullptr);
+        for (int c = 1; c < columns; ++c)
+            if (!refersTo[static_cast<size_t>(c)].isEmpty())
+                translation[static_cast<size_t>(c)] = keysOf(refersTo[static_cast<size_t>(c)]);
+        auto& keys = *keysOf(table);
 
         auto target = workDb.OpenRecordset(table, dao::dbOpenTable);
         target.setIndex(QStringLiteral("PrimaryKey"));
@@ -239,30 +636,13 @@ int TimerFileUpdate::run() {
             }
         }
 
-        dao::ForwardReader source = oldDb.OpenForwardOnly(table);
-        const int columns = source.columnCount();
-        // Where each old field goes (-1: the new table has no such field, or it is the key the
-        // engine gives), and which old table a field refers to.
-        std::vector<int> destination(static_cast<size_t>(columns), -1);
-        std::vector<QHash<qint64, qint64>*> translation(static_cast<size_t>(columns), nullptr);
-        int oldKeyColumn = -1;
-        for (int c = 1; c < columns; ++c) {
-            const int f = findWorkField(source.columnName(c));
-            if (f >= 0 && !workDef.fields[static_cast<size_t>(f)].autoIncrement && f != workOldId)
-                destination[static_cast<size_t>(c)] = f;
-            for (const auto& ref : kReferences)
-                if (table.compare(QLatin1String(ref.table), Qt::CaseInsensitive) == 0 &&
-                    source.columnName(c).compare(QLatin1String(ref.field), Qt::CaseInsensitive) == 0)
-                    translation[static_cast<size_t>(c)] =
-                        &newKeys[QString::fromLatin1(ref.refersTo).toLower()];
-            if (f == workKeyField)
-                oldKeyColumn = c;
-        }
-        const QString nameField = qualifiedNameField(table);
-        const int nameColumn = nameField.isEmpty() ? -1 : source.column(nameField);
-        const int workUnqualified = findWorkField(QStringLiteral("UnQualName"));
-        const bool fillHere = fillUnqualified && nameColumn >= 0 && workUnqualified >= 0;
-        auto& keys = newKeys[tableKey];
+        QStringList oldColumns;
+        for (const auto& field : oldDef.fields)
+            oldColumns << QStringLiteral("o.") + quoted(field.name);
+        dao::Statement read = workDb.prepare(QStringLiteral("SELECT ") + oldColumns.join(QLatin1Char(',')) +
+                                             QStringLiteral(" FROM old.") + quoted(oldDef.name) +
+                                             QStringLiteral(" AS o ORDER BY o.rowid"));
+        dao::ForwardReader source = read.query();
 
         // References to rows of the same table that come later: set once the table is through.
         struct Pending {
@@ -288,6 +668,9 @@ int TimerFileUpdate::run() {
             try {
                 const bool replacing = !key.isNull() && templateKeys.contains(key.toLongLong());
                 if (replacing) {
+                    if (replaced.contains(key.toLongLong()))
+                        oldIdsFound = false;
+                    replaced.insert(key.toLongLong());
                     target.Seek(QStringLiteral("="), key);
                     target.Edit();
                 } else {
@@ -332,6 +715,7 @@ int TimerFileUpdate::run() {
                 return Cancelled;
         }
         source.close();
+        read.close();
         for (const Pending& p : pending) {
             const auto found = keys.constFind(p.oldKey);
             if (found == keys.constEnd())
@@ -348,11 +732,13 @@ int TimerFileUpdate::run() {
             }
         }
         target.Close();
+        if (oldIdsFound)
+            foundByOldId.insert(tableKey);
         if (progress_.cancelRequested())
             return Cancelled;
     }
     progress_.setValue(++done);
-    transaction.commit(); // a full disk here fails the update as anywhere else
+    transaction.commit();
     closeQuietly(oldDb);
     closeQuietly(workDb);
     progress_.setValue(++done);

@@ -7,6 +7,7 @@
 #include "platform/progress.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -24,14 +25,23 @@ public:
     // Converts App().TimerFilePath (closed) after App().TemplateFilePath; answers ReturnVal.
     int DoUpdate();
 
+    // Copies every table a row at a time through a recordset, as a table whose values need
+    // converting always is; otherwise whole tables go over in a few statements. The result is
+    // the same either way.
+    bool copyRowByRow = false;
+
     // The hourglass while it works; nothing when not set.
     std::function<void(bool)> setBusyPointer;
 
     // Rows that could not be placed (a table the template lacks, a key taken twice).
     qint64 rowsSkipped() const { return skipped_; }
 
+    // The tables the last run copied in a few statements rather than a row at a time.
+    const QStringList& tablesCopiedInBulk() const { return inBulk_; }
+
 private:
     int run();
     platform::Progress& progress_;
     qint64 skipped_ = 0;
+    QStringList inBulk_;
 };

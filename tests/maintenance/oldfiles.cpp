@@ -143,4 +143,41 @@ qint64 rowCount(const QString& path, const QString& table) {
     return scalar(path, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).toLongLong();
 }
 
+QStringList tableNames(const QString& path) {
+    Db d(path);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(d.db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &stmt,
+                       nullptr);
+    QStringList names;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return names;
+}
+
+QStringList dumpTable(const QString& path, const QString& table) {
+    Db d(path);
+    QString quotedName = table;
+    quotedName.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    const QByteArray sql =
+        (QStringLiteral("SELECT * FROM \"") + quotedName + QStringLiteral("\" ORDER BY rowid")).toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(d.db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(d.db));
+    QStringList rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        QStringList cells;
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            static const char* const kinds[] = {"?", "int", "real", "text", "blob", "null"};
+            const int kind = sqlite3_column_type(stmt, c);
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            cells << QString::fromLatin1(kinds[kind]) + QLatin1Char(':') +
+                         QString::fromUtf8(text ? text : "");
+        }
+        rows << cells.join(QLatin1Char('|'));
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
 } // namespace oldfiles

@@ -10,6 +10,7 @@
 //   version 25: as 24, but with "UnQualName" (filled with texts of its own).
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace oldfiles {
@@ -28,5 +29,12 @@ void exec(const QString& path, const char* sql);
 
 // Rows of a table of a closed file.
 qint64 rowCount(const QString& path, const QString& table);
+
+// The tables of a closed file (SQLite's own included), by name.
+QStringList tableNames(const QString& path);
+
+// Every row of a table of a closed file in key order, each value with its storage class, for
+// comparing two files cell by cell.
+QStringList dumpTable(const QString& path, const QString& table);
 
 } // namespace oldfiles
