@@ -268,6 +268,9 @@ public:
     // A table (in key order) or a stored query without parameters, read once forward.
     ForwardReader OpenForwardOnly(const QString& name);
     QueryDef QueryDefs(const QString& name);
+    // A query of the program's own that is not kept in the file (DAO's unnamed QueryDef): fixed
+    // SQL text whose named parameters are set and bound as a stored query's are.
+    QueryDef TemporaryQueryDef(const QString& sql);
     bool hasQueryDef(const QString& name);
     QStringList queryDefNames();
 
@@ -281,6 +284,7 @@ public:
 private:
     friend class Workspace;
     explicit Database(std::shared_ptr<detail::Connection> c) : conn_(std::move(c)) {}
+    QueryDef prepareQueryDef(const QString& stored, const QString& sql);
     detail::Connection& conn() const;
     std::shared_ptr<detail::Connection> conn_;
 };
