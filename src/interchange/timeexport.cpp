@@ -607,11 +607,12 @@ qint64 ExportWriter::BuildExportSets(const std::vector<ExportActivity>& rows) {
     std::vector<ExportSet::Member> names =
         readMembers(QStringLiteral("SELECT n.\"ID\", 0, 0, n.\"Type\"") + nameCells().selectList() +
                         QStringLiteral(" FROM json_each(:PIDs) w JOIN \"Names\" n ON n.\"ID\" = w.value"
-                                       " LEFT JOIN \"Employee Info\" e ON e.\"Name ID\" = n.\"ID\""
-                                       " LEFT JOIN \"Vendor Info\" v ON v.\"Name ID\" = n.\"ID\""
-                                       " LEFT JOIN \"Contact Info\" c ON c.\"Ref ID\" = n.\"ID\""),
+                                       " LEFT JOIN \"Employee Info\" e ON n.\"Type\" = 1 AND e.\"Name ID\" = n.\"ID\""
+                                       " LEFT JOIN \"Vendor Info\" v ON n.\"Type\" = 2 AND v.\"Name ID\" = n.\"ID\""
+                                       " LEFT JOIN \"Contact Info\" c ON n.\"Type\" IN (2, 3) AND c.\"Ref ID\" = n.\"ID\""),
                     ids[Employees], nameCells());
-    // Each name list keeps the order of first use.
+    // Each name list keeps the order of first use. Only a name's own list is joined: employees
+    // have no contact row.
     for (const SetIndex which : {Employees, Vendors, OtherNames}) {
         const int type = which == Employees ? 1 : which == Vendors ? 2 : 3;
         std::vector<ExportSet::Member> ofType;
