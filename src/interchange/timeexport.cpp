@@ -19,6 +19,7 @@
 
 #include <optional>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -283,7 +284,11 @@ std::vector<ExportSet::Member> readMembers(const QString& sql, const std::vector
     if (ids.empty())
         return members;
     dao::QueryDef query = exportQuery(sql);
-    query.setParameter(QStringLiteral("PIDs"), idArray(ids));
+    // In key order the rows are fetched page after page: in the order of use, on a large list each
+    // would be looked for on a page of its own, read again and again.
+    std::vector<qint64> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    query.setParameter(QStringLiteral("PIDs"), idArray(sorted));
     try {
         dao::ForwardReader r = query.OpenForwardOnly();
         while (r.next()) {
@@ -594,23 +599,26 @@ qint64 ExportWriter::BuildExportSets(const std::vector<ExportActivity>& rows) {
 
     sets_[CustJobs].AddItems(
         ids[CustJobs],
-        readMembers(wantedWithAncestors("Customer Info", "Name ID") +
-                        QStringLiteral("SELECT ci.\"Name ID\", ci.\"Parent\", ci.\"Indent Level\", 1") +
-                        custCells().selectList() +
-                        QStringLiteral(" FROM wanted JOIN \"Customer Info\" ci ON ci.\"Name ID\" = wanted.id"
-                                       " LEFT JOIN \"Names\" n ON n.\"ID\" = ci.\"Name ID\""
-                                       " LEFT JOIN \"Job Info\" j ON j.\"Cust ID\" = ci.\"ID\""
-                                       " LEFT JOIN \"Contact Info\" c ON c.\"Ref ID\" = ci.\"Name ID\""),
-                    ids[CustJobs], custCells()),
+        readMembers(
+            wantedWithAncestors("Customer Info", "Name ID") +
+                QStringLiteral("SELECT ci.\"Name ID\", ci.\"Parent\", ci.\"Indent Level\", 1") +
+                custCells().selectList() +
+                QStringLiteral(" FROM (SELECT id FROM wanted ORDER BY id) w CROSS JOIN \"Customer Info\" ci"
+                               " ON ci.\"Name ID\" = w.id"
+                               " LEFT JOIN \"Names\" n ON n.\"ID\" = ci.\"Name ID\""
+                               " LEFT JOIN \"Job Info\" j ON j.\"Cust ID\" = ci.\"ID\""
+                               " LEFT JOIN \"Contact Info\" c ON c.\"Ref ID\" = ci.\"Name ID\""),
+            ids[CustJobs], custCells()),
         true);
 
-    std::vector<ExportSet::Member> names =
-        readMembers(QStringLiteral("SELECT n.\"ID\", 0, 0, n.\"Type\"") + nameCells().selectList() +
-                        QStringLiteral(" FROM json_each(:PIDs) w JOIN \"Names\" n ON n.\"ID\" = w.value"
-                                       " LEFT JOIN \"Employee Info\" e ON n.\"Type\" = 1 AND e.\"Name ID\" = n.\"ID\""
-                                       " LEFT JOIN \"Vendor Info\" v ON n.\"Type\" = 2 AND v.\"Name ID\" = n.\"ID\""
-                                       " LEFT JOIN \"Contact Info\" c ON n.\"Type\" IN (2, 3) AND c.\"Ref ID\" = n.\"ID\""),
-                    ids[Employees], nameCells());
+    std::vector<ExportSet::Member> names = readMembers(
+        QStringLiteral("SELECT n.\"ID\", 0, 0, n.\"Type\"") + nameCells().selectList() +
+            QStringLiteral(
+                " FROM json_each(:PIDs) w CROSS JOIN \"Names\" n ON n.\"ID\" = w.value"
+                " LEFT JOIN \"Employee Info\" e ON n.\"Type\" = 1 AND e.\"Name ID\" = n.\"ID\""
+                " LEFT JOIN \"Vendor Info\" v ON n.\"Type\" = 2 AND v.\"Name ID\" = n.\"ID\""
+                " LEFT JOIN \"Contact Info\" c ON n.\"Type\" IN (2, 3) AND c.\"Ref ID\" = n.\"ID\""),
+        ids[Employees], nameCells());
     // Each name list keeps the order of first use. Only a name's own list is joined: employees
     // have no contact row.
     for (const SetIndex which : {Employees, Vendors, OtherNames}) {
@@ -627,20 +635,22 @@ qint64 ExportWriter::BuildExportSets(const std::vector<ExportActivity>& rows) {
         readMembers(wantedWithAncestors("Classes", "ID") +
                         QStringLiteral("SELECT k.\"ID\", k.\"Parent\", k.\"Indent Level\", 1") +
                         classCells().selectList() +
-                        QStringLiteral(" FROM wanted JOIN \"Classes\" k ON k.\"ID\" = wanted.id"),
+                        QStringLiteral(" FROM (SELECT id FROM wanted ORDER BY id) w CROSS JOIN \"Classes\" k "
+                                       "ON k.\"ID\" = w.id"),
                     ids[Classes], classCells()),
         true);
 
     sets_[Items].AddItems(
         ids[Items],
-        readMembers(
-            wantedWithAncestors("Service Item Info", "Item ID") +
-                QStringLiteral(
-                    "SELECT s.\"Item ID\", s.\"Parent\", s.\"Indent Level\", i.\"ID\" IS NOT NULL") +
-                itemCells().selectList() +
-                QStringLiteral(" FROM wanted JOIN \"Service Item Info\" s ON s.\"Item ID\" = wanted.id"
-                               " LEFT JOIN \"Items\" i ON i.\"ID\" = s.\"Item ID\""),
-            ids[Items], itemCells()),
+        readMembers(wantedWithAncestors("Service Item Info", "Item ID") +
+                        QStringLiteral(
+                            "SELECT s.\"Item ID\", s.\"Parent\", s.\"Indent Level\", i.\"ID\" IS NOT NULL") +
+                        itemCells().selectList() +
+                        QStringLiteral(
+                            " FROM (SELECT id FROM wanted ORDER BY id) w CROSS JOIN \"Service Item Info\" s"
+                            " ON s.\"Item ID\" = w.id"
+                            " LEFT JOIN \"Items\" i ON i.\"ID\" = s.\"Item ID\""),
+                    ids[Items], itemCells()),
         true);
 
     qint64 total = rows.empty() ? 0 : static_cast<qint64>(rows.size()) + 1;
@@ -669,7 +679,9 @@ void markExported(const char* table, const std::vector<qint64>& ids) {
     dao::QueryDef mark = exportQuery(QStringLiteral("UPDATE \"%1\" SET \"Exported\" = -1 WHERE \"ID\" IN "
                                                     "(SELECT value FROM json_each(:PIDs))")
                                          .arg(QLatin1String(table)));
-    mark.setParameter(QStringLiteral("PIDs"), idArray(ids));
+    std::vector<qint64> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    mark.setParameter(QStringLiteral("PIDs"), idArray(sorted));
     ExecuteQuery(mark);
     mark.Close();
 }
