@@ -676,9 +676,11 @@ namespace {
 void markExported(const char* table, const std::vector<qint64>& ids) {
     if (ids.empty())
         return;
-    dao::QueryDef mark = exportQuery(QStringLiteral("UPDATE \"%1\" SET \"Exported\" = -1 WHERE \"ID\" IN "
-                                                    "(SELECT value FROM json_each(:PIDs))")
-                                         .arg(QLatin1String(table)));
+    // A row already marked is left alone: rewritten, its page would go to the journal for nothing.
+    dao::QueryDef mark =
+        exportQuery(QStringLiteral("UPDATE \"%1\" SET \"Exported\" = -1 WHERE \"ID\" IN "
+                                   "(SELECT value FROM json_each(:PIDs)) AND \"Exported\" IS NOT -1")
+                        .arg(QLatin1String(table)));
     std::vector<qint64> sorted = ids;
     std::sort(sorted.begin(), sorted.end());
     mark.setParameter(QStringLiteral("PIDs"), idArray(sorted));
