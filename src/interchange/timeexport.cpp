@@ -175,8 +175,10 @@ class CellColumns {
 public:
     void add(const FieldMap* fields, size_t count) {
         for (size_t f = 0; f < count; ++f)
-            if (cellOf(fields[f]) < 0)
+            if (cellOf(fields[f]) < 0) {
                 columns_.push_back(fields[f]);
+                numeric_.push_back(numericColumn(fields[f].column));
+            }
     }
     template <size_t N> void add(const FieldMap (&fields)[N]) { add(fields, N); }
     int cellOf(const FieldMap& field) const {
@@ -201,7 +203,7 @@ public:
             const int column = first + static_cast<int>(i);
             if (r.isNull(column))
                 cells.emplace_back();
-            else if (numericColumn(columns_[i].column))
+            else if (numeric_[i])
                 cells.push_back(r.value(column));
             else
                 cells.emplace_back(r.toString(column));
@@ -211,6 +213,7 @@ public:
 
 private:
     std::vector<FieldMap> columns_;
+    std::vector<bool> numeric_;
 };
 
 // The cells each set reads.
