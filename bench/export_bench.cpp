@@ -1,7 +1,8 @@
 // The time export at scale: 10,000 activities that use 1,000 customers:jobs on three levels and
 // entries of every list, in a timer file whose lists hold 65,500 entries each. Prints the time of
 // the whole export (reading the activities, the sets, the file, the marks, the commit) beside the
-// time of writing the same rows as plain text.
+// time of writing the same rows as plain text, as wall time and as CPU time (on a machine busy
+// with other work the wall time mostly measures the wait for the processor and the disk).
 //
 // Build with -DCMAKE_BUILD_TYPE=Release and run build/<dir>/bin/export_bench.
 
