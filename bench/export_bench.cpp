@@ -1,7 +1,8 @@
 // The time export at scale: 10,000 activities that use 1,000 customers:jobs on three levels and
 // entries of every list, in a timer file whose lists hold 65,500 entries each. Prints the time of
 // the whole export (reading the activities, the sets, the file, the marks, the commit) beside the
-// time of writing the same rows as plain text.
+// time of writing the same rows as plain text, as wall time and as CPU time (on a machine busy
+// with other work the wall time mostly measures the wait for the processor and the disk).
 //
 // Build with -DCMAKE_BUILD_TYPE=Release and run build/<dir>/bin/export_bench.
 
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <stdexcept>
 #include <unistd.h>
 #include <vector>
@@ -213,6 +215,14 @@ void closeTimerFile() {
     App().TimerFileOpen = false;
 }
 
+// The process's CPU time in ms: beside the wall time, a figure that others' builds on the same
+// machine hardly move (it leaves out the waits for the disk).
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -232,7 +242,7 @@ int main(int argc, char* argv[]) {
     const QString master = makeFile(dir.filePath(QStringLiteral("master.tdb")));
     std::printf("generated the timer file in %lld ms\n", static_cast<long long>(clock.elapsed()));
 
-    std::vector<double> exportMs, plainMs;
+    std::vector<double> exportMs, plainMs, exportCpu, plainCpu;
     qint64 activities = 0;
     qint64 bytes = 0;
     for (int run = 0; run < kRuns; ++run) {
@@ -243,6 +253,7 @@ int main(int argc, char* argv[]) {
         const QString out = dir.filePath(QStringLiteral("run%1.tlx").arg(run));
 
         clock.restart();
+        double cpu = cpuMs();
         const std::vector<interchange::ExportActivity> rows = interchange::ReadUnexportedThrough(1e6);
         if (run == 0) {
             std::printf("  reading the activities: %.1f ms\n", clock.nsecsElapsed() / 1e6);
@@ -252,12 +263,14 @@ int main(int argc, char* argv[]) {
             sets.BuildExportSets(rows);
             std::printf("  building the sets: %.1f ms\n", part.nsecsElapsed() / 1e6);
             clock.restart();
+            cpu = cpuMs();
         }
         interchange::ExportWriter writer;
         writer.OpenFile(out);
         writer.WriteHeader();
         const bool ok = writer.Run(rows, nullptr);
         exportMs.push_back(clock.nsecsElapsed() / 1e6);
+        exportCpu.push_back(cpuMs() - cpu);
         if (!ok)
             throw std::runtime_error("the export failed");
         activities = static_cast<qint64>(rows.size());
@@ -278,6 +291,7 @@ int main(int argc, char* argv[]) {
         openTimerFile(copy);
 
         clock.restart();
+        cpu = cpuMs();
         const std::vector<interchange::ExportActivity> again = interchange::ReadUnexportedThrough(1e6);
         QFile plain(dir.filePath(QStringLiteral("plain%1.txt").arg(run)));
         plain.open(QIODevice::WriteOnly);
@@ -295,6 +309,7 @@ int main(int argc, char* argv[]) {
         ::fsync(plain.handle());
         plain.close();
         plainMs.push_back(clock.nsecsElapsed() / 1e6);
+        plainCpu.push_back(cpuMs() - cpu);
         if (again.size() != rows.size())
             throw std::runtime_error("the baseline read other activities");
         closeTimerFile();
@@ -306,5 +321,8 @@ int main(int argc, char* argv[]) {
                 *std::min_element(exportMs.begin(), exportMs.end()), kRuns);
     std::printf("the same rows as plain text: median %.1f ms\n", p);
     std::printf("ratio %.2f (goal: under 200 ms and within 3x)\n", e / p);
+    const double ec = median(exportCpu);
+    const double pc = median(plainCpu);
+    std::printf("CPU time: export median %.1f ms, plain text median %.1f ms, ratio %.2f\n", ec, pc, ec / pc);
     return 0;
 }

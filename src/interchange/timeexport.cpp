@@ -13,9 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <optional>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -99,101 +103,227 @@ ExportActivity activityFrom(const dao::Recordset& rs) {
     return a;
 }
 
-bool isNone(const QVariant& value) {
-    return !value.isNull() && value.toString() == res(1068);
+// Null for the "<None>" entry, which the accounting program does not know; none is its name.
+QVariant unlessNone(const QVariant& value, const QString& none) {
+    return !value.isNull() && value.toString() == none ? QVariant() : value;
 }
 
-QVariant unlessNone(const QVariant& value) {
-    return isNone(value) ? QVariant() : value;
-}
-
-// Field positions and the columns that fill them, per record type.
+// Field positions and the columns that fill them, per record type. A column is read from the
+// table given by its alias in the set's query: n "Names", ci "Customer Info", j "Job Info",
+// c "Contact Info", e "Employee Info", v "Vendor Info", k "Classes", i "Items".
 struct FieldMap {
     int position;
     const char* column;
+    const char* table;
 };
 
 constexpr FieldMap kCustFields[] = {
-    {1, "NameStr"},      {2, "RefNum"},     {3, "TimeStamp"},   {4, "Addr1"},     {5, "Addr2"},
-    {6, "Addr3"},        {7, "Addr4"},      {8, "Addr5"},       {9, "SAddr1"},    {10, "SAddr2"},
-    {11, "SAddr3"},      {12, "SAddr4"},    {13, "SAddr5"},     {14, "Phone"},    {15, "AltPhone"},
-    {16, "Fax"},         {17, "Contact"},   {18, "AltContact"}, {19, "CustType"}, {27, "Salutation"},
-    {28, "CompanyName"}, {29, "First"},     {30, "MidInitial"}, {31, "Last"},     {47, "JobDesc"},
-    {48, "JobType"},     {49, "JobStatus"}, {54, "DelCount"},
+    {1, "NameStr", "n"},      {2, "RefNum", "n"},      {3, "TimeStamp", "n"},   {4, "Addr1", "n"},
+    {5, "Addr2", "n"},        {6, "Addr3", "n"},       {7, "Addr4", "n"},       {8, "Addr5", "n"},
+    {9, "SAddr1", "ci"},      {10, "SAddr2", "ci"},    {11, "SAddr3", "ci"},    {12, "SAddr4", "ci"},
+    {13, "SAddr5", "ci"},     {14, "Phone", "n"},      {15, "AltPhone", "c"},   {16, "Fax", "c"},
+    {17, "Contact", "c"},     {18, "AltContact", "c"}, {19, "CustType", "ci"},  {27, "Salutation", "n"},
+    {28, "CompanyName", "c"}, {29, "First", "n"},      {30, "MidInitial", "n"}, {31, "Last", "n"},
+    {47, "JobDesc", "j"},     {48, "JobType", "j"},    {49, "JobStatus", "j"},  {54, "DelCount", "n"},
 };
-constexpr FieldMap kCustJobDates[] = {{50, "JobStart"}, {51, "JobProjEnd"}, {52, "JobEnd"}};
+constexpr FieldMap kCustJobDates[] = {{50, "JobStart", "j"}, {51, "JobProjEnd", "j"}, {52, "JobEnd", "j"}};
 
 constexpr FieldMap kEmpFields[] = {
-    {1, "NameStr"}, {2, "RefNum"},      {3, "TimeStamp"}, {5, "Addr1"},       {6, "Addr2"},
-    {7, "Addr3"},   {8, "Addr4"},       {9, "Addr5"},     {10, "SSN"},        {11, "Phone"},
-    {14, "First"},  {15, "MidInitial"}, {16, "Last"},     {17, "Salutation"}, {34, "DelCount"},
+    {1, "NameStr", "n"}, {2, "RefNum", "n"},      {3, "TimeStamp", "n"}, {5, "Addr1", "n"},
+    {6, "Addr2", "n"},   {7, "Addr3", "n"},       {8, "Addr4", "n"},     {9, "Addr5", "n"},
+    {10, "SSN", "e"},    {11, "Phone", "n"},      {14, "First", "n"},    {15, "MidInitial", "n"},
+    {16, "Last", "n"},   {17, "Salutation", "n"}, {34, "DelCount", "n"},
 };
 
 constexpr FieldMap kOtherFields[] = {
-    {1, "NameStr"},     {2, "RefNum"},   {3, "TimeStamp"},   {4, "Addr1"},        {5, "Addr2"},
-    {6, "Addr3"},       {7, "Addr4"},    {8, "Addr5"},       {9, "Phone"},        {10, "AltPhone"},
-    {11, "Fax"},        {12, "Contact"}, {14, "Salutation"}, {15, "CompanyName"}, {16, "First"},
-    {17, "MidInitial"}, {18, "Last"},    {20, "DelCount"},
+    {1, "NameStr", "n"},     {2, "RefNum", "n"},       {3, "TimeStamp", "n"}, {4, "Addr1", "n"},
+    {5, "Addr2", "n"},       {6, "Addr3", "n"},        {7, "Addr4", "n"},     {8, "Addr5", "n"},
+    {9, "Phone", "n"},       {10, "AltPhone", "c"},    {11, "Fax", "c"},      {12, "Contact", "c"},
+    {14, "Salutation", "n"}, {15, "CompanyName", "c"}, {16, "First", "n"},    {17, "MidInitial", "n"},
+    {18, "Last", "n"},       {20, "DelCount", "n"},
 };
 
 constexpr FieldMap kVendFields[] = {
-    {1, "NameStr"},     {2, "RefNum"},       {3, "TimeStamp"}, {5, "Addr1"},       {6, "Addr2"},
-    {7, "Addr3"},       {8, "Addr4"},        {9, "Addr5"},     {10, "VendType"},   {11, "Contact"},
-    {12, "AltContact"}, {13, "Phone"},       {14, "AltPhone"}, {15, "Fax"},        {17, "Tax ID"},
-    {21, "Salutation"}, {22, "CompanyName"}, {23, "First"},    {24, "MidInitial"}, {25, "Last"},
-    {43, "DelCount"},
+    {1, "NameStr", "n"},      {2, "RefNum", "n"},   {3, "TimeStamp", "n"},   {5, "Addr1", "n"},
+    {6, "Addr2", "n"},        {7, "Addr3", "n"},    {8, "Addr4", "n"},       {9, "Addr5", "n"},
+    {10, "VendType", "v"},    {11, "Contact", "c"}, {12, "AltContact", "c"}, {13, "Phone", "n"},
+    {14, "AltPhone", "c"},    {15, "Fax", "c"},     {17, "Tax ID", "v"},     {21, "Salutation", "n"},
+    {22, "CompanyName", "c"}, {23, "First", "n"},   {24, "MidInitial", "n"}, {25, "Last", "n"},
+    {43, "DelCount", "n"},
 };
 
-constexpr FieldMap kClassFields[] = {{1, "Name"}, {2, "RefNum"}, {3, "TimeStamp"}, {5, "DelCount"}};
+constexpr FieldMap kClassFields[] = {
+    {1, "Name", "k"}, {2, "RefNum", "k"}, {3, "TimeStamp", "k"}, {5, "DelCount", "k"}};
 
-// A field of a list row as text; Null stays Null (an empty field).
-QVariant columnText(const dao::Recordset& rs, const char* column) {
-    const QVariant v = rs.value(QLatin1String(column));
-    return v.isNull() ? QVariant() : QVariant(v.toString());
+// The service item row is written by header name.
+constexpr FieldMap kItemFields[] = {
+    {0, "Name", "i"}, {0, "RefNum", "i"}, {0, "TimeStamp", "i"}, {0, "Desc", "i"}, {0, "DelCount", "i"}};
+
+// The columns of the numbers and dates among the fields: read as the engine types them, so that
+// they are written as a recordset gives them. The rest are texts.
+bool numericColumn(const char* column) {
+    for (const char* name : {"RefNum", "DelCount", "JobStart", "JobProjEnd", "JobEnd"})
+        if (std::strcmp(column, name) == 0)
+            return true;
+    return false;
 }
 
-// Moves rs to the row whose column holds id (an indexed column of a table); false when none does.
-bool findBy(dao::Recordset& rs, const char* column, qint64 id) {
-    // The ID is a number: nothing of the caller's text reaches the criteria.
-    rs.FindFirst(QLatin1Char('[') + QLatin1String(column) + QStringLiteral("] = ") + QString::number(id));
-    return !rs.NoMatch();
-}
-
-// The columns of one list entry, gathered from the rows of several tables (the entry's own, its
-// details, its contact): each column is read from the first table that has it, Null where that
-// table holds no row for the entry.
-class MemberRow {
+// The columns that follow the fixed ones in a set's query, for the fields of each record type the
+// set feeds; a column needed by several record types is read once. cellOf maps a field's column
+// (by table and name) to its cell.
+class CellColumns {
 public:
-    void add(dao::Recordset& rs) {
-        QSet<QString> columns;
-        for (int i = 0; i < rs.fieldCount(); ++i)
-            columns.insert(rs.fieldInfo(i).name);
-        sources_.push_back({&rs, true, std::move(columns)});
+    void add(const FieldMap* fields, size_t count) {
+        for (size_t f = 0; f < count; ++f)
+            if (cellOf(fields[f]) < 0) {
+                columns_.push_back(fields[f]);
+                numeric_.push_back(numericColumn(fields[f].column));
+            }
     }
-    void setFound(size_t source, bool found) { sources_[source].found = found; }
-    QVariant text(const char* column) const {
-        const QString name = QLatin1String(column);
-        for (const Source& s : sources_)
-            if (s.columns.contains(name))
-                return s.found ? columnText(*s.rs, column) : QVariant();
-        return QVariant();
+    template <size_t N> void add(const FieldMap (&fields)[N]) { add(fields, N); }
+    int cellOf(const FieldMap& field) const {
+        for (size_t i = 0; i < columns_.size(); ++i)
+            if (std::strcmp(columns_[i].column, field.column) == 0 &&
+                std::strcmp(columns_[i].table, field.table) == 0)
+                return static_cast<int>(i);
+        return -1;
     }
-    QVariant value(const char* column) const {
-        const QString name = QLatin1String(column);
-        for (const Source& s : sources_)
-            if (s.columns.contains(name))
-                return s.found ? s.rs->value(name) : QVariant();
-        return QVariant();
+    // The select list of the cells, after a comma.
+    QString selectList() const {
+        QString list;
+        for (const FieldMap& f : columns_)
+            list += QStringLiteral(", %1.\"%2\"").arg(QLatin1String(f.table), QLatin1String(f.column));
+        return list;
+    }
+    // Reads the cells of the reader's row; they begin at column first.
+    std::vector<QVariant> read(const dao::ForwardReader& r, int first) const {
+        std::vector<QVariant> cells;
+        cells.reserve(columns_.size());
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            const int column = first + static_cast<int>(i);
+            if (r.isNull(column))
+                cells.emplace_back();
+            else if (numeric_[i])
+                cells.push_back(r.value(column));
+            else
+                cells.emplace_back(r.toString(column));
+        }
+        return cells;
     }
 
 private:
-    struct Source {
-        dao::Recordset* rs;
-        bool found;
-        QSet<QString> columns;
-    };
-    std::vector<Source> sources_;
+    std::vector<FieldMap> columns_;
+    std::vector<bool> numeric_;
 };
+
+// The cells each set reads.
+const CellColumns& custCells() {
+    static const CellColumns cells = [] {
+        CellColumns c;
+        c.add(kCustFields);
+        c.add(kCustJobDates);
+        return c;
+    }();
+    return cells;
+}
+
+const CellColumns& nameCells() {
+    static const CellColumns cells = [] {
+        CellColumns c;
+        c.add(kEmpFields);
+        c.add(kOtherFields);
+        c.add(kVendFields);
+        return c;
+    }();
+    return cells;
+}
+
+const CellColumns& classCells() {
+    static const CellColumns cells = [] {
+        CellColumns c;
+        c.add(kClassFields);
+        return c;
+    }();
+    return cells;
+}
+
+const CellColumns& itemCells() {
+    static const CellColumns cells = [] {
+        CellColumns c;
+        c.add(kItemFields);
+        return c;
+    }();
+    return cells;
+}
+
+// A query of the export's own; a failure is the file's, as with the stored ones.
+dao::QueryDef exportQuery(const QString& sql) {
+    try {
+        return App().TimerDB.TemporaryQueryDef(sql);
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
+    }
+}
+
+// A list of IDs as the queries take it: a JSON array, bound as one parameter.
+QString idArray(const std::vector<qint64>& ids) {
+    QString text;
+    text.reserve(static_cast<qsizetype>(ids.size()) * 7 + 2);
+    text += QLatin1Char('[');
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            text += QLatin1Char(',');
+        text += QString::number(ids[i]);
+    }
+    text += QLatin1Char(']');
+    return text;
+}
+
+// Reads the rows of a set's query: the entry's key, parent, level and one more fixed column
+// (the name's type, or whether the service item's row exists), then the cells.
+std::vector<ExportSet::Member> readMembers(const QString& sql, const std::vector<qint64>& ids,
+                                           const CellColumns& cells) {
+    std::vector<ExportSet::Member> members;
+    if (ids.empty())
+        return members;
+    dao::QueryDef query = exportQuery(sql);
+    // In key order the rows are fetched page after page: in the order of use, on a large list each
+    // would be looked for on a page of its own, read again and again.
+    std::vector<qint64> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    query.setParameter(QStringLiteral("PIDs"), idArray(sorted));
+    try {
+        dao::ForwardReader r = query.OpenForwardOnly();
+        while (r.next()) {
+            ExportSet::Member m;
+            m.key = r.toInt(0);
+            m.parent = r.toInt(1);
+            m.level = static_cast<int>(r.toInt(2));
+            m.type = static_cast<int>(r.toInt(3));
+            m.found = m.type != 0;
+            m.cells = cells.read(r, 4);
+            members.push_back(std::move(m));
+        }
+        r.close();
+    } catch (const dao::DbError&) {
+        query.Close();
+        HandleDamagedFile();
+    }
+    query.Close();
+    return members;
+}
+
+// The IDs of the entries and of their ancestors as the table "wanted", in key order. Each
+// entry's ancestors are gathered with it, however far up they go: the walk from an entry stops at
+// its level, which only the program reads. A parent that is no entry ends the chain. Both the
+// walk and the rows read after it go through the list in key order (see readMembers): that
+// halves the pages read.
+QString wantedWithAncestors(const char* table, const char* idColumn) {
+    return QStringLiteral("WITH RECURSIVE walk(id) AS (SELECT value FROM json_each(:PIDs) UNION "
+                          "SELECT ifnull(t.\"Parent\", 0) FROM walk JOIN \"%1\" t ON t.\"%2\" = walk.id "
+                          "ORDER BY 1), wanted AS MATERIALIZED (SELECT id FROM walk ORDER BY id) ")
+        .arg(QLatin1String(table), QLatin1String(idColumn));
+}
 
 } // namespace
 
@@ -241,20 +371,50 @@ QString NoteToExportText(const QVariant& value) {
     return text;
 }
 
+namespace {
+
+// Appends a number that is not negative in decimal, with leading zeros up to width digits.
+// Written by hand: the export formats three of these for every row.
+void appendNumber(QString& out, qint64 n, int width) {
+    char16_t digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char16_t>(u'0' + n % 10);
+        n /= 10;
+    } while (n > 0 && count < 20);
+    for (int i = count; i < width; ++i)
+        out += QLatin1Char('0');
+    while (count > 0)
+        out += QChar(digits[--count]);
+}
+
+// Month, day and two-digit year joined by "/", the month and day padded to width.
+QString slashDate(const QDate& d, int width) {
+    QString text;
+    text.reserve(10);
+    appendNumber(text, d.month(), width);
+    text += QLatin1Char('/');
+    appendNumber(text, d.day(), width);
+    text += QLatin1Char('/');
+    appendNumber(text, ((d.year() % 100) + 100) % 100, 2);
+    return text;
+}
+
+} // namespace
+
 QString ExportDateText(double userDate) {
-    const QDate d = platform::dateFromOle(userDate);
-    return QStringLiteral("%1/%2/%3")
-        .arg(d.month())
-        .arg(d.day())
-        .arg(((d.year() % 100) + 100) % 100, 2, 10, QLatin1Char('0'));
+    return slashDate(platform::dateFromOle(userDate), 1);
 }
 
 // Whole minutes; a day or more keeps its hours rather than wrapping to 00:00.
 QString ExportDurationText(double duration) {
     const qint64 minutes = std::max<qint64>(0, std::llround(duration * 1440.0));
-    return QStringLiteral("%1:%2")
-        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    QString text;
+    text.reserve(6);
+    appendNumber(text, minutes / 60, 2);
+    text += QLatin1Char(':');
+    appendNumber(text, minutes % 60, 2);
+    return text;
 }
 
 QVariant ExportJobDate(const QVariant& value) {
@@ -263,11 +423,7 @@ QVariant ExportJobDate(const QVariant& value) {
     const double date = value.toDouble();
     if (date == 0.0)
         return res(13529);
-    const QDate d = platform::dateFromOle(date);
-    return QStringLiteral("%1/%2/%3")
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(((d.year() % 100) + 100) % 100, 2, 10, QLatin1Char('0'));
+    return slashDate(platform::dateFromOle(date), 2);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -387,69 +543,122 @@ bool ExportWriter::cancelled() {
     return cancel_;
 }
 
-void ExportWriter::openTables() {
-    closeTables();
-    auto open = [](dao::Recordset& rs, const char* table) {
-        rs = GetRecordSet(QLatin1String(table), dao::dbOpenDynaset);
-    };
-    open(names_, "Names");
-    open(custInfo_, "Customer Info");
-    open(jobInfo_, "Job Info");
-    open(contacts_, "Contact Info");
-    open(employeeInfo_, "Employee Info");
-    open(vendorInfo_, "Vendor Info");
-    open(classes_, "Classes");
-    open(items_, "Items");
-    open(itemInfo_, "Service Item Info");
-}
-
-void ExportWriter::closeTables() {
-    for (dao::Recordset* rs : {&names_, &custInfo_, &jobInfo_, &contacts_, &employeeInfo_, &vendorInfo_,
-                               &classes_, &items_, &itemInfo_})
-        if (rs->isOpen())
-            rs->Close();
-}
-
-// The sets stand on the list tables, where an entry is found by its indexed ID: the customers:jobs
-// on "Customer Info", the classes on "Classes", the service items on "Service Item Info" (each
-// with its Parent and Indent Level for the ancestors), the three name lists on "Names", a name
-// going to the set of its Type.
-qint64 ExportWriter::BuildExportSets(const std::vector<ExportActivity>& rows) {
-    openTables();
-    const std::pair<dao::Recordset*, const char*> sources[SetCount] = {
-        {&custInfo_, "Name ID"}, {&names_, "ID"},   {&names_, "ID"},
-        {&names_, "ID"},         {&classes_, "ID"}, {&itemInfo_, "Item ID"},
-    };
-    for (int i = 0; i < SetCount; ++i) {
-        sets_[i].Query(*sources[i].first);
-        sets_[i].QueryStr(QLatin1String(sources[i].second));
-        sets_[i].RemoveAll();
-    }
-    // Each entry is looked up once, however many activities use it.
-    std::array<QSet<qint32>, SetCount> tried;
-    auto add = [&](SetIndex which, qint32 id) {
-        if (tried[which].contains(id))
+void ExportSet::AddItems(const std::vector<qint64>& keys, std::vector<Member>&& rows, bool withAncestors) {
+    QHash<qint64, size_t> rowOf;
+    rowOf.reserve(static_cast<qsizetype>(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        rowOf.insert(rows[i].key, i); // keys are unique on every list
+    QSet<qint64> added;
+    auto append = [&](size_t row) {
+        if (added.contains(rows[row].key))
             return;
-        tried[which].insert(id);
-        sets_[which].AddItemAndParents(QString::number(id));
+        added.insert(rows[row].key);
+        // Each row joins once; its key, parent and level stay readable for the walks after.
+        members_.push_back(std::move(rows[row]));
     };
-    const QString type = QStringLiteral("Type");
-    for (const ExportActivity& a : rows) {
-        add(CustJobs, a.custJobId);
-        add(Classes, a.classId);
-        if (!tried[Employees].contains(a.nameId)) {
-            tried[Employees].insert(a.nameId);
-            if (findBy(names_, "ID", a.nameId)) {
-                const int nameType = names_.value(type).toInt();
-                const SetIndex set = nameType == 1 ? Employees : nameType == 2 ? Vendors : OtherNames;
-                if (nameType >= 1 && nameType <= 3)
-                    sets_[set].AddItem(QString::number(a.nameId));
+    std::vector<std::optional<size_t>> ancestors;
+    for (const qint64 key : keys) {
+        const auto found = rowOf.constFind(key);
+        if (found == rowOf.constEnd())
+            continue;
+        if (withAncestors) {
+            const Member& entry = rows[*found];
+            // A missing ancestor ends the walk; the places above it stay empty and are skipped.
+            ancestors.assign(static_cast<size_t>(std::max(0, entry.level)), std::nullopt);
+            qint64 parent = entry.parent;
+            for (size_t i = ancestors.size(); i-- > 0;) {
+                const auto up = rowOf.constFind(parent);
+                if (up == rowOf.constEnd())
+                    break;
+                ancestors[i] = *up;
+                parent = rows[*up].parent;
             }
+            for (const auto& ancestor : ancestors)
+                if (ancestor)
+                    append(*ancestor);
         }
-        add(Items, a.serviceId);
+        append(*found);
     }
+}
+
+// Each set is read in one query over the IDs the activities use (for the lists with levels, and
+// their ancestors), with the columns its rows are written from. A name goes to the set of its
+// Type.
+qint64 ExportWriter::BuildExportSets(const std::vector<ExportActivity>& rows) {
+    for (ExportSet& set : sets_)
+        set.RemoveAll();
+    // The IDs in the order the activities first use them, each once.
+    std::array<std::vector<qint64>, SetCount> ids;
+    std::array<QSet<qint64>, SetCount> seen;
+    auto use = [&](SetIndex which, qint64 id) {
+        if (!seen[which].contains(id)) {
+            seen[which].insert(id);
+            ids[which].push_back(id);
+        }
+    };
+    for (const ExportActivity& a : rows) {
+        use(CustJobs, a.custJobId);
+        use(Classes, a.classId);
+        use(Employees, a.nameId);
+        use(Items, a.serviceId);
+    }
+
+    sets_[CustJobs].AddItems(
+        ids[CustJobs],
+        readMembers(wantedWithAncestors("Customer Info", "Name ID") +
+                        QStringLiteral("SELECT ci.\"Name ID\", ci.\"Parent\", ci.\"Indent Level\", 1") +
+                        custCells().selectList() +
+                        QStringLiteral(" FROM wanted w CROSS JOIN \"Customer Info\" ci"
+                                       " ON ci.\"Name ID\" = w.id"
+                                       " LEFT JOIN \"Names\" n ON n.\"ID\" = ci.\"Name ID\""
+                                       " LEFT JOIN \"Job Info\" j ON j.\"Cust ID\" = ci.\"ID\""
+                                       " LEFT JOIN \"Contact Info\" c ON c.\"Ref ID\" = ci.\"Name ID\""),
+                    ids[CustJobs], custCells()),
+        true);
+
+    std::vector<ExportSet::Member> names = readMembers(
+        QStringLiteral("SELECT n.\"ID\", 0, 0, n.\"Type\"") + nameCells().selectList() +
+            QStringLiteral(
+                " FROM json_each(:PIDs) w CROSS JOIN \"Names\" n ON n.\"ID\" = w.value"
+                " LEFT JOIN \"Employee Info\" e ON n.\"Type\" = 1 AND e.\"Name ID\" = n.\"ID\""
+                " LEFT JOIN \"Vendor Info\" v ON n.\"Type\" = 2 AND v.\"Name ID\" = n.\"ID\""
+                " LEFT JOIN \"Contact Info\" c ON n.\"Type\" IN (2, 3) AND c.\"Ref ID\" = n.\"ID\""),
+        ids[Employees], nameCells());
+    // Each name list keeps the order of first use. Only a name's own list is joined: employees
+    // have no contact row.
+    for (const SetIndex which : {Employees, Vendors, OtherNames}) {
+        const int type = which == Employees ? 1 : which == Vendors ? 2 : 3;
+        std::vector<ExportSet::Member> ofType;
+        for (const ExportSet::Member& m : names)
+            if (m.type == type)
+                ofType.push_back(m);
+        sets_[which].AddItems(ids[Employees], std::move(ofType), false);
+    }
+
+    sets_[Classes].AddItems(
+        ids[Classes],
+        readMembers(wantedWithAncestors("Classes", "ID") +
+                        QStringLiteral("SELECT k.\"ID\", k.\"Parent\", k.\"Indent Level\", 1") +
+                        classCells().selectList() +
+                        QStringLiteral(" FROM wanted w CROSS JOIN \"Classes\" k "
+                                       "ON k.\"ID\" = w.id"),
+                    ids[Classes], classCells()),
+        true);
+
+    sets_[Items].AddItems(
+        ids[Items],
+        readMembers(wantedWithAncestors("Service Item Info", "Item ID") +
+                        QStringLiteral(
+                            "SELECT s.\"Item ID\", s.\"Parent\", s.\"Indent Level\", i.\"ID\" IS NOT NULL") +
+                        itemCells().selectList() +
+                        QStringLiteral(" FROM wanted w CROSS JOIN \"Service Item Info\" s"
+                                       " ON s.\"Item ID\" = w.id"
+                                       " LEFT JOIN \"Items\" i ON i.\"ID\" = s.\"Item ID\""),
+                    ids[Items], itemCells()),
+        true);
+
     qint64 total = rows.empty() ? 0 : static_cast<qint64>(rows.size()) + 1;
-    for (const CVTList& set : sets_)
+    for (const ExportSet& set : sets_)
         total += set.Count() > 0 ? set.Count() + 1 : 0;
     return total;
 }
@@ -465,39 +674,60 @@ bool ExportWriter::WriteHeaderRow(const QString& commaList) {
     return ok;
 }
 
+namespace {
+
+// Marks the rows with these IDs exported, in one statement.
+void markExported(const char* table, const std::vector<qint64>& ids) {
+    if (ids.empty())
+        return;
+    // A row already marked is left alone: rewritten, its page would go to the journal for nothing.
+    dao::QueryDef mark =
+        exportQuery(QStringLiteral("UPDATE \"%1\" SET \"Exported\" = -1 WHERE \"ID\" IN "
+                                   "(SELECT value FROM json_each(:PIDs)) AND \"Exported\" IS NOT -1")
+                        .arg(QLatin1String(table)));
+    std::vector<qint64> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    mark.setParameter(QStringLiteral("PIDs"), idArray(sorted));
+    ExecuteQuery(mark);
+    mark.Close();
+}
+
+// Where each field's cell is, worked out once per block.
+template <size_t N> std::array<int, N> cellIndexes(const CellColumns& cells, const FieldMap (&fields)[N]) {
+    std::array<int, N> at{};
+    for (size_t f = 0; f < N; ++f)
+        at[f] = cells.cellOf(fields[f]);
+    return at;
+}
+
+} // namespace
+
 bool ExportWriter::WriteCustJobs() {
     if (!WriteHeaderRow(res(13534) + res(13535)))
         return false;
-    const CVTList& set = sets_[CustJobs];
-    MemberRow row;
-    row.add(names_);
-    row.add(custInfo_);
-    row.add(jobInfo_);
-    row.add(contacts_);
-    dao::QueryDef mark = GetQueryDef(res(13533));
+    const ExportSet& set = sets_[CustJobs];
+    const auto at = cellIndexes(custCells(), kCustFields);
+    const auto dateAt = cellIndexes(custCells(), kCustJobDates);
+    const QString none = res(1068);
+    std::vector<qint64> written;
     for (int i = 1; i <= set.Count(); ++i) {
-        custInfo_.setBookmark(set.Item(i));
-        const qint64 nameId = custInfo_.value(QStringLiteral("Name ID")).toLongLong();
-        row.setFound(0, findBy(names_, "ID", nameId));
-        row.setFound(2, findBy(jobInfo_, "Cust ID", custInfo_.value(QStringLiteral("ID")).toLongLong()));
-        row.setFound(3, findBy(contacts_, "Ref ID", nameId));
-        if (NullToStr(row.value("NameStr")) == res(1068))
+        const ExportSet::Member& m = set.Item(i);
+        // The name is the first field.
+        if (NullToStr(m.cells[static_cast<size_t>(at[0])]) == none)
             continue;
         RecordsetOut.AddNew();
         RecordsetOut.SetCol(0, tlx::CUST);
-        for (const FieldMap& f : kCustFields)
-            RecordsetOut.SetCol(f.position, row.text(f.column));
-        for (const FieldMap& f : kCustJobDates)
-            RecordsetOut.SetCol(f.position, ExportJobDate(row.value(f.column)));
-        if (!RecordsetOut.Update()) {
-            mark.Close();
+        for (size_t f = 0; f < std::size(kCustFields); ++f)
+            RecordsetOut.SetCol(kCustFields[f].position, m.cells[static_cast<size_t>(at[f])]);
+        for (size_t f = 0; f < std::size(kCustJobDates); ++f)
+            RecordsetOut.SetCol(kCustJobDates[f].position,
+                                ExportJobDate(m.cells[static_cast<size_t>(dateAt[f])]));
+        if (!RecordsetOut.Update())
             return false;
-        }
-        mark.setParameter(QStringLiteral("PID"), nameId);
-        ExecuteQuery(mark);
+        written.push_back(m.key);
         step();
     }
-    mark.Close();
+    markExported("Names", written);
     return true;
 }
 
@@ -514,28 +744,19 @@ bool ExportWriter::WriteNames(SetIndex which) {
                             : Block{13501, 13502, tlx::VEND, kVendFields, std::size(kVendFields)};
     if (!WriteHeaderRow(res(block.header1) + (block.header2 ? res(block.header2) : QString())))
         return false;
-    const CVTList& set = sets_[which];
-    MemberRow row;
-    row.add(names_);
-    if (which == Employees)
-        row.add(employeeInfo_);
-    if (which == Vendors)
-        row.add(vendorInfo_);
-    row.add(contacts_);
+    const ExportSet& set = sets_[which];
+    std::vector<int> at(block.fieldCount);
+    for (size_t f = 0; f < block.fieldCount; ++f)
+        at[f] = nameCells().cellOf(block.fields[f]);
+    const QString none = res(1068);
     for (int i = 1; i <= set.Count(); ++i) {
-        names_.setBookmark(set.Item(i));
-        const qint64 nameId = names_.value(QStringLiteral("ID")).toLongLong();
-        if (which == Employees)
-            row.setFound(1, findBy(employeeInfo_, "Name ID", nameId));
-        if (which == Vendors)
-            row.setFound(1, findBy(vendorInfo_, "Name ID", nameId));
-        // Employees have no contact row: none is looked for.
-        row.setFound(which == OtherNames ? 1 : 2, which != Employees && findBy(contacts_, "Ref ID", nameId));
-        if (NullToStr(names_.value(QStringLiteral("NameStr"))) != res(1068)) {
+        const ExportSet::Member& m = set.Item(i);
+        // The name is the first field of every name block.
+        if (NullToStr(m.cells[static_cast<size_t>(at[0])]) != none) {
             RecordsetOut.AddNew();
             RecordsetOut.SetCol(0, block.type);
             for (size_t f = 0; f < block.fieldCount; ++f)
-                RecordsetOut.SetCol(block.fields[f].position, row.text(block.fields[f].column));
+                RecordsetOut.SetCol(block.fields[f].position, m.cells[static_cast<size_t>(at[f])]);
             if (!RecordsetOut.Update())
                 return false;
         }
@@ -547,15 +768,17 @@ bool ExportWriter::WriteNames(SetIndex which) {
 bool ExportWriter::WriteClasses() {
     if (!WriteHeaderRow(res(13539)))
         return false;
-    const CVTList& set = sets_[Classes];
+    const ExportSet& set = sets_[Classes];
+    const auto at = cellIndexes(classCells(), kClassFields);
+    const QString none = res(1068);
     for (int i = 1; i <= set.Count(); ++i) {
-        classes_.setBookmark(set.Item(i));
-        if (NullToStr(classes_.value(QStringLiteral("Name"))) == res(1068))
+        const ExportSet::Member& m = set.Item(i);
+        if (NullToStr(m.cells[static_cast<size_t>(at[0])]) == none)
             continue;
         RecordsetOut.AddNew();
         RecordsetOut.SetCol(0, tlx::CLASS);
-        for (const FieldMap& f : kClassFields)
-            RecordsetOut.SetCol(f.position, columnText(classes_, f.column));
+        for (size_t f = 0; f < std::size(kClassFields); ++f)
+            RecordsetOut.SetCol(kClassFields[f].position, m.cells[static_cast<size_t>(at[f])]);
         if (!RecordsetOut.Update())
             return false;
         step();
@@ -568,21 +791,32 @@ bool ExportWriter::WriteServiceItems() {
     if (!WriteHeaderRow(header))
         return false;
     RecordsetOut.SetHeader(header);
-    const CVTList& set = sets_[Items];
+    const ExportSet& set = sets_[Items];
+    const auto at = cellIndexes(itemCells(), kItemFields);
+    const QString none = res(1068);
+    // The header's positions of the fields, in the order of kItemFields.
+    const int name = RecordsetOut.GetColIndex(tlx::NAME);
+    const int refNum = RecordsetOut.GetColIndex(tlx::REFNUM);
+    const int timeStamp = RecordsetOut.GetColIndex(tlx::TIMESTAMP);
+    const int type = RecordsetOut.GetColIndex(tlx::INVITEMTYPE);
+    const int desc = RecordsetOut.GetColIndex(QStringLiteral("DESC"));
+    const int delCount = RecordsetOut.GetColIndex(tlx::DELCOUNT);
+    const QString serviceType = res(7559);
     for (int i = 1; i <= set.Count(); ++i) {
-        itemInfo_.setBookmark(set.Item(i));
-        if (!findBy(items_, "ID", itemInfo_.value(QStringLiteral("Item ID")).toLongLong()))
+        const ExportSet::Member& m = set.Item(i);
+        if (!m.found)
             continue;
-        if (NullToStr(items_.value(QStringLiteral("Name"))) == res(1068))
+        auto value = [&](size_t f) -> const QVariant& { return m.cells[static_cast<size_t>(at[f])]; };
+        if (NullToStr(value(0)) == none)
             continue;
         RecordsetOut.AddNew();
         RecordsetOut.SetCol(0, tlx::INVITEM);
-        RecordsetOut.SetColByName(tlx::NAME, columnText(items_, "Name"));
-        RecordsetOut.SetColByName(tlx::REFNUM, columnText(items_, "RefNum"));
-        RecordsetOut.SetColByName(tlx::TIMESTAMP, columnText(items_, "TimeStamp"));
-        RecordsetOut.SetColByName(tlx::INVITEMTYPE, res(7559));
-        RecordsetOut.SetColByName(QStringLiteral("DESC"), columnText(items_, "Desc"));
-        RecordsetOut.SetColByName(tlx::DELCOUNT, columnText(items_, "DelCount"));
+        RecordsetOut.SetCol(name, value(0));
+        RecordsetOut.SetCol(refNum, value(1));
+        RecordsetOut.SetCol(timeStamp, value(2));
+        RecordsetOut.SetCol(type, serviceType);
+        RecordsetOut.SetCol(desc, value(3));
+        RecordsetOut.SetCol(delCount, value(4));
         if (!RecordsetOut.Update())
             return false;
         step();
@@ -591,36 +825,33 @@ bool ExportWriter::WriteServiceItems() {
 }
 
 bool ExportWriter::WriteActivities(const std::vector<ExportActivity>& rows) {
-    dao::QueryDef mark = GetQueryDef(res(13513));
-    if (!WriteHeaderRow(res(13514))) {
-        mark.Close();
+    if (!WriteHeaderRow(res(13514)))
         return false;
-    }
     const QString type = res(13515);
     const QString noPayroll = res(2017);
+    const QString none = res(1068);
     const QString yes = QStringLiteral("1");
     const QString no = QStringLiteral("0");
+    std::vector<qint64> written;
+    written.reserve(rows.size());
     for (const ExportActivity& a : rows) {
         RecordsetOut.AddNew();
         RecordsetOut.SetCol(0, type);
         RecordsetOut.SetCol(1, ExportDateText(a.userDate));
-        RecordsetOut.SetCol(2, unlessNone(a.custJob));
+        RecordsetOut.SetCol(2, unlessNone(a.custJob, none));
         RecordsetOut.SetCol(3, a.name);
-        RecordsetOut.SetCol(4, unlessNone(a.serviceItem));
+        RecordsetOut.SetCol(4, unlessNone(a.serviceItem, none));
         RecordsetOut.SetCol(6, ExportDurationText(a.roundedDuration));
-        RecordsetOut.SetCol(7, unlessNone(a.className));
+        RecordsetOut.SetCol(7, unlessNone(a.className, none));
         RecordsetOut.SetCol(8, NoteToExportText(a.note));
         RecordsetOut.SetCol(9, noPayroll);
         RecordsetOut.SetCol(10, a.billable ? yes : no);
-        if (!RecordsetOut.Update()) {
-            mark.Close();
+        if (!RecordsetOut.Update())
             return false;
-        }
-        mark.setParameter(QStringLiteral("PID"), a.activityId);
-        ExecuteQuery(mark);
+        written.push_back(a.activityId);
         step();
     }
-    mark.Close();
+    markExported("Activities", written);
     return true;
 }
 
@@ -710,7 +941,6 @@ bool ExportWriter::Run(const std::vector<ExportActivity>& rows, platform::Progre
     }
     if (!ok)
         discardFile();
-    closeTables();
     progress_ = nullptr;
     if (ok)
         ShowMsg(res(13520) + CR + CR + res(13521) + CR + res(13522));

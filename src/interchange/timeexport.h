@@ -2,7 +2,6 @@
 
 #include "interchange/tlxfile.h"
 #include "interchange/tlxnames.h"
-#include "interchange/vtlist.h"
 
 #include <QString>
 #include <QVariant>
@@ -67,6 +66,35 @@ private:
     bool warned_ = false;
 };
 
+// The entries of one list that an export writes, in the order of the file: for the lists with
+// levels every ancestor comes before its entry, top level first; each entry is there once. Each
+// member carries the columns of its row, read with the others in one query.
+class ExportSet {
+public:
+    struct Member {
+        qint64 key = 0;    // the entry's ID on its list
+        qint64 parent = 0; // the ID of the entry one level up
+        int level = 0;
+        int type = 0;      // the name list a name belongs to
+        bool found = true; // a service item whose "Items" row exists
+        std::vector<QVariant> cells;
+    };
+
+    int Count() const { return static_cast<int>(members_.size()); }
+    // Member i, counting from 1.
+    const Member& Item(int i) const { return members_.at(static_cast<size_t>(i - 1)); }
+    qint64 Key(int i) const { return Item(i).key; }
+    void RemoveAll() { members_.clear(); }
+
+    // Puts the entries with these keys into the set in the order given, each once; with
+    // withAncestors an entry's ancestors (as far as they are found) come before it. rows are the
+    // entries read, the ancestors among them; a key that is not there is left out.
+    void AddItems(const std::vector<qint64>& keys, std::vector<Member>&& rows, bool withAncestors);
+
+private:
+    std::vector<Member> members_;
+};
+
 // Writes an export file and marks what it exported. The file is written under a temporary name
 // beside the chosen one and the marks are made inside one transaction: only a complete file,
 // flushed to the disk, takes the chosen name, and only then are the marks committed. After a
@@ -100,7 +128,7 @@ public:
     enum SetIndex { CustJobs, Employees, OtherNames, Vendors, Classes, Items, SetCount };
     // Fills the six sets from the activities; answers the progress total.
     qint64 BuildExportSets(const std::vector<ExportActivity>& rows);
-    const CVTList& set(SetIndex which) const { return sets_[which]; }
+    const ExportSet& set(SetIndex which) const { return sets_[which]; }
 
 private:
     bool WriteExportFile(const std::vector<ExportActivity>& rows);
@@ -115,14 +143,8 @@ private:
     void step();
     bool cancelled();
 
-    void openTables();
-    void closeTables();
-
     CTLXFile RecordsetOut;
-    std::array<CVTList, SetCount> sets_;
-    // The list tables: the sets' sources, and where the members' columns are read.
-    dao::Recordset names_, custInfo_, jobInfo_, contacts_, employeeInfo_, vendorInfo_, classes_, items_,
-        itemInfo_;
+    std::array<ExportSet, SetCount> sets_;
     platform::Progress* progress_ = nullptr;
     qint64 count_ = 0;
     bool cancel_ = false;

@@ -186,6 +186,118 @@ TEST_F(ExportTest, ProgressCountsHeadersMembersAndActivities) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The sets
+
+// Keys of a set in its order.
+std::vector<qint64> keysOf(const interchange::ExportSet& set) {
+    std::vector<qint64> keys;
+    for (int i = 1; i <= set.Count(); ++i)
+        keys.push_back(set.Key(i));
+    return keys;
+}
+
+// An entry read for a set: its key, parent and level.
+struct Entry {
+    qint64 key, parent;
+    int level;
+};
+
+TEST(ExportSetTest, AncestorsComeFirstAndEveryEntryOnce) {
+    // The tree of most cases:   1 ── 2 ── 3        10 (alone)
+    //                                └─── 4
+    const std::vector<Entry> tree = {{1, -1, 0}, {2, 1, 1}, {3, 2, 2}, {4, 2, 2}, {10, -1, 0}};
+    const struct {
+        const char* name;
+        std::vector<Entry> rows;
+        std::vector<qint64> used;
+        bool withAncestors;
+        std::vector<qint64> expected;
+    } cases[] = {
+        {"a flat list keeps the order of first use", tree, {10, 3, 10, 1}, false, {10, 3, 1}},
+        {"a key that was not read is left out", tree, {99, 10}, false, {10}},
+        {"ancestors top first, then the entry", tree, {3}, true, {1, 2, 3}},
+        {"siblings share their ancestors", tree, {3, 4, 10}, true, {1, 2, 3, 4, 10}},
+        {"an entry already there as an ancestor", tree, {3, 2, 1}, true, {1, 2, 3}},
+        {"a missing parent ends the walk", {{1, -1, 0}, {3, 2, 2}}, {3}, true, {3}},
+        {"the ancestors found below a gap stay", {{2, 1, 1}, {3, 2, 2}}, {3}, true, {2, 3}},
+        {"the walk stops at the entry's level", {{1, -1, 0}, {2, 1, 1}, {3, 2, 1}}, {3}, true, {2, 3}},
+        {"a level below zero is the top", {{1, -1, 0}, {3, 1, -2}}, {3}, true, {3}},
+        {"parents in a circle end at the level", {{5, 6, 3}, {6, 5, 3}}, {5}, true, {6, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<interchange::ExportSet::Member> rows;
+        for (const Entry& e : c.rows) {
+            interchange::ExportSet::Member m;
+            m.key = e.key;
+            m.parent = e.parent;
+            m.level = e.level;
+            m.cells = {QVariant(QString::number(e.key))};
+            rows.push_back(m);
+        }
+        interchange::ExportSet set;
+        set.AddItems(c.used, std::move(rows), c.withAncestors);
+        EXPECT_EQ(keysOf(set), c.expected);
+        // Each member keeps the cells read for it.
+        for (int i = 1; i <= set.Count(); ++i)
+            EXPECT_EQ(set.Item(i).cells.at(0).toString(), QString::number(set.Key(i)));
+    }
+}
+
+TEST_F(ExportTest, SetsFollowTheStoredChainsAndSkipWhatIsMissing) {
+    // Jones:Attic:Floor (22) lost its middle level's row; Lee:Den:Shelf (25) says level 1 though
+    // its name has three; 26 and 27 are each other's parent; item 30 has no "Items" row.
+    dao::QueryDef more = App().TimerDB.TemporaryQueryDef(QStringLiteral(R"SQL(
+INSERT INTO "Names" ("ID", "NameStr", "UnQualName", "Type", "Exported") VALUES
+  (20, 'Jones', 'Jones', 0, 0), (21, 'Jones:Attic', 'Attic', 0, 0), (22, 'Jones:Attic:Floor', 'Floor', 0, 0),
+  (23, 'Lee', 'Lee', 0, 0), (24, 'Lee:Den', 'Den', 0, 0), (25, 'Lee:Den:Shelf', 'Shelf', 0, 0),
+  (26, 'Loop A', 'Loop A', 0, 0), (27, 'Loop B', 'Loop B', 0, 0);
+INSERT INTO "Customer Info" ("Name ID", "Parent", "Indent Level") VALUES
+  (20, -1, 0), (22, 21, 2), (23, -1, 0), (24, 23, 1), (25, 24, 1), (26, 27, 3), (27, 26, 3);
+INSERT INTO "Service Item Info" ("Item ID", "Parent", "Indent Level") VALUES (30, -1, 0);
+)SQL"));
+    more.Execute();
+    more.Close();
+    auto activity = [](qint32 id, qint32 custJob, qint32 name, qint32 item) {
+        ExportActivity a;
+        a.activityId = id;
+        a.userDate = export_data::k5March1998;
+        a.duration = a.roundedDuration = 1.0 / 24;
+        a.custJobId = custJob;
+        a.nameId = name;
+        a.serviceId = item;
+        a.classId = 2;
+        return a;
+    };
+    // Smith (5) is a customer: as an activity's person it is on no name list.
+    const std::vector<ExportActivity> rows = {activity(1, 22, 5, 30), activity(2, 25, 9, 3),
+                                              activity(3, 26, 8, 3), activity(4, 6, 8, 30)};
+    ExportWriter writer;
+    writer.BuildExportSets(rows);
+    EXPECT_EQ(keysOf(writer.set(ExportWriter::CustJobs)), (std::vector<qint64>{22, 24, 25, 27, 26, 5, 6}));
+    EXPECT_EQ(keysOf(writer.set(ExportWriter::Employees)), (std::vector<qint64>{8}));
+    EXPECT_EQ(keysOf(writer.set(ExportWriter::Vendors)), (std::vector<qint64>{9}));
+    EXPECT_EQ(keysOf(writer.set(ExportWriter::OtherNames)), (std::vector<qint64>{}));
+    EXPECT_EQ(keysOf(writer.set(ExportWriter::Classes)), (std::vector<qint64>{2}));
+    EXPECT_EQ(keysOf(writer.set(ExportWriter::Items)), (std::vector<qint64>{30, 2, 3}));
+
+    // The item without its row is in the set but not in the file; the customers written are
+    // marked, the activities too.
+    const QString out = outFile();
+    ASSERT_TRUE(writer.OpenFile(out));
+    writer.WriteHeader();
+    expectSuccessMessage();
+    ASSERT_TRUE(writer.Run(rows, nullptr));
+    QStringList items;
+    for (const QByteArray& line : readAll(out).split('\n'))
+        if (line.startsWith("INVITEM\t"))
+            items << QString::fromLatin1(line.split('\t').at(1));
+    EXPECT_EQ(items, QStringList({"Labor", "Labor:Tiling"}));
+    EXPECT_EQ(marked("Names"), (QSet<qint64>{22, 24, 25, 27, 26, 5, 6}));
+    EXPECT_EQ(marked("Activities"), (QSet<qint64>{1, 2, 3, 4}));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Texts of fields
 
 TEST(ExportTextTest, NotesKeepTheirLinesOnTheActivitysRow) {
