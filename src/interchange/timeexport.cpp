@@ -256,10 +256,11 @@ const CellColumns& itemCells() {
     return cells;
 }
 
-// A query of the export's own; a failure is the file's, as with the stored ones.
-dao::QueryDef exportQuery(const QString& sql) {
+// A statement of the export's own, its one parameter (:PIDs) bound by position; a failure is the
+// file's, as with the stored queries.
+dao::Statement exportQuery(const QString& sql) {
     try {
-        return App().TimerDB.TemporaryQueryDef(sql);
+        return App().TimerDB.prepare(sql);
     } catch (const dao::DbError&) {
         HandleDamagedFile();
     }
@@ -286,14 +287,14 @@ std::vector<ExportSet::Member> readMembers(const QString& sql, const std::vector
     std::vector<ExportSet::Member> members;
     if (ids.empty())
         return members;
-    dao::QueryDef query = exportQuery(sql);
+    dao::Statement query = exportQuery(sql);
     // In key order the rows are fetched page after page: in the order of use, on a large list each
     // would be looked for on a page of its own, read again and again.
     std::vector<qint64> sorted = ids;
     std::sort(sorted.begin(), sorted.end());
-    query.setParameter(QStringLiteral("PIDs"), idArray(sorted));
     try {
-        dao::ForwardReader r = query.OpenForwardOnly();
+        query.bindText(1, idArray(sorted));
+        dao::ForwardReader r = query.query();
         while (r.next()) {
             ExportSet::Member m;
             m.key = r.toInt(0);
@@ -306,10 +307,10 @@ std::vector<ExportSet::Member> readMembers(const QString& sql, const std::vector
         }
         r.close();
     } catch (const dao::DbError&) {
-        query.Close();
+        query.close();
         HandleDamagedFile();
     }
-    query.Close();
+    query.close();
     return members;
 }
 
@@ -681,15 +682,20 @@ void markExported(const char* table, const std::vector<qint64>& ids) {
     if (ids.empty())
         return;
     // A row already marked is left alone: rewritten, its page would go to the journal for nothing.
-    dao::QueryDef mark =
+    dao::Statement mark =
         exportQuery(QStringLiteral("UPDATE \"%1\" SET \"Exported\" = -1 WHERE \"ID\" IN "
                                    "(SELECT value FROM json_each(:PIDs)) AND \"Exported\" IS NOT -1")
                         .arg(QLatin1String(table)));
     std::vector<qint64> sorted = ids;
     std::sort(sorted.begin(), sorted.end());
-    mark.setParameter(QStringLiteral("PIDs"), idArray(sorted));
-    ExecuteQuery(mark);
-    mark.Close();
+    try {
+        mark.bindText(1, idArray(sorted));
+        mark.exec();
+    } catch (const dao::DbError&) {
+        mark.close();
+        HandleDamagedFile();
+    }
+    mark.close();
 }
 
 // Where each field's cell is, worked out once per block.

@@ -247,17 +247,16 @@ TEST(ExportSetTest, AncestorsComeFirstAndEveryEntryOnce) {
 TEST_F(ExportTest, SetsFollowTheStoredChainsAndSkipWhatIsMissing) {
     // Jones:Attic:Floor (22) lost its middle level's row; Lee:Den:Shelf (25) says level 1 though
     // its name has three; 26 and 27 are each other's parent; item 30 has no "Items" row.
-    dao::QueryDef more = App().TimerDB.TemporaryQueryDef(QStringLiteral(R"SQL(
-INSERT INTO "Names" ("ID", "NameStr", "UnQualName", "Type", "Exported") VALUES
+    for (
+        const char* sql : {
+            R"SQL(INSERT INTO "Names" ("ID", "NameStr", "UnQualName", "Type", "Exported") VALUES
   (20, 'Jones', 'Jones', 0, 0), (21, 'Jones:Attic', 'Attic', 0, 0), (22, 'Jones:Attic:Floor', 'Floor', 0, 0),
   (23, 'Lee', 'Lee', 0, 0), (24, 'Lee:Den', 'Den', 0, 0), (25, 'Lee:Den:Shelf', 'Shelf', 0, 0),
-  (26, 'Loop A', 'Loop A', 0, 0), (27, 'Loop B', 'Loop B', 0, 0);
-INSERT INTO "Customer Info" ("Name ID", "Parent", "Indent Level") VALUES
-  (20, -1, 0), (22, 21, 2), (23, -1, 0), (24, 23, 1), (25, 24, 1), (26, 27, 3), (27, 26, 3);
-INSERT INTO "Service Item Info" ("Item ID", "Parent", "Indent Level") VALUES (30, -1, 0);
-)SQL"));
-    more.Execute();
-    more.Close();
+  (26, 'Loop A', 'Loop A', 0, 0), (27, 'Loop B', 'Loop B', 0, 0))SQL",
+            R"SQL(INSERT INTO "Customer Info" ("Name ID", "Parent", "Indent Level") VALUES
+  (20, -1, 0), (22, 21, 2), (23, -1, 0), (24, 23, 1), (25, 24, 1), (26, 27, 3), (27, 26, 3))SQL",
+            R"SQL(INSERT INTO "Service Item Info" ("Item ID", "Parent", "Indent Level") VALUES (30, -1, 0))SQL"})
+        App().TimerDB.prepare(QString::fromUtf8(sql)).exec();
     auto activity = [](qint32 id, qint32 custJob, qint32 name, qint32 item) {
         ExportActivity a;
         a.activityId = id;

@@ -103,33 +103,6 @@ TEST_F(EngineTest, MissingTablesAndQueriesAreErrors) {
     EXPECT_EQ(errorOf([&] { db.QueryDefs(QStringLiteral("No Such Query")); }), dao::errItemNotFound);
 }
 
-TEST_F(EngineTest, ATemporaryQueryBindsItsParametersAndIsNotKept) {
-    for (const char* name : {"Ann", "Bob", "Cy"})
-        addName(QString::fromLatin1(name), 1);
-    const QStringList stored = db.queryDefNames();
-    auto mark = db.TemporaryQueryDef(
-        QStringLiteral("UPDATE \"Names\" SET \"Exported\" = :PValue WHERE \"NameStr\" IN (:PA, :PB)"));
-    EXPECT_EQ(errorOf([&] { mark.Execute(); }), dao::errTooFewParameters);
-    mark.setParameter(QStringLiteral("PValue"), 7);
-    mark.setParameter(QStringLiteral("PA"), QStringLiteral("Ann"));
-    mark.setParameter(QStringLiteral("PB"), QStringLiteral("Cy' OR 1=1 --"));
-    mark.Execute();
-    EXPECT_EQ(mark.RecordsAffected(), 1) << "a parameter's text is a value, never SQL";
-    mark.Close();
-
-    auto read = db.TemporaryQueryDef(
-        QStringLiteral("SELECT \"NameStr\" FROM \"Names\" WHERE \"Exported\" = :PValue"));
-    read.setParameter(QStringLiteral("PValue"), 7);
-    dao::ForwardReader rows = read.OpenForwardOnly();
-    QStringList names;
-    while (rows.next())
-        names << rows.toString(0);
-    EXPECT_EQ(names, QStringList({"Ann"}));
-    read.Close();
-    EXPECT_EQ(db.queryDefNames(), stored) << "nothing is added to the file's queries";
-    EXPECT_EQ(errorOf([&] { db.TemporaryQueryDef(QStringLiteral("SELECT FROM nowhere")); }), dao::errEngine);
-}
-
 TEST_F(EngineTest, SeekFindsEachNoneRowByNameAndType) {
     auto names = db.OpenRecordset(QStringLiteral("Names"), dao::dbOpenDynaset);
     for (int type = 0; type < 4; ++type)

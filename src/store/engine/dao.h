@@ -314,9 +314,6 @@ public:
     // A statement of the caller's own SQL (one statement), prepared for running many times.
     Statement prepare(const QString& sql);
     QueryDef QueryDefs(const QString& name);
-    // A query of the program's own that is not kept in the file (DAO's unnamed QueryDef): fixed
-    // SQL text whose named parameters are set and bound as a stored query's are.
-    QueryDef TemporaryQueryDef(const QString& sql);
     bool hasQueryDef(const QString& name);
     QStringList queryDefNames();
 
@@ -330,7 +327,6 @@ public:
 private:
     friend class Workspace;
     explicit Database(std::shared_ptr<detail::Connection> c) : conn_(std::move(c)) {}
-    QueryDef prepareQueryDef(const QString& stored, const QString& sql);
     detail::Connection& conn() const;
     std::shared_ptr<detail::Connection> conn_;
 };

@@ -49,15 +49,6 @@ QueryDef Database::QueryDefs(const QString& name) {
     QString stored, sql;
     if (!c.findQuery(name, &stored, &sql))
         raise(errItemNotFound, QStringLiteral("Item '%1' not found in this collection.").arg(name));
-    return prepareQueryDef(stored, sql);
-}
-
-QueryDef Database::TemporaryQueryDef(const QString& sql) {
-    return prepareQueryDef(QString(), sql);
-}
-
-QueryDef Database::prepareQueryDef(const QString& stored, const QString& sql) {
-    auto& c = conn();
     auto qd = std::make_shared<QueryDefImpl>();
     qd->conn = conn_;
     qd->name = stored;
