@@ -406,8 +406,8 @@ bool ListImport::importRecord(ListIndex list, const QString& fullName) {
         if (writers_->FindCurrentRow(table, fullName)) {
             // Written in place; a name that comes from another list takes one more row here.
             const int type = nameType(list);
-            knownAddsRow = type >= 0 && writers_->foundValue(table, QStringLiteral("Type")).isValid() &&
-                           writers_->foundValue(table, QStringLiteral("Type")).toInt() != type;
+            const std::optional<int> foundType = writers_->foundType(table);
+            knownAddsRow = type >= 0 && foundType && *foundType != type;
         } else {
             if (!boundExact_[i]) {
                 bound_[i] = recordCount(QString::fromLatin1(kLimits[list].limitTable));
