@@ -44,6 +44,22 @@ void execute(const QString& name, std::initializer_list<std::pair<const char*, q
     q.Close();
 }
 
+// Whether a stored query gives any row: read forward to its first row only, where a recordset
+// would hold every row of a list.
+bool hasRows(const QString& name) {
+    dao::QueryDef q = GetQueryDef(name);
+    bool any = false;
+    try {
+        dao::ForwardReader rows = q.OpenForwardOnly();
+        any = rows.next();
+        rows.close();
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
+    }
+    q.Close();
+    return any;
+}
+
 int recordCount(const QString& name) {
     dao::Recordset rs = GetRecordSet(name, dao::dbOpenTable);
     const int n = rs.RecordCount();
@@ -241,10 +257,7 @@ bool ListImport::reconcile() {
                            QStringLiteral("NewNameID")) ||
         cancel_)
         return false;
-    dao::Recordset names =
-        GetRecordSet(QStringLiteral("Employees Vendors And Other Names"), dao::dbOpenDynaset);
-    const bool haveNames = names.RecordCount() > 0;
-    names.Close();
+    const bool haveNames = hasRows(QStringLiteral("Employees Vendors And Other Names"));
     if (!haveNames)
         ShowMsg(res(7577));
     return haveNames;
@@ -267,6 +280,7 @@ bool ListImport::ReadImportFile(const QString& path) {
     file_ = &file;
     accepted_ = 0;
     inGroup_ = false;
+    limit_ = listLimit();
     limitHit_ = {};
     struct Reset {
         ListImport* run;
@@ -395,7 +409,7 @@ bool ListImport::dispatchRow() {
 // file already has in the timer file is always written, so that a full list can be imported again.
 bool ListImport::importRecord(ListIndex list, const QString& fullName) {
     const auto i = static_cast<size_t>(list);
-    const qint64 limit = listLimit();
+    const qint64 limit = limit_;
     ListRecordWriters::List table = ListRecordWriters::List::Names;
     if (list == ServiceItems)
         table = ListRecordWriters::List::Items;
@@ -582,12 +596,10 @@ bool ListImport::ResolveUnseenEntries(const QString& listName) {
     const ListInfo* info = listInfo(listName);
     if (!info)
         return false;
-    dao::Recordset candidates =
-        GetRecordSet(listName + QStringLiteral(" Seen On Import"), dao::dbOpenDynaset);
-    if (candidates.RecordCount() <= 0) {
-        candidates.Close();
+    // A list none of whose entries came in this file is left alone.
+    const QString candidatesQuery = listName + QStringLiteral(" Seen On Import");
+    if (!hasRows(candidatesQuery))
         return true;
-    }
     // The entries asked about, read first: a replacement changes what the query would give.
     struct Entry {
         qint32 id;
@@ -603,12 +615,17 @@ bool ListImport::ResolveUnseenEntries(const QString& listName) {
         }
         inUse.Close();
     }
+    // The candidates are opened at the first question, before anything of the list has changed:
+    // reading them all costs more than the whole clean-up of a list nobody is asked about.
+    dao::Recordset candidates;
     bool keepAll = false;
     for (const Entry& entry : entries) {
         if (keepAll) {
             KeepEntry(listName, entry.id);
             continue;
         }
+        if (!candidates.isOpen())
+            candidates = GetRecordSet(candidatesQuery, dao::dbOpenDynaset);
         qint32 replacement = -1;
         const ImportQuestions::MergeAnswer answer =
             questions_.askUnseenEntry(listName, entry.name, entry.id, candidates, &replacement);
@@ -621,7 +638,8 @@ bool ListImport::ResolveUnseenEntries(const QString& listName) {
             KeepEntry(listName, entry.id);
             break;
         case ImportQuestions::Cancel:
-            candidates.Close();
+            if (candidates.isOpen())
+                candidates.Close();
             cancel_ = true;
             return true;
         case ImportQuestions::Replace:
@@ -629,7 +647,8 @@ bool ListImport::ResolveUnseenEntries(const QString& listName) {
             break;
         }
     }
-    candidates.Close();
+    if (candidates.isOpen())
+        candidates.Close();
     execute(QStringLiteral("Delete ") + listName + QStringLiteral(" Not Seen On Import"));
     return true;
 }

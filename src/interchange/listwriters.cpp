@@ -747,12 +747,11 @@ void ListRecordWriters::setParentChain(List list, const QString& fullName) {
     QStringList parts;
     const int n = SplitString(fullName, parts, kColon, true);
     try {
+        // The parent found for one level is the entry of the level above: looked up once.
+        qint64 entryId = -1;
         for (int level = n - 1; level >= 1; --level) {
             const qint64 parentId = idByName(list, parts[level - 1]);
             if (parentId < 0)
-                noCurrentRecord();
-            const qint64 entryId = idByName(list, parts[level]);
-            if (entryId < 0)
                 noCurrentRecord();
             // The link is on the info row of customers:jobs and items, on the row itself for classes.
             Table* info = classes_.get();
@@ -762,6 +761,10 @@ void ListRecordWriters::setParentChain(List list, const QString& fullName) {
                 if (!info->find(byName))
                     noCurrentRecord();
             } else {
+                if (entryId < 0)
+                    entryId = idByName(list, parts[level]);
+                if (entryId < 0)
+                    noCurrentRecord();
                 info = list == List::Names ? customerInfo_.get() : serviceItemInfo_.get();
                 parentColumn = 1;
                 info->lookup(0).bindInt(1, entryId);
@@ -772,6 +775,7 @@ void ListRecordWriters::setParentChain(List list, const QString& fullName) {
             info->setWhole(parentColumn, parentId);
             info->setWhole(parentColumn + 1, level);
             info->update();
+            entryId = parentId;
         }
     } catch (const dao::DbError& e) {
         // The levels above a missing parent are left as they are; the import goes on.
