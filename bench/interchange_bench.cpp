@@ -9,6 +9,11 @@
 //   interchange_bench import [perList]     the whole import (reading, writers, placeholder rows,
 //                                          clean-up with nothing to ask, commit) into an empty file
 //                                          and again into the filled one, beside the bare load
+//
+// Every timed pass reports its wall time and the processor time of the process (others share the
+// machine, so the processor time is the steadier figure), and both ratios to its baseline. The
+// second writer pass starts as an import does, with no entry seen: every list row is written
+// again, its info rows only where a value changed; the baseline writes every column of every row.
 
 #include "interchange/listimport.h"
 #include "interchange/listwriters.h"
