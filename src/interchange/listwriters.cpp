@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <iterator>
 #include <limits>
 
@@ -21,8 +20,6 @@ namespace interchange {
 
 namespace {
 
-const QString kParent = QStringLiteral("Parent");
-const QString kIndentLevel = QStringLiteral("Indent Level");
 const QString kColon = QStringLiteral(":");
 constexpr int kTrue = -1;
 
@@ -39,6 +36,11 @@ dao::QueryDef query(const char* name) {
 void runDelete(dao::QueryDef& q, qint64 nameId) {
     q.setParameter(QStringLiteral("NameID"), nameId);
     q.Execute();
+}
+
+// The message of a record that could not be written: its full name, the error number and text.
+void reportError(const QString& fullName, int number, const QString& description) {
+    ShowMsg(fullName + LoadResString(7530) + QString::number(number) + QStringLiteral(" - ") + description);
 }
 
 [[noreturn]] void noCurrentRecord() {
@@ -323,6 +325,15 @@ const QStringList kClassesColumns = {"RefNum", "DelCount",   "TimeStamp", "SeenO
                                      "Name",   "UnQualName", "Parent",    "Indent Level"};
 // The lookups every list table has, in this order.
 enum ListLookup { byRef, byName };
+// The info tables: their key (the entry's ID, or the "Customer Info" ID for "Job Info"), then the
+// columns the writers fill, in the order of the constructor's lists.
+enum InfoColumn { infoKey = 0 };
+enum CustomerInfoColumn { ciParent = 1, ciIndentLevel, ciSAddr1, ciCustType = ciSAddr1 + 5, ciWasOther };
+enum JobInfoColumn { jiJobDesc = 1, jiJobType, jiJobStatus, jiJobStart, jiJobProjEnd, jiJobEnd };
+enum ContactInfoColumn { coAltPhone = 1, coFax, coContact, coAltContact, coCompanyName };
+enum VendorInfoColumn { viVendType = 1, viTaxId };
+enum OtherNameInfoColumn { onWasCustJob = 1 };
+enum ServiceItemInfoColumn { siParent = 1, siIndentLevel };
 
 } // namespace
 
@@ -518,11 +529,11 @@ qint64 save(ListRecordWriters::Table& t, bool isNew) {
 void startInfo(ListRecordWriters::Table& t, qint64 key, bool newEntry, bool* isNew) {
     *isNew = newEntry;
     if (!newEntry) {
-        t.lookup(0).bindInt(1, key);
-        *isNew = !t.find(0);
+        t.lookup(infoKey).bindInt(1, key);
+        *isNew = !t.find(infoKey);
     }
     t.clear();
-    t.setWhole(0, key);
+    t.setWhole(infoKey, key);
 }
 
 } // namespace
@@ -531,17 +542,13 @@ void ListRecordWriters::writeContact(qint64 nameId, bool withAltContact) {
     Table& t = *contactInfo_;
     bool isNew = false;
     startInfo(t, nameId, newEntry_, &isNew);
-    t.setText(1, file_.GetColByName(tlx::PHONE2));
-    t.setText(2, file_.GetColByName(tlx::FAXNUM));
-    t.setText(3, file_.GetColByName(tlx::CONT1));
+    t.setText(coAltPhone, file_.GetColByName(tlx::PHONE2));
+    t.setText(coFax, file_.GetColByName(tlx::FAXNUM));
+    t.setText(coContact, file_.GetColByName(tlx::CONT1));
     if (withAltContact)
-        t.setText(4, file_.GetColByName(tlx::CONT2));
-    t.setText(5, file_.GetColByName(tlx::COMPANYNAME));
+        t.setText(coAltContact, file_.GetColByName(tlx::CONT2));
+    t.setText(coCompanyName, file_.GetColByName(tlx::COMPANYNAME));
     save(t, isNew);
-}
-
-void ListRecordWriters::reportError(const QString& fullName, int number, const QString& description) const {
-    ShowMsg(fullName + LoadResString(7530) + QString::number(number) + QStringLiteral(" - ") + description);
 }
 
 qint64 ListRecordWriters::idByName(List list, const QString& name) {
@@ -568,14 +575,13 @@ std::pair<qint32, int> ListRecordWriters::parentLink(List list, const QString& f
 
 namespace {
 
-template <typename Write>
-bool reporting(const QString& fullName, Write write,
-               const std::function<void(const QString&, int, const QString&)>& report) {
+// Runs one record's write; an engine error is reported under the record's full name.
+template <typename Write> bool reporting(const QString& fullName, Write write) {
     try {
         write();
         return true;
     } catch (const dao::DbError& e) {
-        report(fullName, e.number(), e.description());
+        reportError(fullName, e.number(), e.description());
         return false;
     }
 }
@@ -599,84 +605,76 @@ void setNameAndPerson(ListRecordWriters::Table& t, const CTLXFile& file, int typ
 } // namespace
 
 bool ListRecordWriters::WriteCustJob(const QString& fullName) {
-    auto report = [this](const QString& n, int number, const QString& d) { reportError(n, number, d); };
-    return reporting(
-        fullName,
-        [&] {
-            bool changed = false;
-            writeListRow(List::Names, fullName, &changed, custJobType);
-            setNameAndPerson(*names_, file_, custJobType, fullName, IndentName(fullName), tlx::BADDR);
-            const qint64 nameId = save(*names_, newEntry_);
+    return reporting(fullName, [&] {
+        bool changed = false;
+        writeListRow(List::Names, fullName, &changed, custJobType);
+        setNameAndPerson(*names_, file_, custJobType, fullName, IndentName(fullName), tlx::BADDR);
+        const qint64 nameId = save(*names_, newEntry_);
 
-            // Linked at once when the parent is there, so that the parent chain finds nothing to
-            // change.
-            const auto [parentId, level] = parentLink(List::Names, fullName);
-            Table& cust = *customerInfo_;
-            bool isNew = false;
-            startInfo(cust, nameId, newEntry_, &isNew);
-            cust.setWhole(1, parentId);
-            cust.setWhole(2, level);
-            for (int i = 1; i <= 5; ++i)
-                cust.setText(2 + i, file_.GetColByName(tlx::SADDR(i)));
-            cust.setText(8, file_.GetColByName(tlx::CTYPE));
-            if (changed)
-                cust.setWhole(9, kTrue);
-            const qint64 custId = save(cust, isNew);
+        // Linked at once when the parent is there, so that the parent chain finds nothing to
+        // change.
+        const auto [parentId, level] = parentLink(List::Names, fullName);
+        Table& cust = *customerInfo_;
+        bool isNew = false;
+        startInfo(cust, nameId, newEntry_, &isNew);
+        cust.setWhole(ciParent, parentId);
+        cust.setWhole(ciIndentLevel, level);
+        for (int i = 1; i <= 5; ++i)
+            cust.setText(ciSAddr1 + i - 1, file_.GetColByName(tlx::SADDR(i)));
+        cust.setText(ciCustType, file_.GetColByName(tlx::CTYPE));
+        if (changed)
+            cust.setWhole(ciWasOther, kTrue);
+        const qint64 custId = save(cust, isNew);
 
-            Table& job = *jobInfo_;
-            startInfo(job, custId, newEntry_, &isNew);
-            job.setText(1, file_.GetColByName(tlx::JOBDESC));
-            job.setText(2, file_.GetColByName(tlx::JOBTYPE));
-            job.setText(3, file_.GetColByName(tlx::JOBSTATUS));
-            job.setReal(4, jobDateValue(file_.GetColByName(tlx::JOBSTART)));
-            job.setReal(5, jobDateValue(file_.GetColByName(tlx::JOBPROJEND)));
-            job.setReal(6, jobDateValue(file_.GetColByName(tlx::JOBEND)));
-            save(job, isNew);
+        Table& job = *jobInfo_;
+        startInfo(job, custId, newEntry_, &isNew);
+        job.setText(jiJobDesc, file_.GetColByName(tlx::JOBDESC));
+        job.setText(jiJobType, file_.GetColByName(tlx::JOBTYPE));
+        job.setText(jiJobStatus, file_.GetColByName(tlx::JOBSTATUS));
+        job.setReal(jiJobStart, jobDateValue(file_.GetColByName(tlx::JOBSTART)));
+        job.setReal(jiJobProjEnd, jobDateValue(file_.GetColByName(tlx::JOBPROJEND)));
+        job.setReal(jiJobEnd, jobDateValue(file_.GetColByName(tlx::JOBEND)));
+        save(job, isNew);
 
-            writeContact(nameId, true);
-        },
-        report);
+        writeContact(nameId, true);
+    });
 }
 
 // Vendors, other names and employees: the "Names" row, the info row of the list and the contact row.
 bool ListRecordWriters::writeName(const NameKind& kind, const QString& fullName) {
-    auto report = [this](const QString& n, int number, const QString& d) { reportError(n, number, d); };
-    return reporting(
-        fullName,
-        [&] {
-            bool changed = false;
-            writeListRow(List::Names, fullName, &changed, kind.type);
-            setNameAndPerson(*names_, file_, kind.type, fullName, fullName, kind.address);
-            const qint64 nameId = save(*names_, newEntry_);
+    return reporting(fullName, [&] {
+        bool changed = false;
+        writeListRow(List::Names, fullName, &changed, kind.type);
+        setNameAndPerson(*names_, file_, kind.type, fullName, fullName, kind.address);
+        const qint64 nameId = save(*names_, newEntry_);
 
-            Table& info = *(this->*kind.info);
-            bool isNew = false;
-            startInfo(info, nameId, newEntry_, &isNew);
-            for (const auto& [column, fileColumn] : kind.infoColumns)
-                info.setText(column, file_.GetColByName(fileColumn));
-            if (changed && kind.flagColumn >= 0)
-                info.setWhole(kind.flagColumn, kTrue);
-            save(info, isNew);
+        Table& info = *(this->*kind.info);
+        bool isNew = false;
+        startInfo(info, nameId, newEntry_, &isNew);
+        for (const auto& [column, fileColumn] : kind.infoColumns)
+            info.setText(column, file_.GetColByName(fileColumn));
+        if (changed && kind.flagColumn >= 0)
+            info.setWhole(kind.flagColumn, kTrue);
+        save(info, isNew);
 
-            if (kind.contactRow != NameKind::noContact)
-                writeContact(nameId, kind.contactRow == NameKind::contactWithAlt);
-        },
-        report);
+        if (kind.contactRow != NameKind::noContact)
+            writeContact(nameId, kind.contactRow == NameKind::contactWithAlt);
+    });
 }
 
 bool ListRecordWriters::WriteVendor(const QString& fullName) {
     static const NameKind vendor{vendorType,
                                  tlx::ADDR,
                                  &ListRecordWriters::vendorInfo_,
-                                 {{1, tlx::VTYPE}, {2, tlx::TAXID}},
+                                 {{viVendType, tlx::VTYPE}, {viTaxId, tlx::TAXID}},
                                  -1,
                                  NameKind::contactWithAlt};
     return writeName(vendor, fullName);
 }
 
 bool ListRecordWriters::WriteOtherName(const QString& fullName) {
-    static const NameKind otherName{otherNameType,    tlx::BADDR, &ListRecordWriters::otherNameInfo_, {}, 1,
-                                    NameKind::contact};
+    static const NameKind otherName{otherNameType, tlx::BADDR,       &ListRecordWriters::otherNameInfo_, {},
+                                    onWasCustJob,  NameKind::contact};
     return writeName(otherName, fullName);
 }
 
@@ -687,50 +685,42 @@ bool ListRecordWriters::WriteEmployee(const QString& fullName) {
 }
 
 bool ListRecordWriters::WriteServiceItem(const QString& fullName) {
-    auto report = [this](const QString& n, int number, const QString& d) { reportError(n, number, d); };
-    return reporting(
-        fullName,
-        [&] {
-            bool changed = false;
-            const QString desc = file_.GetColByName(tlx::DESC);
-            writeListRow(List::Items, fullName, &changed, 0);
-            Table& t = *items_;
-            t.setWhole(lType, 0);
-            t.setText(lName, fullName);
-            t.setText(lDesc, desc);
-            t.setText(lUnQualName, serviceItemUnQualName(fullName, desc));
-            const qint64 itemId = save(t, newEntry_);
+    return reporting(fullName, [&] {
+        bool changed = false;
+        const QString desc = file_.GetColByName(tlx::DESC);
+        writeListRow(List::Items, fullName, &changed, 0);
+        Table& t = *items_;
+        t.setWhole(lType, 0);
+        t.setText(lName, fullName);
+        t.setText(lDesc, desc);
+        t.setText(lUnQualName, serviceItemUnQualName(fullName, desc));
+        const qint64 itemId = save(t, newEntry_);
 
-            const auto [parentId, level] = parentLink(List::Items, fullName);
-            Table& info = *serviceItemInfo_;
-            bool isNew = false;
-            startInfo(info, itemId, newEntry_, &isNew);
-            info.setWhole(1, parentId);
-            info.setWhole(2, level);
-            save(info, isNew);
-        },
-        report);
+        const auto [parentId, level] = parentLink(List::Items, fullName);
+        Table& info = *serviceItemInfo_;
+        bool isNew = false;
+        startInfo(info, itemId, newEntry_, &isNew);
+        info.setWhole(siParent, parentId);
+        info.setWhole(siIndentLevel, level);
+        save(info, isNew);
+    });
 }
 
 bool ListRecordWriters::WriteClass(const QString& fullName) {
-    auto report = [this](const QString& n, int number, const QString& d) { reportError(n, number, d); };
-    return reporting(
-        fullName,
-        [&] {
-            bool changed = false;
-            // A class's link is written only below the top level, and only when its parent is there.
-            const auto [parentId, level] = parentLink(List::Classes, fullName);
-            writeListRow(List::Classes, fullName, &changed, 0);
-            Table& t = *classes_;
-            t.setText(lName, fullName);
-            t.setText(lUnQualName, IndentName(fullName));
-            if (level > 0) {
-                t.setWhole(cParent, parentId);
-                t.setWhole(cIndentLevel, level);
-            }
-            save(t, newEntry_);
-        },
-        report);
+    return reporting(fullName, [&] {
+        bool changed = false;
+        // A class's link is written only below the top level, and only when its parent is there.
+        const auto [parentId, level] = parentLink(List::Classes, fullName);
+        writeListRow(List::Classes, fullName, &changed, 0);
+        Table& t = *classes_;
+        t.setText(lName, fullName);
+        t.setText(lUnQualName, IndentName(fullName));
+        if (level > 0) {
+            t.setWhole(cParent, parentId);
+            t.setWhole(cIndentLevel, level);
+        }
+        save(t, newEntry_);
+    });
 }
 
 void ListRecordWriters::SetCustJobParentChain(const QString& fullName) {
@@ -766,9 +756,9 @@ void ListRecordWriters::setParentChain(List list, const QString& fullName) {
                 if (entryId < 0)
                     noCurrentRecord();
                 info = list == List::Names ? customerInfo_.get() : serviceItemInfo_.get();
-                parentColumn = 1;
-                info->lookup(0).bindInt(1, entryId);
-                if (!info->find(0))
+                parentColumn = list == List::Names ? int(ciParent) : int(siParent);
+                info->lookup(infoKey).bindInt(1, entryId);
+                if (!info->find(infoKey))
                     noCurrentRecord();
             }
             info->clear();

@@ -75,7 +75,6 @@ private:
     qint64 writeListRow(List list, const QString& fullName, bool* changedList, int newType);
     bool writeName(const NameKind& kind, const QString& fullName);
     void writeContact(qint64 nameId, bool withAltContact);
-    void reportError(const QString& fullName, int number, const QString& description) const;
     void setParentChain(List list, const QString& fullName);
     qint64 idByName(List list, const QString& name);
     std::pair<qint32, int> parentLink(List list, const QString& fullName);
