@@ -60,6 +60,21 @@ bool hasRows(const QString& name) {
     return any;
 }
 
+// Whether a selection of the program's own gives a row.
+bool anyRow(const QString& sql) {
+    dao::Statement statement = PrepareStatement(sql);
+    bool any = false;
+    try {
+        dao::ForwardReader rows = statement.query();
+        any = rows.next();
+        rows.close();
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
+    }
+    statement.close();
+    return any;
+}
+
 int recordCount(const QString& name) {
     dao::Recordset rs = GetRecordSet(name, dao::dbOpenTable);
     const int n = rs.RecordCount();
@@ -77,17 +92,29 @@ struct ListInfo {
     const char* idColumn;   // of the list's query and of its candidates
     const char* seenQuery;  // marks one entry seen ("PID")
     bool hierarchical;
+    const char* anyUnseen; // gives a row when an entry (not "<None>") was not seen on import
 };
 
 // In the order the clean-up handles them.
 const ListInfo kCleanupLists[] = {
-    {"Customer:Jobs", "Cust:Jobs In Use Not Seen On Import", "Name ID", "Name By ID = Seen On Import", true},
-    {"Employees", "Employees In Use Not Seen On Import", "Name ID", "Name By ID = Seen On Import", false},
-    {"Vendors", "Vendors In Use Not Seen On Import", "Name ID", "Name By ID = Seen On Import", false},
-    {"Other Names", "Other Names In Use Not Seen On Import", "Name ID", "Name By ID = Seen On Import", false},
+    {"Customer:Jobs", "Cust:Jobs In Use Not Seen On Import", "Name ID", "Name By ID = Seen On Import", true,
+     "SELECT 1 FROM \"Names\" WHERE \"Type\" = 0 AND IFNULL(\"SeenOnImport\", 0) = 0 "
+     "AND \"NameStr\" IS NOT '<None>' LIMIT 1"},
+    {"Employees", "Employees In Use Not Seen On Import", "Name ID", "Name By ID = Seen On Import", false,
+     "SELECT 1 FROM \"Names\" WHERE \"Type\" = 1 AND IFNULL(\"SeenOnImport\", 0) = 0 "
+     "AND \"NameStr\" IS NOT '<None>' LIMIT 1"},
+    {"Vendors", "Vendors In Use Not Seen On Import", "Name ID", "Name By ID = Seen On Import", false,
+     "SELECT 1 FROM \"Names\" WHERE \"Type\" = 2 AND IFNULL(\"SeenOnImport\", 0) = 0 "
+     "AND \"NameStr\" IS NOT '<None>' LIMIT 1"},
+    {"Other Names", "Other Names In Use Not Seen On Import", "Name ID", "Name By ID = Seen On Import", false,
+     "SELECT 1 FROM \"Names\" WHERE \"Type\" = 3 AND IFNULL(\"SeenOnImport\", 0) = 0 "
+     "AND \"NameStr\" IS NOT '<None>' LIMIT 1"},
     {"Service Items", "Service Items In Use Not Seen On Import", "Item ID", "Item By ID = Seen On Import",
-     true},
-    {"Classes", "Classes In Use Not Seen On Import", "ID", "Class By ID = Seen On Import", true},
+     true,
+     "SELECT 1 FROM \"Items\" WHERE IFNULL(\"SeenOnImport\", 0) = 0 AND \"Name\" IS NOT '<None>' LIMIT 1"},
+    {"Classes", "Classes In Use Not Seen On Import", "ID", "Class By ID = Seen On Import", true,
+     "SELECT 1 FROM \"Classes\" WHERE IFNULL(\"SeenOnImport\", 0) = 0 AND \"Name\" IS NOT '<None>' "
+     "LIMIT 1"},
 };
 
 const ListInfo* listInfo(const QString& listName) {
@@ -599,6 +626,10 @@ bool ListImport::ResolveUnseenEntries(const QString& listName) {
     // A list none of whose entries came in this file is left alone.
     const QString candidatesQuery = listName + QStringLiteral(" Seen On Import");
     if (!hasRows(candidatesQuery))
+        return true;
+    // Every entry came in the file: nobody is asked and nothing is deleted, so the queries that
+    // would look for those entries, each a pass over the list, are not run.
+    if (!anyRow(QString::fromLatin1(info->anyUnseen)))
         return true;
     // The entries asked about, read first: a replacement changes what the query would give.
     struct Entry {
