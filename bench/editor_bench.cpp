@@ -213,7 +213,9 @@ public:
 
 class SilentMessages : public platform::MessageService {
 public:
-    int show(const QString&, int buttons, const QString&) override { return platform::defaultAnswer(buttons); }
+    int show(const QString&, int buttons, const QString&) override {
+        return platform::defaultAnswer(buttons);
+    }
 };
 
 // A new timer file into which the generated list file has been imported, made once.
