@@ -1,17 +1,23 @@
 // The activity editor on a timer file whose four lists hold 65,500 entries each: loading it as
 // opening the file does (the editor built, its recordsets opened, its four lists filled behind the
 // loading window), showing an activity (each list finds the activity's entry), and finding a
-// list's "<None>" entry in a "Names" table of 131,000 rows.
+// list's "<None>" entry in a "Names" table of 131,000 rows. Also the editor's lists refilled after
+// a whole list import (six lists of 65,500 records) into a new file, as the import window asks
+// once the import has committed.
 
 #include "activities/editact.h"
 #include "bench_data.h"
+#include "interchange/listimport.h"
+#include "platform/messages.h"
 #include "platform/oledate.h"
 #include "store/shared.h"
 #include "store/state.h"
+#include "tlx_generator.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QFile>
 #include <QLineEdit>
 
 #include <benchmark/benchmark.h>
@@ -194,6 +200,72 @@ void BM_NewFileTest65500(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NewFileTest65500)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Nothing is asked: every entry is in the file.
+class NoQuestions : public interchange::ImportQuestions {
+public:
+    MergeAnswer askUnseenEntry(const QString&, const QString&, qint32, const dao::Recordset&,
+                               qint32*) override {
+        return KeepAll;
+    }
+    qint32 askReplacementName(int, const QString&, const dao::Recordset&) override { return -1; }
+};
+
+class SilentMessages : public platform::MessageService {
+public:
+    int show(const QString&, int buttons, const QString&) override {
+        return platform::defaultAnswer(buttons);
+    }
+};
+
+// A new timer file into which the generated list file has been imported, made once.
+QString importedFile() {
+    static const QString path = [] {
+        const QString listFile = bench::workDir().filePath(QStringLiteral("lists65500.tlx"));
+        bench::writeListFile(listFile, kListSize);
+        const QString target = bench::workDir().filePath(QStringLiteral("Imported65500.tdb"));
+        if (!QFile::copy(bench::templatePath(), target))
+            throw std::runtime_error("cannot copy the template");
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        App().TimerFilePath = target;
+        App().TimerDB = dao::DBEngine::Workspaces(0).OpenDatabase(target, true);
+        App().TimerFileOpen = true;
+        SilentMessages messages;
+        platform::MessageService::install(&messages);
+        NoQuestions questions;
+        interchange::ListImport run(questions, nullptr);
+        const bool committed = run.RunImport(listFile) == interchange::ListImport::Result::Committed;
+        platform::MessageService::install(nullptr);
+        App().TimerFileOpen = false;
+        App().TimerDB.Close();
+        if (!committed)
+            throw std::runtime_error("the import failed");
+        return target;
+    }();
+    return path;
+}
+
+// The editor's four lists refilled from the file an import has just filled (196,500 names in the
+// first list, 65,500 entries in each of the others), as the import's reload does.
+void BM_ReloadEditorListsAfterImport(benchmark::State& state) {
+    const QString path = importedFile();
+    App().TimerFilePath = path;
+    App().TimerDB = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
+    App().TimerFileOpen = true;
+    {
+        StoppedClock clock;
+        EditActModal editor(clock);
+        for (auto _ : state) {
+            editor.LoadEditActModalCombos();
+            auto* names = editor.findChild<QComboBox*>(QStringLiteral("Combo0"));
+            if (!names || names->count() < 3 * kListSize)
+                state.SkipWithError("the names are not all in the list");
+        }
+    }
+    App().TimerFileOpen = false;
+    App().TimerDB.Close();
+}
+BENCHMARK(BM_ReloadEditorListsAfterImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

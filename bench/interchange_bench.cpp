@@ -9,6 +9,11 @@
 //   interchange_bench import [perList]     the whole import (reading, writers, placeholder rows,
 //                                          clean-up with nothing to ask, commit) into an empty file
 //                                          and again into the filled one, beside the bare load
+//
+// Every timed pass reports its wall time and the processor time of the process (others share the
+// machine, so the processor time is the steadier figure), and both ratios to its baseline. The
+// second writer pass starts as an import does, with no entry seen: every list row is written
+// again, its info rows only where a value changed; the baseline writes every column of every row.
 
 #include "interchange/listimport.h"
 #include "interchange/listwriters.h"
@@ -31,6 +36,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <stdexcept>
 
@@ -380,11 +386,38 @@ QString copyOf(const QTemporaryDir& dir, const QString& name) {
     return path;
 }
 
-double timed(const std::function<void()>& run) {
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Wall and processor time of a run: others share the machine, so the processor time is the
+// steadier figure.
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+Timing timed(const std::function<void()>& run) {
     QElapsedTimer t;
+    const double cpu = cpuSeconds();
     t.start();
     run();
-    return t.nsecsElapsed() / 1e9;
+    return {t.nsecsElapsed() / 1e9, cpuSeconds() - cpu};
+}
+
+// "1.23 s (cpu 1.10 s)"
+QByteArray seconds(const Timing& t) {
+    return QStringLiteral("%1 s (cpu %2 s)").arg(t.wall, 0, 'f', 2).arg(t.cpu, 0, 'f', 2).toUtf8();
+}
+
+// The ratio of two runs, by wall time and by processor time.
+QByteArray ratio(const Timing& t, const Timing& base) {
+    return QStringLiteral("%1x, cpu %2x")
+        .arg(t.wall / base.wall, 0, 'f', 2)
+        .arg(t.cpu / base.cpu, 0, 'f', 2)
+        .toUtf8();
 }
 
 int writeBench(int perList, bool insertOnly) {
@@ -393,25 +426,31 @@ int writeBench(int perList, bool insertOnly) {
     bench::writeListFile(listFile, perList);
 
     const QString baseDb = copyOf(dir, QStringLiteral("Baseline.tdb"));
-    const double baseInsert = timed([&] { baselinePass(listFile, baseDb, false); });
-    const double baseUpdate = insertOnly ? 0 : timed([&] { baselinePass(listFile, baseDb, true); });
+    const Timing baseInsert = timed([&] { baselinePass(listFile, baseDb, false); });
+    const Timing baseUpdate = insertOnly ? Timing() : timed([&] { baselinePass(listFile, baseDb, true); });
 
     const QString target = copyOf(dir, QStringLiteral("Writers.tdb"));
     App().TimerFilePath = target;
     App().TimerDB = dao::DBEngine::Workspaces(0).OpenDatabase(target, true);
     App().TimerFileOpen = true;
     qint64 records = 0;
-    const double insert = timed([&] { records = writerPass(listFile); });
-    double edit = 0;
-    if (!insertOnly)
+    const Timing insert = timed([&] { records = writerPass(listFile); });
+    Timing edit;
+    if (!insertOnly) {
+        // As an import starts: no entry is seen yet, so every list row is written again.
+        for (const char* q :
+             {"Names Seen On Import = No", "Items Seen On Import = No", "Classes Seen On Import = No"})
+            App().TimerDB.QueryDefs(QString::fromLatin1(q)).Execute();
         edit = timed([&] { writerPass(listFile); });
+    }
     App().TimerDB.Close();
 
-    std::printf("write %d per list (%lld records): into an empty file %.2f s (baseline %.2f s, %.2fx)",
-                perList, static_cast<long long>(records), insert, baseInsert, insert / baseInsert);
+    std::printf("write %d per list (%lld records): into an empty file %s (baseline %s; %s)", perList,
+                static_cast<long long>(records), seconds(insert).constData(), seconds(baseInsert).constData(),
+                ratio(insert, baseInsert).constData());
     if (!insertOnly)
-        std::printf("; every record found and edited %.2f s (baseline %.2f s, %.2fx)", edit, baseUpdate,
-                    edit / baseUpdate);
+        std::printf("; every record found and edited %s (baseline %s; %s)", seconds(edit).constData(),
+                    seconds(baseUpdate).constData(), ratio(edit, baseUpdate).constData());
     std::printf("\n");
     return 0;
 }
@@ -440,8 +479,8 @@ int importBench(int perList) {
     const QString listFile = dir.filePath(QStringLiteral("lists.tlx"));
     bench::writeListFile(listFile, perList);
     const QString baseDb = copyOf(dir, QStringLiteral("Baseline.tdb"));
-    const double baseInsert = timed([&] { baselinePass(listFile, baseDb, false); });
-    const double baseUpdate = timed([&] { baselinePass(listFile, baseDb, true); });
+    const Timing baseInsert = timed([&] { baselinePass(listFile, baseDb, false); });
+    const Timing baseUpdate = timed([&] { baselinePass(listFile, baseDb, true); });
 
     SilentMessages messages;
     platform::MessageService::install(&messages);
@@ -450,8 +489,8 @@ int importBench(int perList) {
     App().TimerDB = dao::DBEngine::Workspaces(0).OpenDatabase(target, true);
     App().TimerFileOpen = true;
     NoQuestions questions;
-    double times[2] = {0, 0};
-    for (double& t : times) {
+    Timing times[2];
+    for (Timing& t : times) {
         interchange::ListImport run(questions, nullptr);
         interchange::ListImport::Result result{};
         t = timed([&] { result = run.RunImport(listFile); });
@@ -460,10 +499,11 @@ int importBench(int perList) {
     }
     App().TimerDB.Close();
     platform::MessageService::install(nullptr);
-    std::printf(
-        "import %d per list: into an empty file %.2f s (bare load %.2f s, %.2fx); again into the filled "
-        "file %.2f s (bare load %.2f s, %.2fx)\n",
-        perList, times[0], baseInsert, times[0] / baseInsert, times[1], baseUpdate, times[1] / baseUpdate);
+    std::printf("import %d per list: into an empty file %s (bare load %s; %s); again into the filled file %s "
+                "(bare load %s; %s)\n",
+                perList, seconds(times[0]).constData(), seconds(baseInsert).constData(),
+                ratio(times[0], baseInsert).constData(), seconds(times[1]).constData(),
+                seconds(baseUpdate).constData(), ratio(times[1], baseUpdate).constData());
     return 0;
 }
 

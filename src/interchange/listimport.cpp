@@ -44,6 +44,37 @@ void execute(const QString& name, std::initializer_list<std::pair<const char*, q
     q.Close();
 }
 
+// Whether a stored query gives any row: read forward to its first row only, where a recordset
+// would hold every row of a list.
+bool hasRows(const QString& name) {
+    dao::QueryDef q = GetQueryDef(name);
+    bool any = false;
+    try {
+        dao::ForwardReader rows = q.OpenForwardOnly();
+        any = rows.next();
+        rows.close();
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
+    }
+    q.Close();
+    return any;
+}
+
+// Whether a selection of the program's own gives a row.
+bool anyRow(const QString& sql) {
+    dao::Statement statement = PrepareStatement(sql);
+    bool any = false;
+    try {
+        dao::ForwardReader rows = statement.query();
+        any = rows.next();
+        rows.close();
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
+    }
+    statement.close();
+    return any;
+}
+
 int recordCount(const QString& name) {
     dao::Recordset rs = GetRecordSet(name, dao::dbOpenTable);
     const int n = rs.RecordCount();
@@ -61,17 +92,29 @@ struct ListInfo {
     const char* idColumn;   // of the list's query and of its candidates
     const char* seenQuery;  // marks one entry seen ("PID")
     bool hierarchical;
+    const char* anyUnseen; // gives a row when an entry (not "<None>") was not seen on import
 };
 
 // In the order the clean-up handles them.
 const ListInfo kCleanupLists[] = {
-    {"Customer:Jobs", "Cust:Jobs In Use Not Seen On Import", "Name ID", "Name By ID = Seen On Import", true},
-    {"Employees", "Employees In Use Not Seen On Import", "Name ID", "Name By ID = Seen On Import", false},
-    {"Vendors", "Vendors In Use Not Seen On Import", "Name ID", "Name By ID = Seen On Import", false},
-    {"Other Names", "Other Names In Use Not Seen On Import", "Name ID", "Name By ID = Seen On Import", false},
+    {"Customer:Jobs", "Cust:Jobs In Use Not Seen On Import", "Name ID", "Name By ID = Seen On Import", true,
+     "SELECT 1 FROM \"Names\" WHERE \"Type\" = 0 AND IFNULL(\"SeenOnImport\", 0) = 0 "
+     "AND \"NameStr\" IS NOT '<None>' LIMIT 1"},
+    {"Employees", "Employees In Use Not Seen On Import", "Name ID", "Name By ID = Seen On Import", false,
+     "SELECT 1 FROM \"Names\" WHERE \"Type\" = 1 AND IFNULL(\"SeenOnImport\", 0) = 0 "
+     "AND \"NameStr\" IS NOT '<None>' LIMIT 1"},
+    {"Vendors", "Vendors In Use Not Seen On Import", "Name ID", "Name By ID = Seen On Import", false,
+     "SELECT 1 FROM \"Names\" WHERE \"Type\" = 2 AND IFNULL(\"SeenOnImport\", 0) = 0 "
+     "AND \"NameStr\" IS NOT '<None>' LIMIT 1"},
+    {"Other Names", "Other Names In Use Not Seen On Import", "Name ID", "Name By ID = Seen On Import", false,
+     "SELECT 1 FROM \"Names\" WHERE \"Type\" = 3 AND IFNULL(\"SeenOnImport\", 0) = 0 "
+     "AND \"NameStr\" IS NOT '<None>' LIMIT 1"},
     {"Service Items", "Service Items In Use Not Seen On Import", "Item ID", "Item By ID = Seen On Import",
-     true},
-    {"Classes", "Classes In Use Not Seen On Import", "ID", "Class By ID = Seen On Import", true},
+     true,
+     "SELECT 1 FROM \"Items\" WHERE IFNULL(\"SeenOnImport\", 0) = 0 AND \"Name\" IS NOT '<None>' LIMIT 1"},
+    {"Classes", "Classes In Use Not Seen On Import", "ID", "Class By ID = Seen On Import", true,
+     "SELECT 1 FROM \"Classes\" WHERE IFNULL(\"SeenOnImport\", 0) = 0 AND \"Name\" IS NOT '<None>' "
+     "LIMIT 1"},
 };
 
 const ListInfo* listInfo(const QString& listName) {
@@ -241,10 +284,7 @@ bool ListImport::reconcile() {
                            QStringLiteral("NewNameID")) ||
         cancel_)
         return false;
-    dao::Recordset names =
-        GetRecordSet(QStringLiteral("Employees Vendors And Other Names"), dao::dbOpenDynaset);
-    const bool haveNames = names.RecordCount() > 0;
-    names.Close();
+    const bool haveNames = hasRows(QStringLiteral("Employees Vendors And Other Names"));
     if (!haveNames)
         ShowMsg(res(7577));
     return haveNames;
@@ -267,6 +307,7 @@ bool ListImport::ReadImportFile(const QString& path) {
     file_ = &file;
     accepted_ = 0;
     inGroup_ = false;
+    limit_ = listLimit();
     limitHit_ = {};
     struct Reset {
         ListImport* run;
@@ -395,7 +436,7 @@ bool ListImport::dispatchRow() {
 // file already has in the timer file is always written, so that a full list can be imported again.
 bool ListImport::importRecord(ListIndex list, const QString& fullName) {
     const auto i = static_cast<size_t>(list);
-    const qint64 limit = listLimit();
+    const qint64 limit = limit_;
     ListRecordWriters::List table = ListRecordWriters::List::Names;
     if (list == ServiceItems)
         table = ListRecordWriters::List::Items;
@@ -406,8 +447,8 @@ bool ListImport::importRecord(ListIndex list, const QString& fullName) {
         if (writers_->FindCurrentRow(table, fullName)) {
             // Written in place; a name that comes from another list takes one more row here.
             const int type = nameType(list);
-            knownAddsRow = type >= 0 && writers_->foundValue(table, QStringLiteral("Type")).isValid() &&
-                           writers_->foundValue(table, QStringLiteral("Type")).toInt() != type;
+            const std::optional<int> foundType = writers_->foundType(table);
+            knownAddsRow = type >= 0 && foundType && *foundType != type;
         } else {
             if (!boundExact_[i]) {
                 bound_[i] = recordCount(QString::fromLatin1(kLimits[list].limitTable));
@@ -582,12 +623,14 @@ bool ListImport::ResolveUnseenEntries(const QString& listName) {
     const ListInfo* info = listInfo(listName);
     if (!info)
         return false;
-    dao::Recordset candidates =
-        GetRecordSet(listName + QStringLiteral(" Seen On Import"), dao::dbOpenDynaset);
-    if (candidates.RecordCount() <= 0) {
-        candidates.Close();
+    // A list none of whose entries came in this file is left alone.
+    const QString candidatesQuery = listName + QStringLiteral(" Seen On Import");
+    if (!hasRows(candidatesQuery))
         return true;
-    }
+    // Every entry came in the file: nobody is asked and nothing is deleted, so the queries that
+    // would look for those entries, each a pass over the list, are not run.
+    if (!anyRow(QString::fromLatin1(info->anyUnseen)))
+        return true;
     // The entries asked about, read first: a replacement changes what the query would give.
     struct Entry {
         qint32 id;
@@ -603,12 +646,17 @@ bool ListImport::ResolveUnseenEntries(const QString& listName) {
         }
         inUse.Close();
     }
+    // The candidates are opened at the first question, before anything of the list has changed:
+    // reading them all costs more than the whole clean-up of a list nobody is asked about.
+    dao::Recordset candidates;
     bool keepAll = false;
     for (const Entry& entry : entries) {
         if (keepAll) {
             KeepEntry(listName, entry.id);
             continue;
         }
+        if (!candidates.isOpen())
+            candidates = GetRecordSet(candidatesQuery, dao::dbOpenDynaset);
         qint32 replacement = -1;
         const ImportQuestions::MergeAnswer answer =
             questions_.askUnseenEntry(listName, entry.name, entry.id, candidates, &replacement);
@@ -621,7 +669,8 @@ bool ListImport::ResolveUnseenEntries(const QString& listName) {
             KeepEntry(listName, entry.id);
             break;
         case ImportQuestions::Cancel:
-            candidates.Close();
+            if (candidates.isOpen())
+                candidates.Close();
             cancel_ = true;
             return true;
         case ImportQuestions::Replace:
@@ -629,7 +678,8 @@ bool ListImport::ResolveUnseenEntries(const QString& listName) {
             break;
         }
     }
-    candidates.Close();
+    if (candidates.isOpen())
+        candidates.Close();
     execute(QStringLiteral("Delete ") + listName + QStringLiteral(" Not Seen On Import"));
     return true;
 }

@@ -95,6 +95,7 @@ private:
     bool cancel_ = false;
     bool inGroup_ = false;
     int accepted_ = 0;
+    qint64 limit_ = 0; // listLimit() for this run
     // Per list: an upper bound of the rows of its limit table, exact while boundExact_.
     std::array<qint64, ListCount> bound_{};
     std::array<bool, ListCount> boundExact_{};

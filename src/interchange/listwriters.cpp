@@ -9,53 +9,769 @@
 #include "store/shared.h"
 
 #include <QDate>
+#include <QHash>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace interchange {
 
 namespace {
 
-const QString kID = QStringLiteral("ID");
-const QString kNameID = QStringLiteral("Name ID");
-const QString kParent = QStringLiteral("Parent");
-const QString kIndentLevel = QStringLiteral("Indent Level");
-const QString kSeenOnImport = QStringLiteral("SeenOnImport");
-const QString kPrimaryKey = QStringLiteral("PrimaryKey");
-const QString kRecNumIndex = QStringLiteral("RecNum & DelCount");
 const QString kColon = QStringLiteral(":");
 constexpr int kTrue = -1;
 
 enum NameType { custJobType = 0, employeeType = 1, vendorType = 2, otherNameType = 3 };
 
-dao::Recordset openIndexed(const QString& table, const QString& index) {
-    dao::Recordset rs = GetRecordSet(table, dao::dbOpenTable);
-    rs.setIndex(index);
-    return rs;
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
 dao::QueryDef query(const char* name) {
     return GetQueryDef(QString::fromLatin1(name));
 }
 
-void runDelete(dao::QueryDef& q, qint32 nameId) {
+void runDelete(dao::QueryDef& q, qint64 nameId) {
     q.setParameter(QStringLiteral("NameID"), nameId);
     q.Execute();
 }
 
-// Sets Parent and Indent Level on the current row, writing only when they differ.
-void linkRow(dao::Recordset& rs, qint32 parentId, int level) {
-    if (rs.value(kParent).toInt() == parentId && rs.value(kIndentLevel).toInt() == level &&
-        !rs.value(kParent).isNull() && !rs.value(kIndentLevel).isNull())
-        return;
-    rs.Edit();
-    rs.setValue(kParent, parentId);
-    rs.setValue(kIndentLevel, level);
-    rs.Update();
+// The message of a record that could not be written: its full name, the error number and text.
+void reportError(const QString& fullName, int number, const QString& description) {
+    ShowMsg(fullName + LoadResString(7530) + QString::number(number) + QStringLiteral(" - ") + description);
+}
+
+[[noreturn]] void noCurrentRecord() {
+    throw dao::DbError(dao::errNoCurrentRecord, QStringLiteral("No current record."));
 }
 
 } // namespace
+
+// One table the writers fill: the columns they write, the row a lookup found with its stored
+// values, and the statements, prepared once (the lookups) or once per set of columns written (the
+// inserts and updates). A value is checked as a recordset checks a field's value, so that a text
+// too wide for its column fails with the same error.
+class ListRecordWriters::Table {
+public:
+    Table(const QString& name, const QStringList& columns) : name_(name) {
+        const dao::TableDef def = GetTableDef(name);
+        for (const QString& column : columns) {
+            const auto field = std::find_if(def.fields.begin(), def.fields.end(),
+                                            [&](const dao::FieldInfo& f) { return f.name == column; });
+            if (field == def.fields.end())
+                throw dao::DbError(dao::errItemNotFound,
+                                   QStringLiteral("Item not found in this collection (%1).").arg(column));
+            columns_.push_back({field->name, field->type, field->size});
+            selectList_ += QStringLiteral(", ") + quoted(column);
+        }
+        values_.resize(columns_.size());
+        stored_.resize(columns_.size());
+    }
+
+    // Prepares "SELECT ID, <columns> FROM <table> WHERE <condition> LIMIT 1"; answers its number.
+    int addLookup(const QString& condition) {
+        lookups_.push_back(PrepareStatement(
+            QStringLiteral("SELECT \"ID\"") + selectList_ + QStringLiteral(" FROM ") + quoted(name_) +
+            QStringLiteral(" WHERE ") + condition + QStringLiteral(" LIMIT 1")));
+        return static_cast<int>(lookups_.size()) - 1;
+    }
+    dao::Statement& lookup(int n) { return lookups_[static_cast<size_t>(n)]; }
+
+    // Runs a lookup with the values bound to it; true, with the row's values kept, when it found one.
+    bool find(int n) {
+        dao::ForwardReader row = lookup(n).query();
+        foundId_ = -1;
+        if (!row.next())
+            return false;
+        foundId_ = row.toInt(0);
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            const int c = static_cast<int>(i) + 1;
+            Stored& s = stored_[i];
+            s.null = row.isNull(c);
+            if (s.null)
+                continue;
+            if (isText(columns_[i]))
+                s.text = row.utf8(c).toByteArray();
+            else {
+                s.whole = row.toInt(c);
+                s.real = row.toDouble(c);
+            }
+        }
+        row.close();
+        return true;
+    }
+    qint64 foundId() const { return foundId_; }
+    std::optional<qint64> storedWhole(int column) const {
+        const Stored& s = stored_[static_cast<size_t>(column)];
+        if (s.null)
+            return std::nullopt;
+        return s.whole;
+    }
+
+    // Forgets the values set for the last row.
+    void clear() {
+        for (Value& v : values_)
+            v.set = false;
+    }
+    void setText(int column, const QString& value) {
+        const Column& c = columns_[static_cast<size_t>(column)];
+        if (!isText(c))
+            throw dao::DbError(dao::errConversion,
+                               QStringLiteral("Data type conversion error (field '%1').").arg(c.name));
+        if (c.type == dao::FieldType::Text && c.width > 0 && value.size() > c.width)
+            throw dao::DbError(dao::errFieldTooSmall,
+                               QStringLiteral("The field '%1' is too small to accept the amount of data you "
+                                              "attempted to add (%2 characters, at most %3).")
+                                   .arg(c.name)
+                                   .arg(value.size())
+                                   .arg(c.width));
+        Value& v = values_[static_cast<size_t>(column)];
+        v.set = true;
+        v.text = value.toUtf8();
+    }
+    void setWhole(int column, qint64 value) {
+        const Column& c = columns_[static_cast<size_t>(column)];
+        qint64 low = std::numeric_limits<qint32>::min();
+        qint64 high = std::numeric_limits<qint32>::max();
+        switch (c.type) {
+        case dao::FieldType::Boolean:
+            value = value != 0 ? kTrue : 0;
+            break;
+        case dao::FieldType::Integer:
+            low = -32768;
+            high = 32767;
+            break;
+        case dao::FieldType::Long:
+            break;
+        default:
+            throw dao::DbError(dao::errConversion,
+                               QStringLiteral("Data type conversion error (field '%1').").arg(c.name));
+        }
+        if (value < low || value > high)
+            throw dao::DbError(dao::errNumericOverflow,
+                               QStringLiteral("Numeric field overflow (field '%1').").arg(c.name));
+        Value& v = values_[static_cast<size_t>(column)];
+        v.set = true;
+        v.whole = value;
+    }
+    void setReal(int column, double value) {
+        const Column& c = columns_[static_cast<size_t>(column)];
+        if (c.type != dao::FieldType::Double && c.type != dao::FieldType::Date)
+            throw dao::DbError(dao::errConversion,
+                               QStringLiteral("Data type conversion error (field '%1').").arg(c.name));
+        Value& v = values_[static_cast<size_t>(column)];
+        v.set = true;
+        v.real = value;
+    }
+
+    // Adds a row of the values set; answers its ID.
+    qint64 insert() {
+        quint64 mask = 0;
+        for (size_t i = 0; i < values_.size(); ++i)
+            if (values_[i].set)
+                mask |= quint64(1) << i;
+        dao::Statement& s = statement(inserts_, mask, [&] {
+            QStringList names, marks;
+            for (size_t i = 0; i < columns_.size(); ++i)
+                if (mask & (quint64(1) << i)) {
+                    names << quoted(columns_[i].name);
+                    marks << QStringLiteral("?%1").arg(marks.size() + 1);
+                }
+            return QStringLiteral("INSERT INTO ") + quoted(name_) + QStringLiteral(" (") +
+                   names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                   marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        });
+        bind(s, mask);
+        s.exec();
+        foundId_ = s.lastInsertId();
+        return foundId_;
+    }
+
+    // Writes the values set that differ from those of the row found; false when none did.
+    bool update() {
+        quint64 mask = 0;
+        for (size_t i = 0; i < values_.size(); ++i)
+            if (values_[i].set && differs(i))
+                mask |= quint64(1) << i;
+        if (mask == 0)
+            return false;
+        // Each set of changed columns has its statement; a file that changes many different sets
+        // writes every column it sets past the first few dozen.
+        if (!updates_.contains(mask) && updates_.size() >= kMaxStatements) {
+            mask = 0;
+            for (size_t i = 0; i < values_.size(); ++i)
+                if (values_[i].set)
+                    mask |= quint64(1) << i;
+        }
+        dao::Statement& s = statement(updates_, mask, [&] {
+            QStringList sets;
+            for (size_t i = 0; i < columns_.size(); ++i)
+                if (mask & (quint64(1) << i))
+                    sets << quoted(columns_[i].name) + QStringLiteral("=?%1").arg(sets.size() + 1);
+            return QStringLiteral("UPDATE ") + quoted(name_) + QStringLiteral(" SET ") +
+                   sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE \"ID\"=?%1").arg(sets.size() + 1);
+        });
+        s.bindInt(bind(s, mask) + 1, foundId_);
+        s.exec();
+        return true;
+    }
+
+private:
+    struct Column {
+        QString name;
+        dao::FieldType type;
+        int width;
+    };
+    struct Value {
+        bool set = false;
+        qint64 whole = 0;
+        double real = 0;
+        QByteArray text;
+    };
+    struct Stored {
+        bool null = true;
+        qint64 whole = 0;
+        double real = 0;
+        QByteArray text;
+    };
+    static constexpr qsizetype kMaxStatements = 32;
+
+    static bool isText(const Column& c) {
+        return c.type == dao::FieldType::Text || c.type == dao::FieldType::Memo;
+    }
+    static bool isReal(const Column& c) {
+        return c.type == dao::FieldType::Double || c.type == dao::FieldType::Date;
+    }
+
+    bool differs(size_t i) const {
+        const Stored& s = stored_[i];
+        const Value& v = values_[i];
+        if (s.null)
+            return true;
+        if (isText(columns_[i]))
+            return s.text != v.text;
+        if (isReal(columns_[i]))
+            return s.real != v.real;
+        return s.whole != v.whole || s.real != static_cast<double>(v.whole);
+    }
+
+    // Binds the values of the columns in mask to ?1, ?2, ...; answers how many.
+    int bind(dao::Statement& s, quint64 mask) {
+        int n = 0;
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            if (!(mask & (quint64(1) << i)))
+                continue;
+            const Value& v = values_[i];
+            ++n;
+            if (isText(columns_[i]))
+                s.bindUtf8(n, v.text);
+            else if (isReal(columns_[i]))
+                s.bindDouble(n, v.real);
+            else
+                s.bindInt(n, v.whole);
+        }
+        return n;
+    }
+
+    template <typename MakeSql>
+    dao::Statement& statement(QHash<quint64, dao::Statement>& cache, quint64 mask, MakeSql makeSql) {
+        auto it = cache.find(mask);
+        if (it == cache.end())
+            it = cache.insert(mask, PrepareStatement(makeSql()));
+        return it.value();
+    }
+
+    QString name_;
+    QString selectList_;
+    std::vector<Column> columns_;
+    std::vector<Value> values_;
+    std::vector<Stored> stored_;
+    std::vector<dao::Statement> lookups_;
+    QHash<quint64, dao::Statement> inserts_;
+    QHash<quint64, dao::Statement> updates_;
+    qint64 foundId_ = -1;
+};
+
+namespace {
+
+// The columns of the three list tables, in the order the writers set them.
+enum NamesColumn {
+    nRefNum,
+    nDelCount,
+    nTimeStamp,
+    nSeen,
+    nType,
+    nNameStr,
+    nUnQualName,
+    nAddr1,
+    nPhone = nAddr1 + 5,
+    nSalutation,
+    nFirst,
+    nMidInitial,
+    nLast
+};
+const QStringList kNamesColumns = {"RefNum",     "DelCount",   "TimeStamp", "SeenOnImport", "Type",
+                                   "NameStr",    "UnQualName", "Addr1",     "Addr2",        "Addr3",
+                                   "Addr4",      "Addr5",      "Phone",     "Salutation",   "First",
+                                   "MidInitial", "Last"};
+// Items and Classes share their first columns: the list fields, then the name.
+enum ListColumn { lRefNum, lDelCount, lTimeStamp, lSeen, lName, lUnQualName, lType, lDesc };
+const QStringList kItemsColumns = {"RefNum", "DelCount",   "TimeStamp", "SeenOnImport",
+                                   "Name",   "UnQualName", "Type",      "Desc"};
+enum ClassColumn { cParent = lUnQualName + 1, cIndentLevel };
+const QStringList kClassesColumns = {"RefNum", "DelCount",   "TimeStamp", "SeenOnImport",
+                                     "Name",   "UnQualName", "Parent",    "Indent Level"};
+// The lookups every list table has, in this order.
+enum ListLookup { byRef, byName };
+// The info tables: their key (the entry's ID, or the "Customer Info" ID for "Job Info"), then the
+// columns the writers fill, in the order of the constructor's lists.
+enum InfoColumn { infoKey = 0 };
+enum CustomerInfoColumn { ciParent = 1, ciIndentLevel, ciSAddr1, ciCustType = ciSAddr1 + 5, ciWasOther };
+enum JobInfoColumn { jiJobDesc = 1, jiJobType, jiJobStatus, jiJobStart, jiJobProjEnd, jiJobEnd };
+enum ContactInfoColumn { coAltPhone = 1, coFax, coContact, coAltContact, coCompanyName };
+enum VendorInfoColumn { viVendType = 1, viTaxId };
+enum OtherNameInfoColumn { onWasCustJob = 1 };
+enum ServiceItemInfoColumn { siParent = 1, siIndentLevel };
+
+} // namespace
+
+// The name lists other than customers:jobs differ only in these: their "Type", whether their rows
+// have an address and which, their info table with the file's columns it takes, the flag their info
+// row gets when the name came from another list, and their contact row.
+struct ListRecordWriters::NameKind {
+    int type;
+    QString (*address)(int); // the file's address columns; none for names without an address
+    std::unique_ptr<Table> ListRecordWriters::*info;
+    std::vector<std::pair<int, QString>> infoColumns; // info table column number, file column
+    int flagColumn;                                   // -1 for none
+    enum { noContact, contact, contactWithAlt } contactRow;
+};
+
+ListRecordWriters::ListRecordWriters(CTLXFile& file) : file_(file) {
+    auto listTable = [&](const QString& name, const QStringList& columns, const QString& nameColumn) {
+        auto t = std::make_unique<Table>(name, columns);
+        // As a Seek on the indexes finds them: the first row of equal keys in key order.
+        t->addLookup(
+            QStringLiteral("\"RefNum\"=?1 AND \"DelCount\"=?2 ORDER BY \"RefNum\",\"DelCount\",rowid"));
+        t->addLookup(quoted(nameColumn) + QStringLiteral("=?1 ORDER BY ") + quoted(nameColumn) +
+                     QStringLiteral(",rowid"));
+        return t;
+    };
+    names_ = listTable(QStringLiteral("Names"), kNamesColumns, QStringLiteral("NameStr"));
+    items_ = listTable(QStringLiteral("Items"), kItemsColumns, QStringLiteral("Name"));
+    classes_ = listTable(QStringLiteral("Classes"), kClassesColumns, QStringLiteral("Name"));
+    const std::pair<const char*, const char*> idQueries[] = {
+        {"Names", "NameStr"}, {"Items", "Name"}, {"Classes", "Name"}};
+    for (size_t i = 0; i < std::size(idQueries); ++i) {
+        const QString column = quoted(QString::fromLatin1(idQueries[i].second));
+        idByName_[i] = PrepareStatement(QStringLiteral("SELECT \"ID\" FROM ") +
+                                        quoted(QString::fromLatin1(idQueries[i].first)) +
+                                        QStringLiteral(" WHERE ") + column + QStringLiteral("=?1 ORDER BY ") +
+                                        column + QStringLiteral(",rowid LIMIT 1"));
+    }
+    auto infoTable = [&](const QString& name, const QString& key, QStringList columns) {
+        columns.prepend(key);
+        auto t = std::make_unique<Table>(name, columns);
+        t->addLookup(quoted(key) + QStringLiteral("=?1 ORDER BY ") + quoted(key) + QStringLiteral(",rowid"));
+        return t;
+    };
+    customerInfo_ = infoTable(
+        QStringLiteral("Customer Info"), QStringLiteral("Name ID"),
+        {"Parent", "Indent Level", "SAddr1", "SAddr2", "SAddr3", "SAddr4", "SAddr5", "CustType", "WasOther"});
+    jobInfo_ = infoTable(QStringLiteral("Job Info"), QStringLiteral("Cust ID"),
+                         {"JobDesc", "JobType", "JobStatus", "JobStart", "JobProjEnd", "JobEnd"});
+    contactInfo_ = infoTable(QStringLiteral("Contact Info"), QStringLiteral("Ref ID"),
+                             {"AltPhone", "Fax", "Contact", "AltContact", "CompanyName"});
+    employeeInfo_ = infoTable(QStringLiteral("Employee Info"), QStringLiteral("Name ID"), {});
+    vendorInfo_ = infoTable(QStringLiteral("Vendor Info"), QStringLiteral("Name ID"), {"VendType", "Tax ID"});
+    otherNameInfo_ = infoTable(QStringLiteral("Other Name Info"), QStringLiteral("Name ID"), {"WasCustJob"});
+    serviceItemInfo_ =
+        infoTable(QStringLiteral("Service Item Info"), QStringLiteral("Item ID"), {"Parent", "Indent Level"});
+    deleteContact_ = query("Delete Contact By RefID");
+    deleteJobInfo_ = query("Delete JobInfo By CustID");
+    deleteCustInfo_ = query("Delete CustInfo By NameID");
+    deleteEmployeeInfo_ = query("Delete EmployeeInfo By NameID");
+    deleteVendorInfo_ = query("Delete VendorInfo By NameID");
+    deleteOtherNameInfo_ = query("Delete OtherNameInfo By NameID");
+}
+
+ListRecordWriters::~ListRecordWriters() {
+    for (dao::QueryDef* q : {&deleteContact_, &deleteJobInfo_, &deleteCustInfo_, &deleteEmployeeInfo_,
+                             &deleteVendorInfo_, &deleteOtherNameInfo_})
+        if (q->isOpen())
+            q->Close();
+}
+
+ListRecordWriters::Table& ListRecordWriters::table(List list) {
+    switch (list) {
+    case List::Names:
+        return *names_;
+    case List::Items:
+        return *items_;
+    case List::Classes:
+        break;
+    }
+    return *classes_;
+}
+
+ListRecordWriters::Found& ListRecordWriters::found(List list) {
+    return found_[static_cast<size_t>(list)];
+}
+
+ListRecordWriters::Ids ListRecordWriters::readIds() const {
+    Ids ids;
+    const QString refNum = file_.GetColByName(tlx::REFNUM);
+    const QString delCount = file_.GetColByName(tlx::DELCOUNT);
+    ids.refNum = static_cast<qint32>(
+        wholeNumber(refNum, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+    ids.delCount = static_cast<qint16>(
+        wholeNumber(delCount, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()));
+    return ids;
+}
+
+bool ListRecordWriters::FindListRow(List list, qint32 refNum, qint16 delCount, const QString& fullName) {
+    Table& t = table(list);
+    Found& f = found(list);
+    f = Found();
+    t.lookup(byRef).bindInt(1, refNum);
+    t.lookup(byRef).bindInt(2, delCount);
+    bool hit = t.find(byRef);
+    if (!hit) {
+        t.lookup(byName).bindText(1, fullName);
+        hit = t.find(byName);
+    }
+    if (!hit)
+        return false;
+    f.id = t.foundId();
+    if (list == List::Names) {
+        if (const auto type = t.storedWhole(nType))
+            f.type = static_cast<int>(*type);
+    } else if (list == List::Items) {
+        if (const auto type = t.storedWhole(lType))
+            f.type = static_cast<int>(*type);
+    }
+    return true;
+}
+
+bool ListRecordWriters::FindCurrentRow(List list, const QString& fullName) {
+    Ids ids;
+    try {
+        ids = readIds();
+    } catch (const dao::DbError&) {
+        found(list) = Found();
+        return true;
+    }
+    return FindListRow(list, ids.refNum, ids.delCount, fullName);
+}
+
+std::optional<int> ListRecordWriters::foundType(List list) const {
+    return found_[static_cast<size_t>(list)].type;
+}
+
+bool ListRecordWriters::DeleteOldInfo(int newType) {
+    const Found& f = found(List::Names);
+    const int oldType = f.type.value_or(0);
+    if (oldType == newType)
+        return false;
+    switch (oldType) {
+    case custJobType:
+        runDelete(deleteContact_, f.id);
+        runDelete(deleteJobInfo_, f.id);
+        runDelete(deleteCustInfo_, f.id);
+        break;
+    case employeeType:
+        runDelete(deleteEmployeeInfo_, f.id);
+        break;
+    case vendorType:
+        runDelete(deleteVendorInfo_, f.id);
+        runDelete(deleteContact_, f.id);
+        break;
+    case otherNameType:
+        runDelete(deleteOtherNameInfo_, f.id);
+        runDelete(deleteContact_, f.id);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+// Finds the entry's row and sets the fields every list row takes; the caller sets the rest and
+// writes it with insert (newEntry_) or update.
+qint64 ListRecordWriters::writeListRow(List list, const QString& fullName, bool* changedList, int newType) {
+    const Ids ids = readIds();
+    Table& t = table(list);
+    newEntry_ = !FindListRow(list, ids.refNum, ids.delCount, fullName);
+    if (!newEntry_ && list == List::Names)
+        *changedList = DeleteOldInfo(newType);
+    t.clear();
+    t.setWhole(lRefNum, ids.refNum);
+    t.setWhole(lDelCount, ids.delCount);
+    t.setText(lTimeStamp, file_.GetColByName(tlx::TIMESTAMP));
+    t.setWhole(lSeen, kTrue);
+    return newEntry_ ? -1 : t.foundId();
+}
+
+namespace {
+
+// Writes the row with the values set: added when it is new, else changed where it differs.
+qint64 save(ListRecordWriters::Table& t, bool isNew) {
+    if (isNew)
+        return t.insert();
+    t.update();
+    return t.foundId();
+}
+
+// Finds the info row keyed by key unless the entry is new (keys are never reused, so a new entry
+// has none), and starts its values with the key.
+void startInfo(ListRecordWriters::Table& t, qint64 key, bool newEntry, bool* isNew) {
+    *isNew = newEntry;
+    if (!newEntry) {
+        t.lookup(infoKey).bindInt(1, key);
+        *isNew = !t.find(infoKey);
+    }
+    t.clear();
+    t.setWhole(infoKey, key);
+}
+
+} // namespace
+
+void ListRecordWriters::writeContact(qint64 nameId, bool withAltContact) {
+    Table& t = *contactInfo_;
+    bool isNew = false;
+    startInfo(t, nameId, newEntry_, &isNew);
+    t.setText(coAltPhone, file_.GetColByName(tlx::PHONE2));
+    t.setText(coFax, file_.GetColByName(tlx::FAXNUM));
+    t.setText(coContact, file_.GetColByName(tlx::CONT1));
+    if (withAltContact)
+        t.setText(coAltContact, file_.GetColByName(tlx::CONT2));
+    t.setText(coCompanyName, file_.GetColByName(tlx::COMPANYNAME));
+    save(t, isNew);
+}
+
+qint64 ListRecordWriters::idByName(List list, const QString& name) {
+    dao::Statement& s = idByName_[static_cast<size_t>(list)];
+    s.bindText(1, name);
+    dao::ForwardReader row = s.query();
+    const qint64 id = row.next() ? row.toInt(0) : -1;
+    row.close();
+    return id;
+}
+
+// The parent's row and the entry's level, for a new link made at once; -1 and 0 when the entry is
+// at the top or its parent is not there (the parent chain then says so).
+std::pair<qint32, int> ListRecordWriters::parentLink(List list, const QString& fullName) {
+    QStringList parts;
+    const int n = SplitString(fullName, parts, kColon, true);
+    if (n < 2)
+        return {-1, 0};
+    const qint64 parent = idByName(list, parts[n - 2]);
+    if (parent < 0)
+        return {-1, 0};
+    return {static_cast<qint32>(parent), n - 1};
+}
+
+namespace {
+
+// Runs one record's write; an engine error is reported under the record's full name.
+template <typename Write> bool reporting(const QString& fullName, Write write) {
+    try {
+        write();
+        return true;
+    } catch (const dao::DbError& e) {
+        reportError(fullName, e.number(), e.description());
+        return false;
+    }
+}
+
+void setNameAndPerson(ListRecordWriters::Table& t, const CTLXFile& file, int type, const QString& fullName,
+                      const QString& unQualName, QString (*address)(int)) {
+    t.setWhole(nType, type);
+    t.setText(nNameStr, fullName);
+    t.setText(nUnQualName, unQualName);
+    if (address) {
+        for (int i = 1; i <= 5; ++i)
+            t.setText(nAddr1 + i - 1, file.GetColByName(address(i)));
+        t.setText(nPhone, file.GetColByName(tlx::PHONE1));
+    }
+    t.setText(nSalutation, file.GetColByName(tlx::SALUTATION));
+    t.setText(nFirst, file.GetColByName(tlx::FIRSTNAME));
+    t.setText(nMidInitial, file.GetColByName(tlx::MIDINIT));
+    t.setText(nLast, file.GetColByName(tlx::LASTNAME));
+}
+
+} // namespace
+
+bool ListRecordWriters::WriteCustJob(const QString& fullName) {
+    return reporting(fullName, [&] {
+        bool changed = false;
+        writeListRow(List::Names, fullName, &changed, custJobType);
+        setNameAndPerson(*names_, file_, custJobType, fullName, IndentName(fullName), tlx::BADDR);
+        const qint64 nameId = save(*names_, newEntry_);
+
+        // Linked at once when the parent is there, so that the parent chain finds nothing to
+        // change.
+        const auto [parentId, level] = parentLink(List::Names, fullName);
+        Table& cust = *customerInfo_;
+        bool isNew = false;
+        startInfo(cust, nameId, newEntry_, &isNew);
+        cust.setWhole(ciParent, parentId);
+        cust.setWhole(ciIndentLevel, level);
+        for (int i = 1; i <= 5; ++i)
+            cust.setText(ciSAddr1 + i - 1, file_.GetColByName(tlx::SADDR(i)));
+        cust.setText(ciCustType, file_.GetColByName(tlx::CTYPE));
+        if (changed)
+            cust.setWhole(ciWasOther, kTrue);
+        const qint64 custId = save(cust, isNew);
+
+        Table& job = *jobInfo_;
+        startInfo(job, custId, newEntry_, &isNew);
+        job.setText(jiJobDesc, file_.GetColByName(tlx::JOBDESC));
+        job.setText(jiJobType, file_.GetColByName(tlx::JOBTYPE));
+        job.setText(jiJobStatus, file_.GetColByName(tlx::JOBSTATUS));
+        job.setReal(jiJobStart, jobDateValue(file_.GetColByName(tlx::JOBSTART)));
+        job.setReal(jiJobProjEnd, jobDateValue(file_.GetColByName(tlx::JOBPROJEND)));
+        job.setReal(jiJobEnd, jobDateValue(file_.GetColByName(tlx::JOBEND)));
+        save(job, isNew);
+
+        writeContact(nameId, true);
+    });
+}
+
+// Vendors, other names and employees: the "Names" row, the info row of the list and the contact row.
+bool ListRecordWriters::writeName(const NameKind& kind, const QString& fullName) {
+    return reporting(fullName, [&] {
+        bool changed = false;
+        writeListRow(List::Names, fullName, &changed, kind.type);
+        setNameAndPerson(*names_, file_, kind.type, fullName, fullName, kind.address);
+        const qint64 nameId = save(*names_, newEntry_);
+
+        Table& info = *(this->*kind.info);
+        bool isNew = false;
+        startInfo(info, nameId, newEntry_, &isNew);
+        for (const auto& [column, fileColumn] : kind.infoColumns)
+            info.setText(column, file_.GetColByName(fileColumn));
+        if (changed && kind.flagColumn >= 0)
+            info.setWhole(kind.flagColumn, kTrue);
+        save(info, isNew);
+
+        if (kind.contactRow != NameKind::noContact)
+            writeContact(nameId, kind.contactRow == NameKind::contactWithAlt);
+    });
+}
+
+bool ListRecordWriters::WriteVendor(const QString& fullName) {
+    static const NameKind vendor{vendorType,
+                                 tlx::ADDR,
+                                 &ListRecordWriters::vendorInfo_,
+                                 {{viVendType, tlx::VTYPE}, {viTaxId, tlx::TAXID}},
+                                 -1,
+                                 NameKind::contactWithAlt};
+    return writeName(vendor, fullName);
+}
+
+bool ListRecordWriters::WriteOtherName(const QString& fullName) {
+    static const NameKind otherName{otherNameType, tlx::BADDR,       &ListRecordWriters::otherNameInfo_, {},
+                                    onWasCustJob,  NameKind::contact};
+    return writeName(otherName, fullName);
+}
+
+bool ListRecordWriters::WriteEmployee(const QString& fullName) {
+    static const NameKind employee{employeeType, nullptr, &ListRecordWriters::employeeInfo_,
+                                   {},           -1,      NameKind::noContact};
+    return writeName(employee, fullName);
+}
+
+bool ListRecordWriters::WriteServiceItem(const QString& fullName) {
+    return reporting(fullName, [&] {
+        bool changed = false;
+        const QString desc = file_.GetColByName(tlx::DESC);
+        writeListRow(List::Items, fullName, &changed, 0);
+        Table& t = *items_;
+        t.setWhole(lType, 0);
+        t.setText(lName, fullName);
+        t.setText(lDesc, desc);
+        t.setText(lUnQualName, serviceItemUnQualName(fullName, desc));
+        const qint64 itemId = save(t, newEntry_);
+
+        const auto [parentId, level] = parentLink(List::Items, fullName);
+        Table& info = *serviceItemInfo_;
+        bool isNew = false;
+        startInfo(info, itemId, newEntry_, &isNew);
+        info.setWhole(siParent, parentId);
+        info.setWhole(siIndentLevel, level);
+        save(info, isNew);
+    });
+}
+
+bool ListRecordWriters::WriteClass(const QString& fullName) {
+    return reporting(fullName, [&] {
+        bool changed = false;
+        // A class's link is written only below the top level, and only when its parent is there.
+        const auto [parentId, level] = parentLink(List::Classes, fullName);
+        writeListRow(List::Classes, fullName, &changed, 0);
+        Table& t = *classes_;
+        t.setText(lName, fullName);
+        t.setText(lUnQualName, IndentName(fullName));
+        if (level > 0) {
+            t.setWhole(cParent, parentId);
+            t.setWhole(cIndentLevel, level);
+        }
+        save(t, newEntry_);
+    });
+}
+
+void ListRecordWriters::SetCustJobParentChain(const QString& fullName) {
+    setParentChain(List::Names, fullName);
+}
+void ListRecordWriters::SetServiceItemParentChain(const QString& fullName) {
+    setParentChain(List::Items, fullName);
+}
+void ListRecordWriters::SetClassParentChain(const QString& fullName) {
+    setParentChain(List::Classes, fullName);
+}
+
+void ListRecordWriters::setParentChain(List list, const QString& fullName) {
+    QStringList parts;
+    const int n = SplitString(fullName, parts, kColon, true);
+    try {
+        // The parent found for one level is the entry of the level above: looked up once.
+        qint64 entryId = -1;
+        for (int level = n - 1; level >= 1; --level) {
+            const qint64 parentId = idByName(list, parts[level - 1]);
+            if (parentId < 0)
+                noCurrentRecord();
+            // The link is on the info row of customers:jobs and items, on the row itself for classes.
+            Table* info = classes_.get();
+            int parentColumn = cParent;
+            if (list == List::Classes) {
+                info->lookup(byName).bindText(1, parts[level]);
+                if (!info->find(byName))
+                    noCurrentRecord();
+            } else {
+                if (entryId < 0)
+                    entryId = idByName(list, parts[level]);
+                if (entryId < 0)
+                    noCurrentRecord();
+                info = list == List::Names ? customerInfo_.get() : serviceItemInfo_.get();
+                parentColumn = list == List::Names ? int(ciParent) : int(siParent);
+                info->lookup(infoKey).bindInt(1, entryId);
+                if (!info->find(infoKey))
+                    noCurrentRecord();
+            }
+            info->clear();
+            info->setWhole(parentColumn, parentId);
+            info->setWhole(parentColumn + 1, level);
+            info->update();
+            entryId = parentId;
+        }
+    } catch (const dao::DbError& e) {
+        // The levels above a missing parent are left as they are; the import goes on.
+        reportError(fullName, e.number(), e.description());
+    }
+}
 
 double jobDateValue(const QString& text) {
     const QString s = text.trimmed();
@@ -81,439 +797,6 @@ QString serviceItemUnQualName(const QString& fullName, const QString& desc) {
             text += QStringLiteral("...");
     }
     return text;
-}
-
-ListRecordWriters::ListRecordWriters(CTLXFile& file) : file_(file) {
-    names_.byRef = openIndexed(QStringLiteral("Names"), kRecNumIndex);
-    names_.byName = openIndexed(QStringLiteral("Names"), QStringLiteral("NameStr"));
-    items_.byRef = openIndexed(QStringLiteral("Items"), kRecNumIndex);
-    items_.byName = openIndexed(QStringLiteral("Items"), QStringLiteral("Name"));
-    classes_.byRef = openIndexed(QStringLiteral("Classes"), kRecNumIndex);
-    classes_.byName = openIndexed(QStringLiteral("Classes"), QStringLiteral("Name"));
-    customerInfo_ = openIndexed(QStringLiteral("Customer Info"), kPrimaryKey);
-    jobInfo_ = openIndexed(QStringLiteral("Job Info"), kPrimaryKey);
-    contactInfo_ = openIndexed(QStringLiteral("Contact Info"), kPrimaryKey);
-    employeeInfo_ = openIndexed(QStringLiteral("Employee Info"), kPrimaryKey);
-    vendorInfo_ = openIndexed(QStringLiteral("Vendor Info"), kPrimaryKey);
-    otherNameInfo_ = openIndexed(QStringLiteral("Other Name Info"), kPrimaryKey);
-    serviceItemInfo_ = openIndexed(QStringLiteral("Service Item Info"), kPrimaryKey);
-    deleteContact_ = query("Delete Contact By RefID");
-    deleteJobInfo_ = query("Delete JobInfo By CustID");
-    deleteCustInfo_ = query("Delete CustInfo By NameID");
-    deleteEmployeeInfo_ = query("Delete EmployeeInfo By NameID");
-    deleteVendorInfo_ = query("Delete VendorInfo By NameID");
-    deleteOtherNameInfo_ = query("Delete OtherNameInfo By NameID");
-}
-
-ListRecordWriters::~ListRecordWriters() {
-    cancelEdits();
-    for (dao::Recordset* rs : {&names_.byRef, &names_.byName, &items_.byRef, &items_.byName, &classes_.byRef,
-                               &classes_.byName, &customerInfo_, &jobInfo_, &contactInfo_, &employeeInfo_,
-                               &vendorInfo_, &otherNameInfo_, &serviceItemInfo_})
-        if (rs->isOpen())
-            rs->Close();
-    for (dao::QueryDef* q : {&deleteContact_, &deleteJobInfo_, &deleteCustInfo_, &deleteEmployeeInfo_,
-                             &deleteVendorInfo_, &deleteOtherNameInfo_})
-        if (q->isOpen())
-            q->Close();
-}
-
-// An edit left open by a failed write would hold its record: give every one up.
-void ListRecordWriters::cancelEdits() {
-    for (dao::Recordset* rs : {&names_.byRef, &names_.byName, &items_.byRef, &items_.byName, &classes_.byRef,
-                               &classes_.byName, &customerInfo_, &jobInfo_, &contactInfo_, &employeeInfo_,
-                               &vendorInfo_, &otherNameInfo_, &serviceItemInfo_})
-        if (rs->isOpen() && rs->EditMode() != dao::dbEditNone)
-            rs->CancelUpdate();
-}
-
-ListRecordWriters::Table& ListRecordWriters::table(List list) {
-    switch (list) {
-    case List::Names:
-        return names_;
-    case List::Items:
-        return items_;
-    case List::Classes:
-        break;
-    }
-    return classes_;
-}
-
-ListRecordWriters::Ids ListRecordWriters::readIds() const {
-    Ids ids;
-    const QString refNum = file_.GetColByName(tlx::REFNUM);
-    const QString delCount = file_.GetColByName(tlx::DELCOUNT);
-    ids.refNum = static_cast<qint32>(
-        wholeNumber(refNum, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
-    ids.delCount = static_cast<qint16>(
-        wholeNumber(delCount, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()));
-    return ids;
-}
-
-bool ListRecordWriters::FindListRow(List list, qint32 refNum, qint16 delCount, const QString& fullName) {
-    Table& t = table(list);
-    t.found = nullptr;
-    t.byRef.Seek(QStringLiteral("="), refNum, delCount);
-    if (!t.byRef.NoMatch()) {
-        t.found = &t.byRef;
-        return true;
-    }
-    t.byName.Seek(QStringLiteral("="), fullName);
-    if (!t.byName.NoMatch()) {
-        t.found = &t.byName;
-        return true;
-    }
-    return false;
-}
-
-bool ListRecordWriters::FindCurrentRow(List list, const QString& fullName) {
-    Ids ids;
-    try {
-        ids = readIds();
-    } catch (const dao::DbError&) {
-        table(list).found = nullptr;
-        return true;
-    }
-    return FindListRow(list, ids.refNum, ids.delCount, fullName);
-}
-
-QVariant ListRecordWriters::foundValue(List list, const QString& field) {
-    Table& t = table(list);
-    return t.found ? t.found->value(field) : QVariant();
-}
-
-bool ListRecordWriters::DeleteOldInfo(int newType) {
-    dao::Recordset& rs = names_.found ? *names_.found : names_.byRef;
-    const int oldType = rs.value(QStringLiteral("Type")).toInt();
-    const qint32 id = rs.value(kID).toInt();
-    if (oldType == newType)
-        return false;
-    switch (oldType) {
-    case custJobType:
-        runDelete(deleteContact_, id);
-        runDelete(deleteJobInfo_, id);
-        runDelete(deleteCustInfo_, id);
-        break;
-    case employeeType:
-        runDelete(deleteEmployeeInfo_, id);
-        break;
-    case vendorType:
-        runDelete(deleteVendorInfo_, id);
-        runDelete(deleteContact_, id);
-        break;
-    case otherNameType:
-        runDelete(deleteOtherNameInfo_, id);
-        runDelete(deleteContact_, id);
-        break;
-    default:
-        break;
-    }
-    return true;
-}
-
-dao::Recordset& ListRecordWriters::writeListRow(List list, const QString& fullName, bool* changedList,
-                                                int newType) {
-    const Ids ids = readIds();
-    Table& t = table(list);
-    dao::Recordset* rs = &t.byRef;
-    newEntry_ = !FindListRow(list, ids.refNum, ids.delCount, fullName);
-    if (!newEntry_) {
-        rs = t.found;
-        if (list == List::Names)
-            *changedList = DeleteOldInfo(newType);
-        rs->Edit();
-    } else {
-        rs->AddNew();
-    }
-    rs->setValue(QStringLiteral("RefNum"), ids.refNum);
-    rs->setValue(QStringLiteral("DelCount"), ids.delCount);
-    rs->setValue(QStringLiteral("TimeStamp"), file_.GetColByName(tlx::TIMESTAMP));
-    rs->setValue(kSeenOnImport, kTrue);
-    return *rs;
-}
-
-qint32 ListRecordWriters::saveAndReread(dao::Recordset& rs, const QString& idField) {
-    rs.Update();
-    rs.setBookmark(rs.LastModified());
-    return rs.value(idField).toInt();
-}
-
-// A row just added has a key no row used before (keys are never reused), so none of its info
-// rows can exist yet: those are added without looking.
-void ListRecordWriters::seekOrAdd(dao::Recordset& rs, const QString& keyField, qint32 key, bool newEntry) {
-    if (!newEntry)
-        rs.Seek(QStringLiteral("="), key);
-    if (newEntry || rs.NoMatch()) {
-        rs.AddNew();
-        rs.setValue(keyField, key);
-    } else {
-        rs.Edit();
-    }
-}
-
-void ListRecordWriters::writeContact(qint32 nameId, bool withAltContact, bool newEntry) {
-    seekOrAdd(contactInfo_, QStringLiteral("Ref ID"), nameId, newEntry);
-    contactInfo_.setValue(QStringLiteral("AltPhone"), file_.GetColByName(tlx::PHONE2));
-    contactInfo_.setValue(QStringLiteral("Fax"), file_.GetColByName(tlx::FAXNUM));
-    contactInfo_.setValue(QStringLiteral("Contact"), file_.GetColByName(tlx::CONT1));
-    if (withAltContact)
-        contactInfo_.setValue(QStringLiteral("AltContact"), file_.GetColByName(tlx::CONT2));
-    contactInfo_.setValue(QStringLiteral("CompanyName"), file_.GetColByName(tlx::COMPANYNAME));
-    contactInfo_.Update();
-}
-
-void ListRecordWriters::reportError(const QString& fullName, int number, const QString& description) const {
-    ShowMsg(fullName + LoadResString(7530) + QString::number(number) + QStringLiteral(" - ") + description);
-}
-
-namespace {
-
-void setPerson(dao::Recordset& rs, const CTLXFile& file) {
-    rs.setValue(QStringLiteral("Salutation"), file.GetColByName(tlx::SALUTATION));
-    rs.setValue(QStringLiteral("First"), file.GetColByName(tlx::FIRSTNAME));
-    rs.setValue(QStringLiteral("MidInitial"), file.GetColByName(tlx::MIDINIT));
-    rs.setValue(QStringLiteral("Last"), file.GetColByName(tlx::LASTNAME));
-}
-
-void setAddress(dao::Recordset& rs, const CTLXFile& file, const QString& field, QString (*column)(int)) {
-    for (int i = 1; i <= 5; ++i)
-        rs.setValue(field + QString::number(i), file.GetColByName(column(i)));
-}
-
-// The parent's row and the entry's level, for a new link made at once; -1 and 0 when the entry is
-// at the top or its parent is not there (the parent chain then says so).
-std::pair<qint32, int> parentLink(dao::Recordset& byName, const QString& fullName) {
-    QStringList parts;
-    const int n = SplitString(fullName, parts, kColon, true);
-    if (n < 2)
-        return {-1, 0};
-    byName.Seek(QStringLiteral("="), parts[n - 2]);
-    if (byName.NoMatch())
-        return {-1, 0};
-    return {byName.value(kID).toInt(), n - 1};
-}
-
-} // namespace
-
-bool ListRecordWriters::WriteCustJob(const QString& fullName) {
-    try {
-        bool changed = false;
-        dao::Recordset& rs = writeListRow(List::Names, fullName, &changed, custJobType);
-        rs.setValue(QStringLiteral("Type"), custJobType);
-        rs.setValue(QStringLiteral("NameStr"), fullName);
-        rs.setValue(QStringLiteral("UnQualName"), IndentName(fullName));
-        setAddress(rs, file_, QStringLiteral("Addr"), tlx::BADDR);
-        rs.setValue(QStringLiteral("Phone"), file_.GetColByName(tlx::PHONE1));
-        setPerson(rs, file_);
-        const qint32 nameId = saveAndReread(rs, kID);
-
-        // Linked at once when the parent is there, so that the parent chain finds nothing to change.
-        const auto [parentId, level] = parentLink(names_.byName, fullName);
-        seekOrAdd(customerInfo_, kNameID, nameId, newEntry_);
-        customerInfo_.setValue(kParent, parentId);
-        customerInfo_.setValue(kIndentLevel, level);
-        setAddress(customerInfo_, file_, QStringLiteral("SAddr"), tlx::SADDR);
-        customerInfo_.setValue(QStringLiteral("CustType"), file_.GetColByName(tlx::CTYPE));
-        if (changed)
-            customerInfo_.setValue(QStringLiteral("WasOther"), kTrue);
-        const qint32 custId = saveAndReread(customerInfo_, kID);
-
-        seekOrAdd(jobInfo_, QStringLiteral("Cust ID"), custId, newEntry_);
-        jobInfo_.setValue(QStringLiteral("JobDesc"), file_.GetColByName(tlx::JOBDESC));
-        jobInfo_.setValue(QStringLiteral("JobType"), file_.GetColByName(tlx::JOBTYPE));
-        jobInfo_.setValue(QStringLiteral("JobStatus"), file_.GetColByName(tlx::JOBSTATUS));
-        jobInfo_.setValue(QStringLiteral("JobStart"), jobDateValue(file_.GetColByName(tlx::JOBSTART)));
-        jobInfo_.setValue(QStringLiteral("JobProjEnd"), jobDateValue(file_.GetColByName(tlx::JOBPROJEND)));
-        jobInfo_.setValue(QStringLiteral("JobEnd"), jobDateValue(file_.GetColByName(tlx::JOBEND)));
-        jobInfo_.Update();
-
-        writeContact(nameId, true, newEntry_);
-        return true;
-    } catch (const dao::DbError& e) {
-        cancelEdits();
-        reportError(fullName, e.number(), e.description());
-        return false;
-    } catch (...) {
-        cancelEdits();
-        throw;
-    }
-}
-
-bool ListRecordWriters::WriteVendor(const QString& fullName) {
-    try {
-        bool changed = false;
-        dao::Recordset& rs = writeListRow(List::Names, fullName, &changed, vendorType);
-        rs.setValue(QStringLiteral("Type"), vendorType);
-        rs.setValue(QStringLiteral("NameStr"), fullName);
-        rs.setValue(QStringLiteral("UnQualName"), fullName);
-        setAddress(rs, file_, QStringLiteral("Addr"), tlx::ADDR);
-        rs.setValue(QStringLiteral("Phone"), file_.GetColByName(tlx::PHONE1));
-        setPerson(rs, file_);
-        const qint32 nameId = saveAndReread(rs, kID);
-
-        seekOrAdd(vendorInfo_, kNameID, nameId, newEntry_);
-        vendorInfo_.setValue(QStringLiteral("VendType"), file_.GetColByName(tlx::VTYPE));
-        vendorInfo_.setValue(QStringLiteral("Tax ID"), file_.GetColByName(tlx::TAXID));
-        vendorInfo_.Update();
-
-        writeContact(nameId, true, newEntry_);
-        return true;
-    } catch (const dao::DbError& e) {
-        cancelEdits();
-        reportError(fullName, e.number(), e.description());
-        return false;
-    } catch (...) {
-        cancelEdits();
-        throw;
-    }
-}
-
-bool ListRecordWriters::WriteOtherName(const QString& fullName) {
-    try {
-        bool changed = false;
-        dao::Recordset& rs = writeListRow(List::Names, fullName, &changed, otherNameType);
-        rs.setValue(QStringLiteral("Type"), otherNameType);
-        rs.setValue(QStringLiteral("NameStr"), fullName);
-        rs.setValue(QStringLiteral("UnQualName"), fullName);
-        setAddress(rs, file_, QStringLiteral("Addr"), tlx::BADDR);
-        rs.setValue(QStringLiteral("Phone"), file_.GetColByName(tlx::PHONE1));
-        setPerson(rs, file_);
-        const qint32 nameId = saveAndReread(rs, kID);
-
-        seekOrAdd(otherNameInfo_, kNameID, nameId, newEntry_);
-        if (changed)
-            otherNameInfo_.setValue(QStringLiteral("WasCustJob"), kTrue);
-        otherNameInfo_.Update();
-
-        writeContact(nameId, false, newEntry_);
-        return true;
-    } catch (const dao::DbError& e) {
-        cancelEdits();
-        reportError(fullName, e.number(), e.description());
-        return false;
-    } catch (...) {
-        cancelEdits();
-        throw;
-    }
-}
-
-bool ListRecordWriters::WriteEmployee(const QString& fullName) {
-    try {
-        bool changed = false;
-        dao::Recordset& rs = writeListRow(List::Names, fullName, &changed, employeeType);
-        rs.setValue(QStringLiteral("Type"), employeeType);
-        rs.setValue(QStringLiteral("NameStr"), fullName);
-        rs.setValue(QStringLiteral("UnQualName"), fullName);
-        setPerson(rs, file_);
-        const qint32 nameId = saveAndReread(rs, kID);
-
-        if (!newEntry_)
-            employeeInfo_.Seek(QStringLiteral("="), nameId);
-        if (newEntry_ || employeeInfo_.NoMatch()) {
-            employeeInfo_.AddNew();
-            employeeInfo_.setValue(kNameID, nameId);
-            employeeInfo_.Update();
-        }
-        return true;
-    } catch (const dao::DbError& e) {
-        cancelEdits();
-        reportError(fullName, e.number(), e.description());
-        return false;
-    } catch (...) {
-        cancelEdits();
-        throw;
-    }
-}
-
-bool ListRecordWriters::WriteServiceItem(const QString& fullName) {
-    try {
-        bool changed = false;
-        const QString desc = file_.GetColByName(tlx::DESC);
-        dao::Recordset& rs = writeListRow(List::Items, fullName, &changed, 0);
-        rs.setValue(QStringLiteral("Type"), 0);
-        rs.setValue(QStringLiteral("Name"), fullName);
-        rs.setValue(QStringLiteral("Desc"), desc);
-        rs.setValue(QStringLiteral("UnQualName"), serviceItemUnQualName(fullName, desc));
-        const qint32 itemId = saveAndReread(rs, kID);
-
-        const auto [parentId, level] = parentLink(items_.byName, fullName);
-        seekOrAdd(serviceItemInfo_, QStringLiteral("Item ID"), itemId, newEntry_);
-        serviceItemInfo_.setValue(kParent, parentId);
-        serviceItemInfo_.setValue(kIndentLevel, level);
-        serviceItemInfo_.Update();
-        return true;
-    } catch (const dao::DbError& e) {
-        cancelEdits();
-        reportError(fullName, e.number(), e.description());
-        return false;
-    } catch (...) {
-        cancelEdits();
-        throw;
-    }
-}
-
-bool ListRecordWriters::WriteClass(const QString& fullName) {
-    try {
-        bool changed = false;
-        // A class's link is written only below the top level, and only when its parent is there.
-        const auto [parentId, level] = parentLink(classes_.byName, fullName);
-        dao::Recordset& rs = writeListRow(List::Classes, fullName, &changed, 0);
-        rs.setValue(QStringLiteral("Name"), fullName);
-        rs.setValue(QStringLiteral("UnQualName"), IndentName(fullName));
-        if (level > 0) {
-            rs.setValue(kParent, parentId);
-            rs.setValue(kIndentLevel, level);
-        }
-        rs.Update();
-        return true;
-    } catch (const dao::DbError& e) {
-        cancelEdits();
-        reportError(fullName, e.number(), e.description());
-        return false;
-    } catch (...) {
-        cancelEdits();
-        throw;
-    }
-}
-
-void ListRecordWriters::SetCustJobParentChain(const QString& fullName) {
-    setParentChain(List::Names, fullName);
-}
-void ListRecordWriters::SetServiceItemParentChain(const QString& fullName) {
-    setParentChain(List::Items, fullName);
-}
-void ListRecordWriters::SetClassParentChain(const QString& fullName) {
-    setParentChain(List::Classes, fullName);
-}
-
-void ListRecordWriters::setParentChain(List list, const QString& fullName) {
-    QStringList parts;
-    const int n = SplitString(fullName, parts, kColon, true);
-    Table& t = table(list);
-    try {
-        for (int level = n - 1; level >= 1; --level) {
-            t.byName.Seek(QStringLiteral("="), parts[level - 1]);
-            if (t.byName.NoMatch())
-                throw dao::DbError(dao::errNoCurrentRecord, QStringLiteral("No current record."));
-            const qint32 parentId = t.byName.value(kID).toInt();
-            t.byName.Seek(QStringLiteral("="), parts[level]);
-            if (t.byName.NoMatch())
-                throw dao::DbError(dao::errNoCurrentRecord, QStringLiteral("No current record."));
-            const qint32 entryId = t.byName.value(kID).toInt();
-            dao::Recordset* info = &t.byName;
-            if (list != List::Classes) {
-                info = list == List::Names ? &customerInfo_ : &serviceItemInfo_;
-                info->Seek(QStringLiteral("="), entryId);
-                if (info->NoMatch())
-                    throw dao::DbError(dao::errNoCurrentRecord, QStringLiteral("No current record."));
-            }
-            linkRow(*info, parentId, level);
-        }
-    } catch (const dao::DbError& e) {
-        // The levels above a missing parent are left as they are; the import goes on.
-        cancelEdits();
-        reportError(fullName, e.number(), e.description());
-    }
 }
 
 qint64 wholeNumber(const QString& text, qint64 low, qint64 high) {

@@ -5,6 +5,9 @@
 #include <QString>
 
 #include <array>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace interchange {
 
@@ -12,9 +15,10 @@ class CTLXFile;
 
 // Writes the list records of an import file into the open timer file, one record per call: finds
 // the row that stands for the entry (by record number, else by name) or adds one, fills it and
-// its info rows from the current data row of the file, and marks it seen on import. The tables
-// and stored queries are opened once, when the writers are made; the writers run inside the
-// import's transaction and neither begin nor commit one.
+// its info rows from the current data row of the file, and marks it seen on import. Rows are read
+// and written through statements prepared once, when the writers are made; a row is written only
+// where a value differs from the stored one. The writers run inside the import's transaction and
+// neither begin nor commit one.
 class ListRecordWriters {
 public:
     explicit ListRecordWriters(CTLXFile& file);
@@ -39,23 +43,26 @@ public:
     void SetClassParentChain(const QString& fullName);
 
     enum class List { Names, Items, Classes };
-    // Makes the row of the entry current on the list's recordsets: by (RefNum, DelCount), else by
-    // its full name. The recordset that found it is left at the row.
+    // Finds the row of the entry: by (RefNum, DelCount), else by its full name (the first row in
+    // the list's order of either). The row found is remembered for DeleteOldInfo and foundType.
     bool FindListRow(List list, qint32 refNum, qint16 delCount, const QString& fullName);
-    // With the "Names" row found current: deletes the info rows of its old list when its type is
-    // not newType, and answers whether it changed list.
+    // With the "Names" row found: deletes the info rows of its old list when its type is not
+    // newType, and answers whether it changed list.
     bool DeleteOldInfo(int newType);
     // FindListRow for the current data row of the file. A REFNUM or DELCOUNT that is not a number
     // counts as found, so that the writer, which reports it, is called.
     bool FindCurrentRow(List list, const QString& fullName);
-    // A field of the row the last FindListRow found on the list (null when it found none).
-    QVariant foundValue(List list, const QString& field);
+    // The "Type" of the row the last FindListRow found on the list; none when it found none or
+    // the row has no type.
+    std::optional<int> foundType(List list) const;
+
+    class Table; // one table's columns and statements (in listwriters.cpp)
+    struct NameKind;
 
 private:
-    struct Table {
-        dao::Recordset byRef;  // index "RecNum & DelCount"
-        dao::Recordset byName; // index on the full name
-        dao::Recordset* found = nullptr;
+    struct Found {
+        qint64 id = -1;
+        std::optional<int> type;
     };
     struct Ids {
         qint32 refNum = 0;
@@ -64,27 +71,28 @@ private:
 
     Ids readIds() const;
     Table& table(List list);
-    dao::Recordset& writeListRow(List list, const QString& fullName, bool* changedList, int newType);
-    qint32 saveAndReread(dao::Recordset& rs, const QString& idField);
-    static void seekOrAdd(dao::Recordset& rs, const QString& keyField, qint32 key, bool newEntry);
-    void writeContact(qint32 nameId, bool withAltContact, bool newEntry);
-    void setJobDate(dao::Recordset& rs, const QString& field, const QString& text);
-    void reportError(const QString& fullName, int number, const QString& description) const;
-    void cancelEdits();
+    Found& found(List list);
+    qint64 writeListRow(List list, const QString& fullName, bool* changedList, int newType);
+    bool writeName(const NameKind& kind, const QString& fullName);
+    void writeContact(qint64 nameId, bool withAltContact);
     void setParentChain(List list, const QString& fullName);
+    qint64 idByName(List list, const QString& name);
+    std::pair<qint32, int> parentLink(List list, const QString& fullName);
 
     CTLXFile& file_;
     bool newEntry_ = false; // the last list row written was added, not found
-    Table names_;
-    Table items_;
-    Table classes_;
-    dao::Recordset customerInfo_;
-    dao::Recordset jobInfo_;
-    dao::Recordset contactInfo_;
-    dao::Recordset employeeInfo_;
-    dao::Recordset vendorInfo_;
-    dao::Recordset otherNameInfo_;
-    dao::Recordset serviceItemInfo_;
+    std::unique_ptr<Table> names_;
+    std::unique_ptr<Table> items_;
+    std::unique_ptr<Table> classes_;
+    std::array<Found, 3> found_;
+    std::array<dao::Statement, 3> idByName_;
+    std::unique_ptr<Table> customerInfo_;
+    std::unique_ptr<Table> jobInfo_;
+    std::unique_ptr<Table> contactInfo_;
+    std::unique_ptr<Table> employeeInfo_;
+    std::unique_ptr<Table> vendorInfo_;
+    std::unique_ptr<Table> otherNameInfo_;
+    std::unique_ptr<Table> serviceItemInfo_;
     dao::QueryDef deleteContact_;
     dao::QueryDef deleteJobInfo_;
     dao::QueryDef deleteCustInfo_;

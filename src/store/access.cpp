@@ -26,6 +26,22 @@ dao::QueryDef GetQueryDef(const QString& name) {
     }
 }
 
+dao::Statement PrepareStatement(const QString& sql) {
+    try {
+        return App().TimerDB.prepare(sql);
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
+    }
+}
+
+dao::TableDef GetTableDef(const QString& name) {
+    try {
+        return App().TimerDB.TableDefs(name);
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
+    }
+}
+
 void ExecuteQuery(dao::QueryDef& query) {
     try {
         query.Execute();

@@ -11,6 +11,10 @@
 dao::Recordset GetRecordSet(const QString& name, int type);
 dao::QueryDef GetQueryDef(const QString& name);
 void ExecuteQuery(dao::QueryDef& query);
+// A statement of the caller's own SQL on the open file, and the layout of one of its tables, for
+// bulk work; as above, a failure is taken as a damaged file.
+dao::Statement PrepareStatement(const QString& sql);
+dao::TableDef GetTableDef(const QString& name);
 
 // Runs deliver (an event handler, say); a database failure inside it is taken as a damaged file.
 bool DeliverGuarded(const std::function<bool()>& deliver);

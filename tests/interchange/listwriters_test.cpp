@@ -468,6 +468,224 @@ TEST_F(ListWritersTest, ARecordThatCannotBeWrittenFailsWithItsFullName) {
     EXPECT_TRUE(write(tlx::EMP, {{tlx::NAME, "Lee"}, {tlx::REFNUM, "4"}, {tlx::DELCOUNT, "0"}}));
 }
 
+struct ChangeCase {
+    const char* name;
+    Record before;
+    Record after;
+    QString table; // where the changed value lands
+    QString field;
+    QVariant expected;
+};
+
+// The key of the row of table that belongs to the list entry id (a "Names", "Items" or "Classes" ID).
+QString keyFieldOf(const QString& table) {
+    if (table == "Names" || table == "Items" || table == "Classes")
+        return "ID";
+    if (table == "Contact Info")
+        return "Ref ID";
+    if (table == "Service Item Info")
+        return "Item ID";
+    if (table == "Job Info")
+        return "Cust ID";
+    return "Name ID";
+}
+
+// A record found again is written where its values changed, and only there: every value of the
+// new record reaches its column, an empty one included, and the entry keeps its row.
+TEST_F(ListWritersTest, AChangedValueIsWrittenWhenTheRecordComesAgain) {
+    using namespace tlx;
+    const Values smith{{NAME, "Smith"},      {REFNUM, "10"},       {DELCOUNT, "0"},  {TIMESTAMP, "1"},
+                       {"BADDR1", "1 High"}, {"SADDR2", "Dock 4"}, {CONT2, "Bob"},   {JOBSTART, "3/1/2026"},
+                       {CTYPE, "Retail"},    {PHONE1, "555-1"},    {JOBDESC, "Roof"}};
+    const Values acme{{NAME, "Acme"},    {REFNUM, "20"},       {DELCOUNT, "0"},          {TAXID, "12-345"},
+                      {"ADDR2", "Yard"}, {VTYPE, "Materials"}, {COMPANYNAME, "Acme Ltd"}};
+    const Values labour{
+        {NAME, "Labour"}, {REFNUM, "50"}, {DELCOUNT, "0"}, {INVITEMTYPE, SERV}, {DESC, "On site"}};
+    const Values lee{{NAME, "Lee"}, {REFNUM, "40"}, {DELCOUNT, "0"}, {"ADDR2", "ignored"}};
+    const Values north{{NAME, "North"}, {REFNUM, "60"}, {DELCOUNT, "0"}, {TIMESTAMP, "7"}};
+    auto with = [](Values v, const QString& column, const QString& value) {
+        v[column] = value;
+        return v;
+    };
+    const std::vector<ChangeCase> cases = {
+        {"name row address",
+         {CUST, smith},
+         {CUST, with(smith, "BADDR1", "2 Low")},
+         "Names",
+         "Addr1",
+         "2 Low"},
+        {"name row phone emptied", {CUST, smith}, {CUST, with(smith, PHONE1, "")}, "Names", "Phone", ""},
+        {"record number", {CUST, smith}, {CUST, with(smith, DELCOUNT, "3")}, "Names", "DelCount", 3},
+        {"customer info", {CUST, smith}, {CUST, with(smith, "SADDR2", "")}, "Customer Info", "SAddr2", ""},
+        {"customer type",
+         {CUST, smith},
+         {CUST, with(smith, CTYPE, "Trade")},
+         "Customer Info",
+         "CustType",
+         "Trade"},
+        {"job date", {CUST, smith}, {CUST, with(smith, JOBSTART, "46100")}, "Job Info", "JobStart", 46100.0},
+        {"job text", {CUST, smith}, {CUST, with(smith, JOBDESC, "Attic")}, "Job Info", "JobDesc", "Attic"},
+        {"contact", {CUST, smith}, {CUST, with(smith, CONT2, "Rob")}, "Contact Info", "AltContact", "Rob"},
+        {"vendor info", {VEND, acme}, {VEND, with(acme, TAXID, "99-999")}, "Vendor Info", "Tax ID", "99-999"},
+        {"vendor type", {VEND, acme}, {VEND, with(acme, VTYPE, "")}, "Vendor Info", "VendType", ""},
+        {"vendor contact",
+         {VEND, acme},
+         {VEND, with(acme, COMPANYNAME, "Acme Plc")},
+         "Contact Info",
+         "CompanyName",
+         "Acme Plc"},
+        {"vendor address", {VEND, acme}, {VEND, with(acme, "ADDR2", "Quay")}, "Names", "Addr2", "Quay"},
+        {"an employee's empty address becomes a vendor's empty text",
+         {EMP, lee},
+         {VEND, with(lee, "ADDR2", "")},
+         "Names",
+         "Addr2",
+         ""},
+        {"item description",
+         {INVITEM, labour},
+         {INVITEM, with(labour, DESC, "Off site")},
+         "Items",
+         "UnQualName",
+         QString::fromUtf8("Labour \u00B0 Off site")},
+        {"class time stamp",
+         {CLASS, north},
+         {CLASS, with(north, TIMESTAMP, "8")},
+         "Classes",
+         "TimeStamp",
+         "8"},
+    };
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write(c.before.type, c.before.values));
+        const QString name = c.before.values.value(NAME);
+        auto idOfEntry = [&] {
+            return c.after.type == INVITEM ? itemId(name)
+                   : c.after.type == CLASS ? classId(name)
+                                           : nameId(name);
+        };
+        const int id = idOfEntry();
+        const int rowsBefore = static_cast<int>(rows(c.table).size());
+        ASSERT_TRUE(write(c.after.type, c.after.values));
+        EXPECT_EQ(idOfEntry(), id) << "the entry keeps its row";
+        QVariant key = id;
+        if (c.table == "Job Info")
+            key = valueWhere("Customer Info", "Name ID", id, "ID");
+        const QVariant stored = valueWhere(c.table, keyFieldOf(c.table), key, c.field);
+        ASSERT_FALSE(stored.isNull()) << c.field.toStdString();
+        if (c.expected.typeId() == QMetaType::Double)
+            EXPECT_DOUBLE_EQ(stored.toDouble(), c.expected.toDouble());
+        else
+            EXPECT_EQ(stored.toString(), c.expected.toString());
+        if (c.before.type == c.after.type) {
+            EXPECT_EQ(static_cast<int>(rows(c.table).size()), rowsBefore) << "one row per entry";
+        }
+    }
+}
+
+// Whatever set of columns changes reaches the file, however many different sets come.
+TEST_F(ListWritersTest, EveryCombinationOfChangedColumnsIsWritten) {
+    const QStringList columns{"ADDR1", "ADDR2", "ADDR3", "ADDR4", "ADDR5", tlx::PHONE1, tlx::TAXID};
+    const QStringList fields{"Addr1", "Addr2", "Addr3", "Addr4", "Addr5", "Phone", "Tax ID"};
+    const int combinations = 1 << columns.size();
+    // Every other round empties every column, so that the rounds between change each set of
+    // columns once.
+    for (int round = 0; round < 2 * combinations; ++round) {
+        SCOPED_TRACE(round);
+        Values values{{tlx::NAME, "Acme"}, {tlx::REFNUM, "1"}, {tlx::DELCOUNT, "0"}};
+        const int filled = round % 2 ? round / 2 : 0;
+        for (int i = 0; i < columns.size(); ++i)
+            values[columns[i]] = (filled & (1 << i)) ? QStringLiteral("v%1").arg(round) : QString();
+        ASSERT_TRUE(write(tlx::VEND, values));
+        const int id = nameId("Acme");
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString table = fields[i] == "Tax ID" ? "Vendor Info" : "Names";
+            EXPECT_EQ(valueWhere(table, table == "Names" ? "ID" : "Name ID", id, fields[i]).toString(),
+                      values.value(columns[i]))
+                << fields[i].toStdString();
+        }
+    }
+    EXPECT_EQ(countWhere("Names", "NameStr", "Acme"), 1);
+}
+
+struct SpellingCase {
+    QString type;
+    QString table;
+    QString nameField;
+};
+
+// Of two rows whose names differ only in letter case, a record with a new record number takes the
+// first one in the list's order, the older row: the other is left as it was.
+TEST_F(ListWritersTest, ANameFoundByNameIsTheFirstRowOfThatName) {
+    const std::vector<SpellingCase> cases = {
+        {tlx::VEND, "Names", "NameStr"}, {tlx::INVITEM, "Items", "Name"}, {tlx::CLASS, "Classes", "Name"}};
+    for (const SpellingCase& c : cases) {
+        SCOPED_TRACE(c.table.toStdString());
+        dao::Statement insert = App().TimerDB.prepare("INSERT INTO \"" + c.table + "\" (\"" + c.nameField +
+                                                      "\", \"RefNum\", \"DelCount\") VALUES (?1, ?2, 0)");
+        insert.bindText(1, "ACME");
+        insert.bindInt(2, 901);
+        insert.exec();
+        const qint64 older = insert.lastInsertId();
+        insert.bindText(1, "acme");
+        insert.bindInt(2, 902);
+        insert.exec();
+        const qint64 newer = insert.lastInsertId();
+        ASSERT_LT(older, newer);
+        ASSERT_TRUE(write(
+            c.type,
+            {{tlx::NAME, "Acme"}, {tlx::REFNUM, "5"}, {tlx::DELCOUNT, "0"}, {tlx::INVITEMTYPE, tlx::SERV}}));
+        EXPECT_EQ(valueWhere(c.table, "ID", older, "RefNum").toInt(), 5);
+        EXPECT_EQ(valueWhere(c.table, "ID", older, c.nameField).toString(), "Acme");
+        EXPECT_EQ(valueWhere(c.table, "ID", newer, "RefNum").toInt(), 902);
+        EXPECT_EQ(valueWhere(c.table, "ID", newer, c.nameField).toString(), "acme");
+    }
+}
+
+// A value too wide for a column of an info row fails the record with the column's name, as a
+// name too long does.
+TEST_F(ListWritersTest, AValueTooWideForAnInfoColumnFailsTheRecord) {
+    const std::vector<BadRecordCase> cases = {
+        {"tax number",
+         tlx::VEND,
+         {{tlx::NAME, "Acme"}, {tlx::TAXID, QString(21, 'T')}},
+         "Acme: Error 3163 - The field 'Tax ID' is too small"},
+        {"job description",
+         tlx::CUST,
+         {{tlx::NAME, "Smith"}, {tlx::JOBDESC, QString(101, 'J')}},
+         "Smith: Error 3163 - The field 'JobDesc' is too small"},
+        {"ship-to address",
+         tlx::CUST,
+         {{tlx::NAME, "Jones"}, {"SADDR5", QString(42, 'S')}},
+         "Jones: Error 3163 - The field 'SAddr5' is too small"},
+        {"contact company",
+         tlx::OTHERNAME,
+         {{tlx::NAME, "Owner"}, {tlx::COMPANYNAME, QString(42, 'C')}},
+         "Owner: Error 3163 - The field 'CompanyName' is too small"},
+        {"item description",
+         tlx::INVITEM,
+         {{tlx::NAME, "Labour"}, {tlx::INVITEMTYPE, tlx::SERV}, {tlx::DESC, QString(1001, 'D')}},
+         "Labour: Error 3163 - The field 'Desc' is too small"},
+    };
+    int refNum = 0;
+    for (const BadRecordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Values values = c.values;
+        values[tlx::REFNUM] = QString::number(++refNum);
+        values[tlx::DELCOUNT] = "0";
+        messages.clear();
+        messages.answerNext(platform::vbOK, c.message);
+        EXPECT_FALSE(write(c.type, values));
+        ASSERT_EQ(messages.prompts().size(), 1u);
+        EXPECT_TRUE(messages.prompts()[0].text.startsWith(c.message))
+            << messages.prompts()[0].text.toStdString();
+        // At the width the column has, the same record goes in.
+        for (auto it = values.begin(); it != values.end(); ++it)
+            if (it.value().size() > 20 && it.key() != tlx::NAME)
+                it.value().chop(1);
+        EXPECT_TRUE(write(c.type, values));
+    }
+}
+
 TEST_F(ListWritersTest, AMissingColumnFailsTheReadNotTheProgram) {
     ASSERT_TRUE(
         file.OpenSource(interchange::memorySource("!CUST\tNAME\tREFNUM\tDELCOUNT\r\nCUST\tAcme\t1\t0\r\n")));
