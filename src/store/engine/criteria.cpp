@@ -6,6 +6,8 @@
 
 #include "store/engine/detail.h"
 
+#include <cstdlib>
+
 namespace dao::detail {
 
 namespace {
@@ -198,17 +200,31 @@ Criterion parseCriterion(const QString& criteria, const std::function<int(const 
             ++i;
         while (i < criteria.size() && (criteria[i].isDigit() || criteria[i] == QLatin1Char('.')))
             ++i;
+        const QStringView digits = QStringView(criteria).mid(start, i - start);
         bool ok = false;
-        const double number = criteria.mid(start, i - start).toDouble(&ok);
-        if (!ok)
-            syntaxError(criteria);
-        c.value = number;
+        // Whole numbers (the usual "[ID] = 123") are read and written back without going through
+        // a double's text conversion, which gives the same text for them.
+        if (!digits.contains(QLatin1Char('.'))) {
+            const qint64 whole = digits.toLongLong(&ok);
+            ok = ok && whole != 0 && std::abs(whole) <= (qint64(1) << 53);
+            if (ok) {
+                c.value = static_cast<double>(whole);
+                c.text = QString::number(whole);
+            }
+        }
+        if (!ok) {
+            const double number = digits.toDouble(&ok);
+            if (!ok)
+                syntaxError(criteria);
+            c.value = number;
+        }
         c.numeric = true;
     }
     skipSpaces(criteria, i);
     if (i != criteria.size())
         syntaxError(criteria);
-    c.text = c.value.toString();
+    if (c.text.isNull())
+        c.text = c.value.toString();
     if (c.op == Criterion::Like) {
         if (!validLikePattern(c.text))
             syntaxError(criteria);
