@@ -7,6 +7,7 @@
 
 #include "activities/editact.h"
 #include "bench_data.h"
+#include "import_questions.h"
 #include "interchange/listimport.h"
 #include "platform/messages.h"
 #include "platform/oledate.h"
@@ -201,16 +202,6 @@ void BM_NewFileTest65500(benchmark::State& state) {
 }
 BENCHMARK(BM_NewFileTest65500)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Nothing is asked: every entry is in the file.
-class NoQuestions : public interchange::ImportQuestions {
-public:
-    MergeAnswer askUnseenEntry(const QString&, const QString&, qint32, const dao::Recordset&,
-                               qint32*) override {
-        return KeepAll;
-    }
-    qint32 askReplacementName(int, const QString&, const dao::Recordset&) override { return -1; }
-};
-
 class SilentMessages : public platform::MessageService {
 public:
     int show(const QString&, int buttons, const QString&) override {
@@ -232,7 +223,7 @@ QString importedFile() {
         App().TimerFileOpen = true;
         SilentMessages messages;
         platform::MessageService::install(&messages);
-        NoQuestions questions;
+        bench::NoQuestions questions;
         interchange::ListImport run(questions, nullptr);
         const bool committed = run.RunImport(listFile) == interchange::ListImport::Result::Committed;
         platform::MessageService::install(nullptr);

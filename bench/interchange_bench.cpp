@@ -15,6 +15,7 @@
 // second writer pass starts as an import does, with no entry seen: every list row is written
 // again, its info rows only where a value changed; the baseline writes every column of every row.
 
+#include "import_questions.h"
 #include "interchange/listimport.h"
 #include "interchange/listwriters.h"
 #include "interchange/tlxfile.h"
@@ -455,16 +456,7 @@ int writeBench(int perList, bool insertOnly) {
     return 0;
 }
 
-// The whole import as the program runs it; nothing is asked, since every entry is in the file.
-class NoQuestions : public interchange::ImportQuestions {
-public:
-    MergeAnswer askUnseenEntry(const QString&, const QString&, qint32, const dao::Recordset&,
-                               qint32*) override {
-        return KeepAll;
-    }
-    qint32 askReplacementName(int, const QString&, const dao::Recordset&) override { return -1; }
-};
-
+// The whole import as the program runs it.
 class SilentMessages : public platform::MessageService {
 public:
     int show(const QString& prompt, int buttons, const QString&) override {
@@ -488,7 +480,7 @@ int importBench(int perList) {
     App().TimerFilePath = target;
     App().TimerDB = dao::DBEngine::Workspaces(0).OpenDatabase(target, true);
     App().TimerFileOpen = true;
-    NoQuestions questions;
+    bench::NoQuestions questions;
     Timing times[2];
     for (Timing& t : times) {
         interchange::ListImport run(questions, nullptr);

@@ -217,42 +217,29 @@ private:
 };
 
 // The cells each set reads.
+template <typename... Fields> CellColumns cellsOf(const Fields&... fields) {
+    CellColumns c;
+    (c.add(fields), ...);
+    return c;
+}
+
 const CellColumns& custCells() {
-    static const CellColumns cells = [] {
-        CellColumns c;
-        c.add(kCustFields);
-        c.add(kCustJobDates);
-        return c;
-    }();
+    static const CellColumns cells = cellsOf(kCustFields, kCustJobDates);
     return cells;
 }
 
 const CellColumns& nameCells() {
-    static const CellColumns cells = [] {
-        CellColumns c;
-        c.add(kEmpFields);
-        c.add(kOtherFields);
-        c.add(kVendFields);
-        return c;
-    }();
+    static const CellColumns cells = cellsOf(kEmpFields, kOtherFields, kVendFields);
     return cells;
 }
 
 const CellColumns& classCells() {
-    static const CellColumns cells = [] {
-        CellColumns c;
-        c.add(kClassFields);
-        return c;
-    }();
+    static const CellColumns cells = cellsOf(kClassFields);
     return cells;
 }
 
 const CellColumns& itemCells() {
-    static const CellColumns cells = [] {
-        CellColumns c;
-        c.add(kItemFields);
-        return c;
-    }();
+    static const CellColumns cells = cellsOf(kItemFields);
     return cells;
 }
 
