@@ -344,11 +344,6 @@ sqlite3* openExclusive(const QString& path) {
         fail(SQLITE_READONLY);
     if ((rc = sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr)) != SQLITE_OK)
         fail(rc);
-    // Reading keeps SQLite's small default cache; a long write transaction (an import, a batch of
-    // edits) holds up to 64 MiB of changed pages before it writes any to the file mid-way, which
-    // would cost a journal sync and a scattered write each time the cache fills.
-    if ((rc = sqlite3_exec(db, "PRAGMA cache_spill=16384", nullptr, nullptr, nullptr)) != SQLITE_OK)
-        fail(rc);
     return db;
 }
 
