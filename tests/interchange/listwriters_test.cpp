@@ -641,6 +641,31 @@ TEST_F(ListWritersTest, ANameFoundByNameIsTheFirstRowOfThatName) {
     }
 }
 
+// The writers remember the keys of a small list as they write it; a name written earlier in the
+// run in another letter case, or an earlier record number, is still found (no second row).
+TEST_F(ListWritersTest, EntriesWrittenEarlierInTheRunAreFoundByNumberAndByName) {
+    const std::vector<SpellingCase> cases = {
+        {tlx::VEND, "Names", "NameStr"}, {tlx::INVITEM, "Items", "Name"}, {tlx::CLASS, "Classes", "Name"}};
+    for (const SpellingCase& c : cases) {
+        SCOPED_TRACE(c.table.toStdString());
+        const auto record = [&](const QString& name, const QString& refNum) {
+            return write(c.type, {{tlx::NAME, name},
+                                  {tlx::REFNUM, refNum},
+                                  {tlx::DELCOUNT, "0"},
+                                  {tlx::INVITEMTYPE, tlx::SERV}});
+        };
+        const int before = countWhere(c.table, c.nameField, "Zenith Co");
+        ASSERT_TRUE(record("ZENITH CO", "71"));
+        ASSERT_TRUE(record("Zenith Co", "72")); // another number, the same name in list order
+        EXPECT_EQ(countWhere(c.table, c.nameField, "Zenith Co") - before, 1);
+        EXPECT_EQ(countWhere(c.table, c.nameField, "ZENITH CO"), 0);
+        EXPECT_EQ(valueWhere(c.table, c.nameField, "Zenith Co", "RefNum").toInt(), 72);
+        ASSERT_TRUE(record("Zenith Company", "72")); // renamed: found by its number
+        EXPECT_EQ(countWhere(c.table, c.nameField, "Zenith Company"), 1);
+        EXPECT_EQ(countWhere(c.table, c.nameField, "Zenith Co"), before);
+    }
+}
+
 // A value too wide for a column of an info row fails the record with the column's name, as a
 // name too long does.
 TEST_F(ListWritersTest, AValueTooWideForAnInfoColumnFailsTheRecord) {
