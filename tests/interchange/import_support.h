@@ -56,9 +56,15 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// Every row of every table of the open timer file, as text, table by table.
+// The file's schema (tables and indexes as stored), then every row of every table of the open
+// timer file, as text, table by table.
 inline QStringList dumpTables(dao::Database& db) {
     QStringList out;
+    dao::ForwardReader schema =
+        db.prepare(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name")).query();
+    while (schema.next())
+        out << QStringLiteral("schema:") + schema.toString(0) + QLatin1Char('|') + schema.toString(1) +
+                   QLatin1Char('|') + schema.toString(2);
     QStringList tables = db.tableNames();
     tables.sort();
     for (const QString& table : tables) {

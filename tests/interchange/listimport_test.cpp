@@ -112,7 +112,17 @@ protected:
         for (const QString& m : before)
             messages.answerNext(platform::vbOK, m);
         messages.answerNext(platform::vbOK, LoadResString(7578));
+        const QStringList schemaBefore = schema();
         ASSERT_EQ(import(bytes), Result::Committed);
+        // (indexes set aside while the lists fill are all back, as they were)
+        EXPECT_EQ(schema(), schemaBefore);
+    }
+    QStringList schema() {
+        QStringList rows;
+        for (const QString& row : dumpTables(App().TimerDB))
+            if (row.startsWith(QLatin1String("schema:")))
+                rows << row;
+        return rows;
     }
     QVariant field(const QString& table, const QString& keyField, const QVariant& key, const QString& f) {
         dao::Recordset rs = App().TimerDB.OpenRecordset(table, dao::dbOpenSnapshot);
