@@ -141,8 +141,9 @@ private:
     };
     static constexpr qint64 kFewRows = 100;
     static qint64 recordCountUpTo(const QString& table) {
-        dao::Statement count = PrepareStatement(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") +
-                                                quotedName(table) + QStringLiteral(" LIMIT 101)"));
+        dao::Statement count =
+            PrepareStatement(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + quotedName(table) +
+                             QStringLiteral(" LIMIT ") + QString::number(kFewRows + 1) + QLatin1Char(')'));
         dao::ForwardReader n = count.query();
         return n.next() ? n.toInt(0) : 0;
     }
