@@ -27,12 +27,6 @@ QString res(int n) {
     return LoadResString(n);
 }
 
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 qint64 activitiesIn(const QString& path) {
     auto db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
     const qint64 n = db.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenTable).RecordCount();
@@ -66,11 +60,11 @@ protected:
 TEST_F(FaultsTest, BackUpOnAFullDiskKeepsTheEarlierBackupAndReopensTheFile) {
     const QString path = openFirm();
     CloseTimerFile(host);
-    const QByteArray original = bytesOf(path);
+    const QByteArray original = fileBytes(path);
     OpenTimerFile(host);
     const QString backup = tempPath(QStringLiteral("Firm.bdb"));
     QFile::copy(App().TemplateFilePath, backup);
-    const QByteArray earlier = bytesOf(backup);
+    const QByteArray earlier = fileBytes(backup);
 
     FullDiskVfs full(".bdb.partial");
     fileDialogs.answerNext(backup);
@@ -83,15 +77,15 @@ TEST_F(FaultsTest, BackUpOnAFullDiskKeepsTheEarlierBackupAndReopensTheFile) {
     ASSERT_TRUE(App().TimerFileOpen);
     EXPECT_EQ(CPrefs::GetStrSetting(res(3541), res(3542), "none"), QStringLiteral("none"));
     CloseTimerFile(host);
-    EXPECT_EQ(bytesOf(path), original);
-    EXPECT_EQ(bytesOf(backup), earlier);
+    EXPECT_EQ(fileBytes(path), original);
+    EXPECT_EQ(fileBytes(backup), earlier);
     EXPECT_EQ(leftOver(tempPath(QString()), baseFiles + QStringList{"Firm.bdb"}), QStringList());
 }
 
 TEST_F(FaultsTest, CondenseOnAFullDiskLeavesTheFileAsItWas) {
     const QString path = openFirm();
     CloseTimerFile(host);
-    const QByteArray original = bytesOf(path);
+    const QByteArray original = fileBytes(path);
     OpenTimerFile(host);
 
     FullDiskVfs full(".tmp");
@@ -102,7 +96,7 @@ TEST_F(FaultsTest, CondenseOnAFullDiskLeavesTheFileAsItWas) {
     EXPECT_EQ(messages.prompts()[1].text, res(3569) + "\r" + res(3570));
     EXPECT_TRUE(App().TimerFileOpen);
     CloseTimerFile(host);
-    EXPECT_EQ(bytesOf(path), original);
+    EXPECT_EQ(fileBytes(path), original);
     EXPECT_EQ(leftOver(tempPath(QString()), baseFiles), QStringList());
 }
 
@@ -113,7 +107,7 @@ TEST_P(UpdateOnAFullDisk, FailsWithTheDiskSpaceMessageAndLeavesTheOldFile) {
     const QString path = tempPath(QStringLiteral("Firm.tdb"));
     oldfiles::makeOldFile(App().TemplateFilePath, path, 24);
     oldfiles::addActivities(path, 20000);
-    const QByteArray original = bytesOf(path);
+    const QByteArray original = fileBytes(path);
     App().TimerFilePath = path;
     int result = -1;
     {
@@ -127,7 +121,7 @@ TEST_P(UpdateOnAFullDisk, FailsWithTheDiskSpaceMessageAndLeavesTheOldFile) {
     }
     EXPECT_EQ(result, TimerFileUpdate::Failed);
     EXPECT_EQ(messages.prompts()[0].text, res(11502) + "\r" + res(8007));
-    EXPECT_EQ(bytesOf(path), original);
+    EXPECT_EQ(fileBytes(path), original);
     EXPECT_EQ(activitiesIn(path), 20002);
     EXPECT_EQ(leftOver(tempPath(QString()), baseFiles), QStringList());
     EXPECT_EQ(dao::DBEngine::Workspaces(0).transactionDepth(), 0);

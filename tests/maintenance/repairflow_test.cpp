@@ -127,11 +127,6 @@ TEST_F(RepairFlowTest, ExecuteFailuresEnterTheRepairFlow) {
     EXPECT_THROW(ExecuteQuery(q), ProgramEnded) << "PID was never set";
 }
 
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 TEST_F(RepairFlowTest, AFullDiskDuringARebuildFromTheMenuKeepsTheFileAndGoesBack) {
     App().TimerDB.Close();
     const QByteArray before = fileBytes(path);

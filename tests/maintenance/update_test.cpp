@@ -23,12 +23,6 @@ QString res(int n) {
     return LoadResString(n);
 }
 
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 // Cancels once the run has reached a given number of units.
 class CancelAt : public platform::Progress {
 public:
@@ -168,10 +162,10 @@ TEST_F(UpdateTest, EveryReferencePointsAtTheNewKeyOfTheRowItUsedToName) {
 TEST_F(UpdateTest, CancelDuringTheCopyLeavesTheOldFileAsItWas) {
     makeOld(24);
     oldfiles::addActivities(path, 5000);
-    const QByteArray before = bytesOf(path);
+    const QByteArray before = fileBytes(path);
     CancelAt cancel(3000);
     EXPECT_EQ(update(24, cancel), TimerFileUpdate::Cancelled);
-    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_EQ(fileBytes(path), before);
     EXPECT_FALSE(QFile::exists(tempPath("Firm.bdb")));
     EXPECT_FALSE(QFile::exists(tempPath("Firm.tbd")));
     auto db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
@@ -184,14 +178,14 @@ TEST_F(UpdateTest, AnExistingBackupAnsweredNoCancelsBeforeAnythingIsWritten) {
     makeOld(25);
     const QString backup = tempPath("Firm.bdb");
     QFile::copy(App().SampleFilePath, backup);
-    const QByteArray before = bytesOf(path);
-    const QByteArray backupBefore = bytesOf(backup);
+    const QByteArray before = fileBytes(path);
+    const QByteArray backupBefore = fileBytes(backup);
     messages.answerNext(platform::vbNo, res(3546));
     EXPECT_EQ(update(25), TimerFileUpdate::Cancelled);
     EXPECT_EQ(messages.prompts()[0].text, backup + "\r\r" + res(3546) + "\r" + res(3547));
     EXPECT_EQ(messages.prompts()[0].buttons, 308);
-    EXPECT_EQ(bytesOf(path), before);
-    EXPECT_EQ(bytesOf(backup), backupBefore);
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(fileBytes(backup), backupBefore);
     EXPECT_FALSE(QFile::exists(tempPath("Firm.tbd")));
 }
 
@@ -199,15 +193,15 @@ TEST_F(UpdateTest, AnExistingBackupAnsweredYesIsReplacedByTheOldFile) {
     makeOld(25);
     const QString backup = tempPath("Firm.bdb");
     QFile::copy(App().SampleFilePath, backup);
-    const QByteArray old = bytesOf(path);
+    const QByteArray old = fileBytes(path);
     messages.answerNext(platform::vbYes, res(3546));
     EXPECT_EQ(update(25), TimerFileUpdate::Updated);
-    EXPECT_EQ(bytesOf(backup), old);
+    EXPECT_EQ(fileBytes(backup), old);
 }
 
 TEST_F(UpdateTest, TheWindowsCancelButtonStopsTheUpdate) {
     makeOld(24);
-    const QByteArray before = bytesOf(path);
+    const QByteArray before = fileBytes(path);
     Update window;
     window.OldVer = 24;
     window.NewVer = 31;
@@ -219,7 +213,7 @@ TEST_F(UpdateTest, TheWindowsCancelButtonStopsTheUpdate) {
     QTimer::singleShot(0, cancel, [cancel] { QTest::mouseClick(cancel, Qt::LeftButton); });
     EXPECT_EQ(window.DoUpdate(), 2);
     EXPECT_EQ(window.ReturnVal, 2);
-    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_EQ(fileBytes(path), before);
 }
 
 TEST_F(UpdateTest, TheWindowRunsTheUpdateToTheEnd) {

@@ -399,10 +399,6 @@ namespace {
 
 class RepairFiles : public ChronelTest {
 protected:
-    QByteArray bytesOf(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     void overwrite(const QString& path, qint64 offset, const QByteArray& bytes) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -420,18 +416,18 @@ TEST_F(RepairFiles, TheDamagedOriginalTakesAFreeNameBesideTheRepairedFile) {
         f.write("an earlier repair's original");
     }
     overwrite(path, 0, QByteArray(100, '\0'));
-    const QByteArray damaged = bytesOf(path);
+    const QByteArray damaged = fileBytes(path);
     const auto report = dao::DBEngine::RepairDatabase(path, App().TemplateFilePath);
     EXPECT_EQ(report.damagedCopy, tempPath(QStringLiteral("Firm (damaged 2).tdb")));
-    EXPECT_EQ(bytesOf(report.damagedCopy), damaged);
-    EXPECT_EQ(bytesOf(taken), QByteArray("an earlier repair's original")) << "never over an existing file";
+    EXPECT_EQ(fileBytes(report.damagedCopy), damaged);
+    EXPECT_EQ(fileBytes(taken), QByteArray("an earlier repair's original")) << "never over an existing file";
     EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("Firm.bdb"))));
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".rebuild")));
 
     // A sound file is left alone: nothing to keep beside it.
-    const QByteArray sound = bytesOf(path);
+    const QByteArray sound = fileBytes(path);
     EXPECT_TRUE(dao::DBEngine::RepairDatabase(path, App().TemplateFilePath).damagedCopy.isEmpty());
-    EXPECT_EQ(bytesOf(path), sound);
+    EXPECT_EQ(fileBytes(path), sound);
 }
 
 // Rows longer than a page continue on overflow pages; a chain that is broken or loops loses its
@@ -482,7 +478,7 @@ TEST_F(RepairFiles, OverflowChainsThatBreakOrLoopCostOnlyTheirRow) {
 // Bytes changed anywhere, in any number: the repair ends, and what it reports as repaired opens.
 TEST_F(RepairFiles, ScrambledFilesNeverCrashOrPassForRepairedWhenTheyAreNot) {
     std::mt19937 random(17);
-    const QByteArray sample = bytesOf(samplePath());
+    const QByteArray sample = fileBytes(samplePath());
     int repaired = 0;
     for (int round = 0; round < 40; ++round) {
         const QString path = tempPath(QStringLiteral("Scrambled%1.tdb").arg(round));

@@ -71,6 +71,11 @@ void onNextModal(std::function<void(QWidget*)> action, int timeoutMs) {
     timer->start(10);
 }
 
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QString binDir() {
     return QStringLiteral(CHRONEL_BIN_DIR);
 }

@@ -94,6 +94,8 @@ void onNextModal(std::function<void(QWidget*)> action, int timeoutMs = 5000);
 
 // The folder of the built program, with the template and the sample beside it.
 QString binDir();
+// A file's whole contents; empty when it cannot be read.
+QByteArray fileBytes(const QString& path);
 QString templatePath();
 QString samplePath();
 
