@@ -7,6 +7,7 @@
 #include "resources/strings.h"
 #include "store/access.h"
 #include "store/shared.h"
+#include "store/state.h"
 
 #include <QDate>
 #include <QHash>
@@ -266,7 +267,7 @@ private:
             const Value& v = values_[i];
             ++n;
             if (isText(columns_[i]))
-                s.bindUtf8(n, v.text);
+                s.bindShared(n, v.text);
             else if (isReal(columns_[i]))
                 s.bindDouble(n, v.real);
             else
@@ -501,6 +502,7 @@ bool ListRecordWriters::DeleteOldInfo(int newType) {
 // Finds the entry's row and sets the fields every list row takes; the caller sets the rest and
 // writes it with insert (newEntry_) or update.
 qint64 ListRecordWriters::writeListRow(List list, const QString& fullName, bool* changedList, int newType) {
+    linked_.reset();
     const Ids ids = readIds();
     Table& t = table(list);
     newEntry_ = !FindListRow(list, ids.refNum, ids.delCount, fullName);
@@ -558,6 +560,14 @@ qint64 ListRecordWriters::idByName(List list, const QString& name) {
     const qint64 id = row.next() ? row.toInt(0) : -1;
     row.close();
     return id;
+}
+
+// A new entry is the only row of its name (its lookup by name found none) and its link was just
+// written from the same lookup of its parent that the chain makes, so the chain has nothing to
+// change on its level. Called when the writer has written its last row.
+void ListRecordWriters::noteLinked(List list, const QString& fullName, qint64 parentId) {
+    if (newEntry_ && parentId >= 0)
+        linked_ = Linked{list, fullName, parentId, App().TimerDB.TotalChanges()};
 }
 
 // The parent's row and the entry's level, for a new link made at once; -1 and 0 when the entry is
@@ -637,6 +647,7 @@ bool ListRecordWriters::WriteCustJob(const QString& fullName) {
         save(job, isNew);
 
         writeContact(nameId, true);
+        noteLinked(List::Names, fullName, parentId);
     });
 }
 
@@ -703,6 +714,7 @@ bool ListRecordWriters::WriteServiceItem(const QString& fullName) {
         info.setWhole(siParent, parentId);
         info.setWhole(siIndentLevel, level);
         save(info, isNew);
+        noteLinked(List::Items, fullName, parentId);
     });
 }
 
@@ -720,6 +732,7 @@ bool ListRecordWriters::WriteClass(const QString& fullName) {
             t.setWhole(cIndentLevel, level);
         }
         save(t, newEntry_);
+        noteLinked(List::Classes, fullName, parentId);
     });
 }
 
@@ -736,10 +749,18 @@ void ListRecordWriters::SetClassParentChain(const QString& fullName) {
 void ListRecordWriters::setParentChain(List list, const QString& fullName) {
     QStringList parts;
     const int n = SplitString(fullName, parts, kColon, true);
+    // An entry just added and linked starts the chain at its parent.
+    int top = n - 1;
+    qint64 entryId = -1;
+    if (linked_ && linked_->list == list && linked_->fullName == fullName &&
+        linked_->changes == App().TimerDB.TotalChanges()) {
+        top = n - 2;
+        entryId = linked_->parentId;
+    }
+    linked_.reset();
     try {
         // The parent found for one level is the entry of the level above: looked up once.
-        qint64 entryId = -1;
-        for (int level = n - 1; level >= 1; --level) {
+        for (int level = top; level >= 1; --level) {
             const qint64 parentId = idByName(list, parts[level - 1]);
             if (parentId < 0)
                 noCurrentRecord();

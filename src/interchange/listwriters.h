@@ -79,8 +79,20 @@ private:
     qint64 idByName(List list, const QString& name);
     std::pair<qint32, int> parentLink(List list, const QString& fullName);
 
+    // The entry the last writer added, already linked under its parent (looked up by name as the
+    // parent chain looks it up), and the file's count of changed rows when it was done: while
+    // nothing else is written, the chain of that entry starts at the level above it.
+    struct Linked {
+        List list;
+        QString fullName;
+        qint64 parentId;
+        qint64 changes;
+    };
+    void noteLinked(List list, const QString& fullName, qint64 parentId);
+
     CTLXFile& file_;
     bool newEntry_ = false; // the last list row written was added, not found
+    std::optional<Linked> linked_;
     std::unique_ptr<Table> names_;
     std::unique_ptr<Table> items_;
     std::unique_ptr<Table> classes_;

@@ -794,6 +794,48 @@ TEST_F(EngineListsTest, AStatementBindsEmptyTextAsTextAndNullAsNull) {
     }
 }
 
+TEST_F(EngineListsTest, TextBoundWithoutACopyIsTheTextAsBound) {
+    auto insert = db.prepare(QStringLiteral("INSERT INTO Classes (Name, UnQualName) VALUES (?1, ?2)"));
+    QByteArray name("Changed after binding");
+    insert.bindShared(1, name);
+    name[0] = 'X'; // the caller's copy changes; the bound text does not
+    name.clear();
+    char raw[] = "Raw bytes"; // an array over bytes it does not own: copied
+    insert.bindShared(2, QByteArray::fromRawData(raw, 9));
+    raw[0] = 'X';
+    insert.exec();
+    insert.bindShared(1, QByteArray("Second")); // a temporary: held by the statement
+    insert.exec();
+    auto select = db.prepare(QStringLiteral("SELECT Name, UnQualName FROM Classes ORDER BY ID"));
+    auto rows = select.query();
+    QStringList got;
+    while (rows.next())
+        got << rows.toString(0) + QLatin1Char('|') + rows.toString(1);
+    EXPECT_EQ(got, (QStringList{QStringLiteral("Changed after binding|Raw bytes"),
+                                QStringLiteral("Second|Raw bytes")}));
+}
+
+TEST_F(EngineListsTest, TotalChangesCountsRowsWrittenEveryWay) {
+    const qint64 start = db.TotalChanges();
+    auto insert = db.prepare(QStringLiteral("INSERT INTO Classes (Name, UnQualName) VALUES (?1, ?1)"));
+    insert.bindText(1, QStringLiteral("One"));
+    insert.exec();
+    EXPECT_EQ(db.TotalChanges(), start + 1);
+    auto classes = db.OpenRecordset(QStringLiteral("Classes"), dao::dbOpenDynaset);
+    classes.Edit();
+    classes.setValue(QStringLiteral("UnQualName"), QStringLiteral("  One"));
+    classes.Update();
+    EXPECT_EQ(db.TotalChanges(), start + 2);
+    auto read = db.prepare(QStringLiteral("SELECT COUNT(*) FROM Classes"));
+    auto rows = read.query();
+    ASSERT_TRUE(rows.next());
+    rows.close();
+    EXPECT_EQ(db.TotalChanges(), start + 2) << "reading writes nothing";
+    auto drop = db.prepare(QStringLiteral("DELETE FROM Classes"));
+    drop.exec();
+    EXPECT_EQ(db.TotalChanges(), start + 3);
+}
+
 TEST_F(EngineListsTest, StatementsTakePartInTheWorkspacesTransactionAndReportErrors) {
     addCustomersAndClasses({QStringLiteral("Adams")});
     auto classes = db.OpenRecordset(QStringLiteral("Classes"), dao::dbOpenTable);

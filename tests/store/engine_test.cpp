@@ -1,6 +1,7 @@
 // The engine over SQLite: opening, recordsets, Seek, FindFirst, bookmarks, editing, transactions,
 // stored queries, compacting and repairing.
 
+#include "store/engine/collation.h"
 #include "store/engine/dao.h"
 #include "test_support.h"
 
@@ -537,5 +538,49 @@ TEST_F(FileMaintenance, RepairOfRandomBytesIsAnError) {
     f.close();
     EXPECT_NE(errorOf([&] { dao::DBEngine::RepairDatabase(path, templatePath()); }), 0);
 }
+
+// The list order compared directly, with texts long enough that the difference falls after and
+// inside runs of eight equal bytes.
+struct OrderCase {
+    const char* a;
+    const char* b;
+    int sign; // of compare(a, b)
+};
+
+class ListOrder : public ::testing::TestWithParam<OrderCase> {};
+
+int signOf(const QByteArray& a, const QByteArray& b) {
+    const int c = dao::compareListUtf8(
+        reinterpret_cast<const unsigned char*>(a.constData()), static_cast<int>(a.size()),
+        reinterpret_cast<const unsigned char*>(b.constData()), static_cast<int>(b.size()));
+    return (c > 0) - (c < 0);
+}
+
+TEST_P(ListOrder, ComparesBothWays) {
+    const OrderCase& c = GetParam();
+    const QByteArray a = QByteArray(c.a);
+    const QByteArray b = QByteArray(c.b);
+    EXPECT_EQ(signOf(a, b), c.sign) << c.a << " / " << c.b;
+    EXPECT_EQ(signOf(b, a), -c.sign) << c.b << " / " << c.a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ListOrder,
+    ::testing::Values(OrderCase{"", "", 0}, OrderCase{"", "a", -1}, OrderCase{"abc", "ABC", 0},
+                      OrderCase{"Customer Mueller 12:Part 1", "customer mueller 12:part 1", 0},
+                      OrderCase{"Customer Mueller 12:Part 1", "Customer Mueller 12:Part 2", -1},
+                      OrderCase{"Customer Mueller 12:Part 1", "Customer Mueller 12:Part 1:Step 1", -1},
+                      OrderCase{"Customer Mueller 12:Part", "Customer Mueller 12 Part", -1},
+                      OrderCase{"Customer Mueller 12:Part", "CUSTOMER MUELLER 12 part", -1},
+                      OrderCase{"Smith:Kitchen", "Smith Bros", -1}, OrderCase{"Smith", "Smith:Kitchen", -1},
+                      OrderCase{"Service Item 123456", "SERVICE ITEM 123457", -1},
+                      OrderCase{"Twelve bytesX", "twelve bytesx", 0},
+                      OrderCase{"Twelve bytes[", "Twelve bytesA", -1},
+                      OrderCase{"Zo\xc3\xab", "\xc3\x89mile", -1},
+                      OrderCase{"\xc3\x89mile",
+                                "\xc3\xa9"
+                                "clair",
+                                -1},
+                      OrderCase{"Eight by", "Eight byte", -1}));
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "store/engine/collation.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace dao {
 
 namespace {
@@ -22,7 +25,21 @@ int collate(void*, int aLength, const void* a, int bLength, const void* b) {
 
 int compareListUtf8(const unsigned char* a, int aLength, const unsigned char* b, int bLength) {
     const int n = aLength < bLength ? aLength : bLength;
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+    // Names of one list share long beginnings ("Customer:Job:"): equal bytes are equal in list
+    // order too, so a common run is passed over eight bytes at a time.
+    while (i + 8 <= n) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            break;
+        i += 8;
+    }
+    for (; i < n; ++i) {
+        if (a[i] == b[i])
+            continue;
         const unsigned char x = listByte(a[i]);
         const unsigned char y = listByte(b[i]);
         if (x != y)

@@ -168,6 +168,9 @@ public:
     void bindDouble(int index, double value);
     void bindText(int index, const QString& value);
     void bindUtf8(int index, QByteArrayView utf8);
+    // Binds UTF-8 text without copying it: the statement keeps a reference to the array until the
+    // value is bound again, and a later change to the caller's array does not reach it.
+    void bindShared(int index, const QByteArray& utf8);
     void bindNull(int index);
     void clearBindings();
     // Runs the statement to its end (rows it gives are passed over) and returns the number of rows
@@ -313,6 +316,9 @@ public:
     ForwardReader OpenForwardOnly(const QString& name);
     // A statement of the caller's own SQL (one statement), prepared for running many times.
     Statement prepare(const QString& sql);
+    // Rows inserted, changed or deleted through this file since it was opened, by every way of
+    // writing: a caller can tell whether anything was written between two points of its own.
+    qint64 TotalChanges();
     QueryDef QueryDefs(const QString& name);
     bool hasQueryDef(const QString& name);
     QStringList queryDefNames();

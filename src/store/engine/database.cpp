@@ -59,7 +59,10 @@ int listCollationExtension(sqlite3* db, char**, const sqlite3_api_routines*) {
 
 // Every connection of the process knows the list order, including ones opened straight through
 // SQLite (tests and benchmarks filling files): a timer file's name columns and indexes need it.
+// Before that first use of SQLite, its counting of memory in use is turned off: nothing reads the
+// counts, and keeping them takes a lock on every allocation.
 const bool listCollationForAll = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     return sqlite3_auto_extension(reinterpret_cast<void (*)()>(&listCollationExtension)) == SQLITE_OK;
 }();
 
@@ -598,7 +601,13 @@ Workspace& Workspaces(int) {
 }
 
 void Idle() {
-    for (auto& conn : workspaceState().live()) {
+    // Inside a transaction the locks stay until it ends: resetting statements frees none.
+    WorkspaceState& state = workspaceState();
+    if (state.depth > 0)
+        return;
+    for (auto& conn : state.live()) {
+        if (!sqlite3_get_autocommit(conn->db))
+            continue;
         sqlite3_stmt* stmt = nullptr;
         while ((stmt = sqlite3_next_stmt(conn->db, stmt)) != nullptr)
             if (sqlite3_stmt_busy(stmt))

@@ -318,7 +318,9 @@ public:
     // A caller's statement (dao::Statement) is kept at the end of its rows, to run again.
     bool reusable = false;
     bool writesSchema = false;
-    QStringList writes; // keys of the tables it writes
+    std::vector<quint64*> writes; // change counts of the tables it writes (Connection::tableCounter)
+    // Texts bound without a copy: SQLite reads them where they are until they are bound again.
+    std::vector<QByteArray> boundTexts;
     qint64 lastInsertId = 0;
     ~ReaderImpl() { finalize(); }
     void close() {

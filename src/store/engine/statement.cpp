@@ -90,12 +90,20 @@ Statement Database::prepare(const QString& sql) {
         raise(errNotSupported, QStringLiteral("The statement is empty."));
     if (tail && !QByteArrayView(tail).trimmed().isEmpty())
         raise(errNotSupported, QStringLiteral("Only one statement can be prepared at a time."));
-    impl->writes = access.writes;
+    for (const QString& table : std::as_const(access.writes))
+        impl->writes.push_back(c.tableCounter(table));
     impl->writesSchema = access.schema;
     for (int col = 0; col < sqlite3_column_count(impl->stmt); ++col)
         impl->names << QString::fromUtf8(sqlite3_column_name(impl->stmt, col));
     c.track(impl);
     return Statement(std::move(impl));
+}
+
+qint64 Database::TotalChanges() {
+    auto& c = conn();
+    if (!c.db)
+        raise(errObjectClosed, QStringLiteral("Object invalid or no longer set."));
+    return sqlite3_total_changes64(c.db);
 }
 
 ReaderImpl& Statement::impl() const {
@@ -147,7 +155,7 @@ void Statement::bindDouble(int index, double value) {
 }
 
 void Statement::bindText(int index, const QString& value) {
-    bindUtf8(index, value.toUtf8());
+    bindShared(index, value.toUtf8());
 }
 
 void Statement::bindUtf8(int index, QByteArrayView utf8) {
@@ -158,6 +166,26 @@ void Statement::bindUtf8(int index, QByteArrayView utf8) {
                                 static_cast<int>(utf8.size()), SQLITE_TRANSIENT));
 }
 
+void Statement::bindShared(int index, const QByteArray& utf8) {
+    // An array over someone else's bytes (fromRawData) owns nothing to hold on to: copied.
+    if (utf8.isEmpty() || utf8.capacity() == 0) {
+        bindUtf8(index, utf8);
+        return;
+    }
+    auto& s = impl();
+    sqlite3_stmt* stmt = forBinding(s);
+    if (index < 1 || index > sqlite3_bind_parameter_count(stmt))
+        raise(errItemNotFound, QStringLiteral("Item %1 not found in this collection.").arg(index));
+    if (s.boundTexts.size() < static_cast<size_t>(index))
+        s.boundTexts.resize(static_cast<size_t>(index));
+    // The statement's own reference keeps these bytes as they are: a change to the caller's
+    // array copies it first.
+    QByteArray& kept = s.boundTexts[static_cast<size_t>(index - 1)];
+    kept = utf8;
+    checkBind(s, index,
+              sqlite3_bind_text(stmt, index, kept.constData(), static_cast<int>(kept.size()), SQLITE_STATIC));
+}
+
 void Statement::bindNull(int index) {
     auto& s = impl();
     checkBind(s, index, sqlite3_bind_null(forBinding(s), index));
@@ -166,6 +194,7 @@ void Statement::bindNull(int index) {
 void Statement::clearBindings() {
     auto& s = impl();
     sqlite3_clear_bindings(forBinding(s));
+    s.boundTexts.clear();
 }
 
 int Statement::exec() {
@@ -180,7 +209,7 @@ int Statement::exec() {
         rc = sqlite3_step(stmt);
     while (rc == SQLITE_ROW);
     const int code = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(c.db);
-    const QString message = QString::fromUtf8(sqlite3_errmsg(c.db));
+    const QString message = code == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(c.db));
     sqlite3_reset(stmt);
     if (writes) {
         s.lastInsertId = sqlite3_last_insert_rowid(c.db);
@@ -191,8 +220,8 @@ int Statement::exec() {
             // A failed write may have taken the whole transaction back with it.
             c.changed();
         } else {
-            for (const QString& table : std::as_const(s.writes))
-                c.tableChanged(table);
+            for (quint64* changes : s.writes)
+                ++*changes;
         }
     }
     if (code != SQLITE_OK) {
