@@ -179,11 +179,11 @@ void Statement::bindShared(int index, const QByteArray& utf8) {
     if (s.boundTexts.size() < static_cast<size_t>(index))
         s.boundTexts.resize(static_cast<size_t>(index));
     // The statement's own reference keeps these bytes as they are: a change to the caller's
-    // array copies it first.
-    QByteArray& kept = s.boundTexts[static_cast<size_t>(index - 1)];
-    kept = utf8;
+    // array copies it first. The text bound before is let go only once SQLite has the new one.
+    QByteArray keep = utf8;
     checkBind(s, index,
-              sqlite3_bind_text(stmt, index, kept.constData(), static_cast<int>(kept.size()), SQLITE_STATIC));
+              sqlite3_bind_text(stmt, index, keep.constData(), static_cast<int>(keep.size()), SQLITE_STATIC));
+    s.boundTexts[static_cast<size_t>(index - 1)] = std::move(keep);
 }
 
 void Statement::bindNull(int index) {
