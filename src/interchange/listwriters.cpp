@@ -329,12 +329,13 @@ enum ListLookup { byRef, byName };
 // The info tables: their key (the entry's ID, or the "Customer Info" ID for "Job Info"), then the
 // columns the writers fill, in the order of the constructor's lists.
 enum InfoColumn { infoKey = 0 };
-enum CustomerInfoColumn { ciParent = 1, ciIndentLevel, ciSAddr1, ciCustType = ciSAddr1 + 5, ciWasOther };
+// The info rows that hold a link (customers:jobs, service items) have it next after the key.
+enum LinkColumn { infoParent = 1, infoIndentLevel };
+enum CustomerInfoColumn { ciSAddr1 = infoIndentLevel + 1, ciCustType = ciSAddr1 + 5, ciWasOther };
 enum JobInfoColumn { jiJobDesc = 1, jiJobType, jiJobStatus, jiJobStart, jiJobProjEnd, jiJobEnd };
 enum ContactInfoColumn { coAltPhone = 1, coFax, coContact, coAltContact, coCompanyName };
 enum VendorInfoColumn { viVendType = 1, viTaxId };
 enum OtherNameInfoColumn { onWasCustJob = 1 };
-enum ServiceItemInfoColumn { siParent = 1, siIndentLevel };
 
 } // namespace
 
@@ -583,6 +584,17 @@ std::pair<qint32, int> ListRecordWriters::parentLink(List list, const QString& f
     return {static_cast<qint32>(parent), n - 1};
 }
 
+// Starts the info row of an entry with its link, made at once when the parent is there so that
+// the parent chain finds nothing to change; answers the parent's row, -1 when there is none.
+qint64 ListRecordWriters::startLinkedInfo(Table& info, List list, qint64 key, const QString& fullName,
+                                          bool* isNew) {
+    const auto [parentId, level] = parentLink(list, fullName);
+    startInfo(info, key, newEntry_, isNew);
+    info.setWhole(infoParent, parentId);
+    info.setWhole(infoIndentLevel, level);
+    return parentId;
+}
+
 namespace {
 
 // Runs one record's write; an engine error is reported under the record's full name.
@@ -621,14 +633,9 @@ bool ListRecordWriters::WriteCustJob(const QString& fullName) {
         setNameAndPerson(*names_, file_, custJobType, fullName, IndentName(fullName), tlx::BADDR);
         const qint64 nameId = save(*names_, newEntry_);
 
-        // Linked at once when the parent is there, so that the parent chain finds nothing to
-        // change.
-        const auto [parentId, level] = parentLink(List::Names, fullName);
         Table& cust = *customerInfo_;
         bool isNew = false;
-        startInfo(cust, nameId, newEntry_, &isNew);
-        cust.setWhole(ciParent, parentId);
-        cust.setWhole(ciIndentLevel, level);
+        const qint64 parentId = startLinkedInfo(cust, List::Names, nameId, fullName, &isNew);
         for (int i = 1; i <= 5; ++i)
             cust.setText(ciSAddr1 + i - 1, file_.GetColByName(tlx::SADDR(i)));
         cust.setText(ciCustType, file_.GetColByName(tlx::CTYPE));
@@ -707,12 +714,9 @@ bool ListRecordWriters::WriteServiceItem(const QString& fullName) {
         t.setText(lUnQualName, serviceItemUnQualName(fullName, desc));
         const qint64 itemId = save(t, newEntry_);
 
-        const auto [parentId, level] = parentLink(List::Items, fullName);
         Table& info = *serviceItemInfo_;
         bool isNew = false;
-        startInfo(info, itemId, newEntry_, &isNew);
-        info.setWhole(siParent, parentId);
-        info.setWhole(siIndentLevel, level);
+        const qint64 parentId = startLinkedInfo(info, List::Items, itemId, fullName, &isNew);
         save(info, isNew);
         noteLinked(List::Items, fullName, parentId);
     });
@@ -777,7 +781,7 @@ void ListRecordWriters::setParentChain(List list, const QString& fullName) {
                 if (entryId < 0)
                     noCurrentRecord();
                 info = list == List::Names ? customerInfo_.get() : serviceItemInfo_.get();
-                parentColumn = list == List::Names ? int(ciParent) : int(siParent);
+                parentColumn = infoParent;
                 info->lookup(infoKey).bindInt(1, entryId);
                 if (!info->find(infoKey))
                     noCurrentRecord();

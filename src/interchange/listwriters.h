@@ -78,6 +78,7 @@ private:
     void setParentChain(List list, const QString& fullName);
     qint64 idByName(List list, const QString& name);
     std::pair<qint32, int> parentLink(List list, const QString& fullName);
+    qint64 startLinkedInfo(Table& info, List list, qint64 key, const QString& fullName, bool* isNew);
 
     // The entry the last writer added, already linked under its parent (looked up by name as the
     // parent chain looks it up), and the file's count of changed rows when it was done: while
