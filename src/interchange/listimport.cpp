@@ -248,18 +248,30 @@ ListImport::Result ListImport::RunImport(const QString& path) {
     cancel_ = false;
     bool ok = false;
     bool committed = false;
+    bool discarded = false;
+    const bool previewing = questions_.wantsPreview();
     {
         dao::Transaction transaction;
         try {
+            if (previewing)
+                preview_.begin();
             for (const char* q :
                  {"Names Seen On Import = No", "Items Seen On Import = No", "Classes Seen On Import = No",
                   "Cust:Jobs Were Other = No", "Other Names Were Cust:Jobs = No"})
                 execute(QString::fromLatin1(q));
             ok = ReadImportFile(path);
             questions_.readingFinished();
+            if (ok && previewing)
+                preview_.noteUnseen();
             if (ok && !cancelRequested())
                 ok = reconcile();
-            if (ok && !cancel_) {
+            if (ok && !cancel_ && previewing) {
+                preview_.finish();
+                const auto answer = questions_.previewImport(preview_);
+                cancel_ = answer == ImportQuestions::CancelImport;
+                discarded = answer == ImportQuestions::DiscardImport;
+            }
+            if (ok && !cancel_ && !discarded) {
                 transaction.commit();
                 committed = true;
             }
@@ -291,6 +303,8 @@ ListImport::Result ListImport::RunImport(const QString& path) {
         ShowMsg(text);
         return Result::Committed;
     }
+    if (discarded)
+        return Result::Discarded;
     if (cancel_) {
         ShowMsg(res(7583));
         return Result::Cancelled;
