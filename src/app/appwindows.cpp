@@ -75,6 +75,31 @@ std::pair<int, int> AppWindows::showActivityLog(int activityId) {
     return answer;
 }
 
+void AppWindows::showInActivityLog(const std::vector<qint32>& activityIds, double firstDate,
+                                   double lastDate) {
+    // Asked from the log's own Export: the log under the export dialog changes its rows.
+    if (log_ && log_->isVisible()) {
+        log_->showOnly(activityIds, firstDate, lastDate);
+        return;
+    }
+    if (!log_)
+        log_ = std::make_unique<AllActs>(&window_);
+    log_->ActivityID = -1;
+    log_->InitForTodays();
+    log_->showOnly(activityIds, firstDate, lastDate);
+    log_->exec();
+    if (!log_)
+        return;
+    const int answer = log_->ReturnVal;
+    const int activity = log_->ActivityID;
+    if (log_->unloadRequested())
+        log_.reset();
+    if (answer >= 1 && answer <= 3)
+        window_.Repopulate(window_.ActivityID);
+    else if (answer == 4)
+        window_.Repopulate(activity);
+}
+
 std::optional<int> AppWindows::editActivity(int activityId) {
     EditActModal* editor = window_.editor();
     if (!editor)

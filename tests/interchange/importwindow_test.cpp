@@ -54,6 +54,8 @@ protected:
     void SetUp() override {
         ChronelTest::SetUp();
         openAsTimerFile(copyTemplate());
+        // (the preview before the commit has tests of its own below)
+        interchange::setImportPreviewWanted(false);
     }
     QString list(const std::vector<ListRow>& rows) {
         const QString p = tempPath(QStringLiteral("l%1.tlx").arg(++n_));
