@@ -9,6 +9,7 @@
 //   interchange_bench import [perList]     the whole import (reading, writers, placeholder rows,
 //                                          clean-up with nothing to ask, commit) into an empty file
 //                                          and again into the filled one, beside the bare load
+//   interchange_bench generate <file> <perList> [revision]   writes a list file only
 //   interchange_bench preview [perList] [runs]   a full import in which every entry changed, with
 //                                          the preview before its commit beside the same import
 //                                          without it, each into its own copy of the same filled
@@ -600,6 +601,10 @@ int main(int argc, char** argv) {
     try {
         if (args.size() >= 2 && args[0] == QLatin1String("read"))
             return readBench(args[1]);
+        if (args.size() >= 3 && args[0] == QLatin1String("generate")) {
+            bench::writeListFile(args[1], args[2].toInt(), args.size() >= 4 ? args[3].toInt() : 0);
+            return 0;
+        }
         if (args.size() >= 1 && args[0] == QLatin1String("preview"))
             return previewBench(args.size() >= 2 ? args[1].toInt() : 65500,
                                 args.size() >= 3 ? args[2].toInt() : 3);

@@ -192,6 +192,16 @@ struct ImportPreview::Watch {
 
     void entryRow(sqlite3* db, int op, int table, qint64 key) {
         const std::vector<int>& cols = columns[static_cast<size_t>(table)];
+        quint64 mask = 0;
+        if (op == SQLITE_UPDATE) {
+            // A row written again as it was is passed over until something of it changes.
+            mask = changedMask(db, table);
+            if (!mask && same(value(db, true, cols[0]), value(db, false, cols[0])) &&
+                (table != TNames || sqlite3_value_int64(value(db, true, typeColumn)) ==
+                                        sqlite3_value_int64(value(db, false, typeColumn))) &&
+                entries.find(workKey(table, key)) == entries.end())
+                return;
+        }
         const auto [at, added] = entries.try_emplace(workKey(table, key));
         Touched& t = at->second;
         if (op == SQLITE_INSERT) {
@@ -209,26 +219,30 @@ struct ImportPreview::Watch {
         t.deleted = false;
         t.newName = bytesOf(value(db, false, cols[0]));
         t.newType = table == TNames ? sqlite3_value_int64(value(db, false, typeColumn)) : 0;
-        if (op == SQLITE_UPDATE)
-            t.fields |= changedMask(db, table);
+        t.fields |= mask;
     }
 
     void infoRow(sqlite3* db, int op, int table, qint64 rowKey) {
         const std::vector<int>& cols = columns[static_cast<size_t>(table)];
-        const bool old = op == SQLITE_DELETE;
-        const qint64 owner = sqlite3_value_int64(value(db, old, cols[0]));
-        if (table == TCustInfo)
-            custOwner[rowKey] = owner;
         quint64 mask = 0;
         if (op == SQLITE_UPDATE) {
             mask = changedMask(db, table);
-        } else if (op == SQLITE_DELETE) {
+            if (!mask)
+                return; // (the levels, written again for every entry of a chain)
+        }
+        const bool old = op == SQLITE_DELETE;
+        const qint64 owner = sqlite3_value_int64(value(db, old, cols[0]));
+        // A job's customer row that goes can no longer be read at the end.
+        if (table == TCustInfo && op == SQLITE_DELETE)
+            custOwner[rowKey] = owner;
+        if (op == SQLITE_DELETE) {
             std::vector<QByteArray> values;
             for (size_t i = 1; i < cols.size(); ++i)
                 values.push_back(bytesOf(value(db, true, cols[i])));
             deletedInfo.emplace(std::make_pair(table, owner), std::move(values));
             return;
-        } else {
+        }
+        if (op == SQLITE_INSERT) {
             const auto gone = deletedInfo.find({table, owner});
             if (gone == deletedInfo.end()) {
                 mask = filledMask(db, table, false);

@@ -253,12 +253,13 @@ ListImport::Result ListImport::RunImport(const QString& path) {
     {
         dao::Transaction transaction;
         try {
-            if (previewing)
-                preview_.begin();
             for (const char* q :
                  {"Names Seen On Import = No", "Items Seen On Import = No", "Classes Seen On Import = No",
                   "Cust:Jobs Were Other = No", "Other Names Were Cust:Jobs = No"})
                 execute(QString::fromLatin1(q));
+            // (after the import's own marks, which the preview does not report)
+            if (previewing)
+                preview_.begin();
             ok = ReadImportFile(path);
             questions_.readingFinished();
             if (ok && previewing)
