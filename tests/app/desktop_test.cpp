@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace testing_support;
 
 namespace {
@@ -70,10 +72,11 @@ protected:
 TEST_F(DesktopTest, TheNamesComeFromTheIdButTheSettingsStayWhereTheyWere) {
     const QString name = QCoreApplication::applicationName();
     SetApplicationIdentity();
-    EXPECT_EQ(
-        QCoreApplication::organizationDomain().split(QLatin1Char('.')).reverted().join(QLatin1Char('.')) +
-            QLatin1Char('.') + QCoreApplication::applicationName(),
-        QStringLiteral(CHRONEL_APP_ID));
+    // org.chronel.Chronel: the organisation's domain, reversed, and the application's name.
+    QStringList id = QCoreApplication::organizationDomain().split(QLatin1Char('.'));
+    std::reverse(id.begin(), id.end());
+    id << QCoreApplication::applicationName();
+    EXPECT_EQ(id.join(QLatin1Char('.')), QStringLiteral(CHRONEL_APP_ID));
     EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral(CHRONEL_APP_ID));
     EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral(CHRONEL_VERSION));
 
@@ -145,8 +148,15 @@ TEST_F(DesktopTest, AnInstalledProgramsDialogsStartInTheDocumentsFolder) {
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button(1)")), Qt::LeftButton);
     });
     start();
-    for (const char* command : {"FileMenuNewDB", "FileOpenDatabase", "FileMenuRestore"}) {
+    const struct {
+        const char* command;
+        int firstMessage; // 0: none
+    } cases[] = {{"FileMenuNewDB", 0}, {"FileOpenDatabase", 0}, {"FileMenuRestore", 3588}};
+    for (const auto& c : cases) {
+        const char* command = c.command;
         SCOPED_TRACE(command);
+        if (c.firstMessage)
+            messages.answerNext(platform::vbOK, res(c.firstMessage));
         fileDialogs.answerNext(QString());
         const size_t before = fileDialogs.requests().size();
         trigger(QString::fromLatin1(command));
