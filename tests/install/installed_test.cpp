@@ -212,6 +212,10 @@ TEST_F(InstalledTree, BothProgramsShowTheProjectsVersionWithoutADisplay) {
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         EXPECT_EQ(r.out, QString::fromLatin1(c.expected));
     }
+    const Outcome help = runInstalled(QStringLiteral("chronel"), {QStringLiteral("--help")});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: chronel [TIMERFILE]\n")))
+        << help.out.toStdString();
 }
 
 TEST_F(InstalledTree, TheCommandLineImportsAndExportsOnFilesMadeFromTheInstalledTemplate) {
