@@ -233,6 +233,10 @@ TEST_P(ReconciliationWindowTest, TheTypingBoxLiesOverTheListBoxsTextArea) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ReconciliationWindowTest,
-                         ::testing::Values(Reconciliation::Replace, Reconciliation::ReplacementName));
+                         ::testing::Values(Reconciliation::Replace, Reconciliation::ReplacementName),
+                         [](const auto& info) {
+                             return std::string(info.param == Reconciliation::Replace ? "Replace"
+                                                                                      : "ReplacementName");
+                         });
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QDate>
 
 #include <functional>
+#include <ostream>
 
 using namespace testing_support;
 using interchange::CTLXFile;
@@ -432,6 +433,10 @@ struct TwoDigitYearCase {
     QString text;
     QDate date; // invalid: day 0
 };
+
+void PrintTo(const TwoDigitYearCase& c, std::ostream* os) {
+    *os << '"' << c.text.toStdString() << '"';
+}
 
 class JobDateText : public ListWritersTest, public ::testing::WithParamInterface<TwoDigitYearCase> {};
 
