@@ -3,11 +3,13 @@
 
 #include "platform/helpwindow.h"
 #include "platform/qtservices.h"
+#include "platform/screenfit.h"
 #include "test_support.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
@@ -113,6 +115,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, HelpWindowPlacement,
                                            HelpCase{"Small", QRect(30, 30, 300, 200), true},
                                            HelpCase{"Wide", QRect(1900, 560, 380, 220), false},
                                            HelpCase{"Wide", QRect(1800, 500, 480, 280), true}));
+
+// Where a window goes within a screen's free area: as large as it asks up to what fits with its
+// frame, centred over the window that asks, moved as little as needed to stay inside.
+struct FitCase {
+    const char* name;
+    QRect available;
+    QSize wanted;
+    QRect over;
+    QRect expected; // without the frame
+};
+
+void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FitWithin : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitWithin, KeepsTheFramedWindowInsideTheScreen) {
+    const FitCase& c = GetParam();
+    const QMargins frame(3, 24, 3, 3);
+    const QRect placed = platform::fitWithin(c.available, c.wanted, frame, c.over);
+    EXPECT_EQ(placed, c.expected) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                  << placed.height();
+    EXPECT_TRUE(c.available.contains(placed.marginsAdded(frame)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitWithin,
+    ::testing::Values(
+        // 1030 by 620 does not fit 1024 by 600: as large as the screen holds, frame and all.
+        FitCase{"SmallScreenFromTheMiddle", QRect(0, 0, 1024, 600), QSize(1030, 620),
+                QRect(300, 200, 400, 200), QRect(3, 24, 1018, 573)},
+        // It fits 1280 by 800 beside it: its own size, centred over the window that asks.
+        FitCase{"WideScreenCentred", QRect(1024, 0, 1280, 800), QSize(1030, 620), QRect(1400, 150, 500, 300),
+                QRect(1135, 24, 1030, 620)},
+        // Asked from the bottom right corner: moved up and left until the frame is inside.
+        FitCase{"WideScreenFromTheCorner", QRect(1024, 0, 1280, 800), QSize(1030, 620),
+                QRect(2000, 600, 300, 200), QRect(1271, 177, 1030, 620)},
+        // A screen with a taskbar at the top: the free area starts below it.
+        FitCase{"BelowATaskbar", QRect(0, 30, 1024, 570), QSize(600, 400), QRect(0, 0, 100, 60),
+                QRect(3, 54, 600, 400)},
+        // Nothing to centre over: the middle of the screen.
+        FitCase{"NoWindowAsks", QRect(0, 0, 1280, 800), QSize(600, 400), QRect(),
+                QRect(340, 210, 600, 400)}));
 
 // --- Message boxes -----------------------------------------------------------------------------
 
