@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QRegularExpression>
 
 #include <functional>
 #include <utility>
@@ -69,6 +70,24 @@ std::optional<QDate> applyDateKey(QChar key, const QDate& base) {
 }
 
 } // namespace
+
+std::optional<QDate> dateFromText(const QString& text) {
+    static const QRegularExpression form(QStringLiteral(R"(^([0-9]{1,2})/([0-9]{1,2})(?:/([0-9]{1,4}))?$)"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    int year = platform::Clock::instance().now().date().year();
+    if (m.hasCaptured(3)) {
+        const QString written = m.captured(3);
+        year = written.toInt();
+        if (written.size() <= 2)
+            year += year < 70 ? 2000 : 1900;
+    }
+    const QDate date(year, m.captured(1).toInt(), m.captured(2).toInt());
+    if (!isHoldable(date))
+        return std::nullopt;
+    return date;
+}
 
 QString NormalizeDateText(const QString& text) {
     const qsizetype first = text.indexOf(QLatin1Char('/'));
