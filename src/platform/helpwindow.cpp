@@ -182,8 +182,9 @@ void HelpWindow::placeOver(const QWidget* asker) {
     QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                    outer.bottom() - inner.bottom());
     if (frame.isNull()) {
-        // Never shown: the window system's frame is not known yet; allow for a title bar and borders.
-        constexpr int border = 4;
+        // Never shown: the window system's frame is not known yet; allow for a title bar and borders
+        // (with room for a resize handle along the bottom).
+        constexpr int border = 8;
         frame = QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + border,
                          border, border);
     }
