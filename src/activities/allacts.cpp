@@ -29,7 +29,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace {
 
@@ -55,6 +54,12 @@ QString columnKey(int position) {
     return QStringLiteral("Column") + QString::number(position);
 }
 
+// Edit, Delete, Export, Use Activity, Contact Info and Select All work when the rows are not empty.
+void enableRowCommands(const std::array<QPushButton*, 9>& preview, bool anyRows) {
+    for (size_t i = 1; i <= 6; ++i)
+        preview[i]->setEnabled(anyRows);
+}
+
 int textWidth(const QWidget* widget, const QString& text) {
     QString shown = text;
     shown.remove(QLatin1Char('&'));
@@ -62,21 +67,6 @@ int textWidth(const QWidget* widget, const QString& text) {
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-// UseActGuide
-
-UseActGuide::UseActGuide(QWidget* parent)
-    : OneTimeGuide(
-          QStringLiteral("UseActGuide"), res(16500),
-          QStringLiteral(
-              "The Use Activity button creates a new time activity by making a copy of the activity "
-              "highlighted in the Time Activity Log. It allows you to create an activity using a "
-              "historical activity as a template. The activity so created becomes the Current Activity, "
-              "which you can start timing by clicking the Start button. The new activity is a copy of the "
-              "highlighted activity except for the duration, which is zero; the date, which is today's "
-              "date; and the note, which is empty."),
-          0, parent) {}
 
 // ---------------------------------------------------------------------------------------------
 // Loading
@@ -169,6 +159,9 @@ void AllActs::buildControls() {
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
+    // The rows are always in ascending order of the sorting column.
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(ActivityLogModel::Date, Qt::AscendingOrder);
     header->setStretchLastSection(false);
     DBGrid1->installEventFilter(this);
     DBGrid1->viewport()->installEventFilter(this);
@@ -276,6 +269,17 @@ void AllActs::showEvent(QShowEvent* event) {
     DBGrid1->setFocus(Qt::OtherFocusReason);
 }
 
+// Activated again (back from the editor, a contact dialog or a message), the log gives its grid
+// the keyboard; a date box keeps it while its date is being typed or put right.
+void AllActs::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !isVisible() || isMinimized())
+        return;
+    const QWidget* focus = focusWidget();
+    if (focus != Text1 && focus != Text2)
+        DBGrid1->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The grid's columns
 
@@ -308,6 +312,10 @@ void AllActs::LayOutColumns() {
             GetSetting(App().AppName, gridSection(), columnKey(column), QString()).trimmed().toInt(&ok);
         DBGrid1->setColumnWidth(column, ok && saved > 0 ? px(saved) : fittingWidth(column));
     }
+    // Before any header click the rows come in the query's order, by date.
+    const int sorted = model_.sortColumn();
+    DBGrid1->horizontalHeader()->setSortIndicator(sorted >= 0 ? sorted : int(ActivityLogModel::Date),
+                                                  Qt::AscendingOrder);
     layingOut_ = false;
 }
 
@@ -331,6 +339,7 @@ void AllActs::sectionClicked(int column) {
     SelectedRows.clear();
     DBGrid1->selectionModel()->clearSelection();
     setSelectAllCaption(true);
+    enableRowCommands(Preview, model_.rowCount() > 0); // as a load enables them
     LastRow = -1;
     LayOutColumns();
     QApplication::restoreOverrideCursor();
@@ -433,9 +442,7 @@ void AllActs::LoadActivities() {
         ShowTotalTime();
         NeedRequery = false;
         setSelectAllCaption(true);
-        const bool any = model_.rowCount() > 0;
-        for (size_t i = 1; i <= 6; ++i)
-            Preview[i]->setEnabled(any);
+        enableRowCommands(Preview, model_.rowCount() > 0);
         QApplication::restoreOverrideCursor();
     }
     LastRow = -1;
@@ -597,6 +604,10 @@ bool AllActs::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                applyTypedRange(box);
+                return true; // not the default button's: Edit would open the selected activity
+            }
             if (!key->text().isEmpty() || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)
                 NeedRequery = true;
             break;
@@ -631,6 +642,15 @@ void AllActs::dateBoxLeft(QLineEdit* box) {
     const QLineEdit* other = box == Text1 ? Text2 : Text1;
     if (NeedRequery && now != other)
         choosePreset(activitylog::Custom);
+}
+
+// Enter in a date box: the typed range is shown, as if the box had been left for the grid.
+void AllActs::applyTypedRange(QLineEdit* box) {
+    if (!datesValid())
+        return;
+    if (NeedRequery)
+        choosePreset(activitylog::Custom);
+    box->selectAll();
 }
 
 bool AllActs::datesValid() {

@@ -78,6 +78,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
@@ -91,6 +92,7 @@ private:
     void actAsDoubleClick();
     void showAll();
     void dateBoxLeft(QLineEdit* box);
+    void applyTypedRange(QLineEdit* box);
     void sectionClicked(int column);
     void columnResized(int column, int newSize);
     void setSelectAllCaption(bool selectAllNext);

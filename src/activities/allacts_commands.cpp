@@ -1,36 +1,22 @@
+// The Time Activity Log's nine buttons (New, Edit, Delete, Export, Use Activity, Contact Info,
+// Select All, Close, Help) and the one-time explanation of Use Activity.
+
 #include "activities/allacts.h"
 
-// The nine buttons under the log's grid.
-
-#include "activities/daterange.h"
-#include "platform/clock.h"
 #include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/oledate.h"
-#include "platform/settings.h"
-#include "platform/twips.h"
 #include "resources/strings.h"
 #include "store/access.h"
 #include "store/state.h"
 #include "ui/onetime.h"
-#include "ui/winpos.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QCloseEvent>
-#include <QComboBox>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMouseEvent>
+#include <QItemSelectionModel>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollBar>
 #include <QTableView>
 
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 
 namespace {
@@ -42,6 +28,21 @@ QString res(int number) {
 constexpr int kHelpContext = 1800;
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// UseActGuide
+
+UseActGuide::UseActGuide(QWidget* parent)
+    : OneTimeGuide(
+          QStringLiteral("UseActGuide"), res(16500),
+          QStringLiteral(
+              "The Use Activity button creates a new time activity by making a copy of the activity "
+              "highlighted in the Time Activity Log. It allows you to create an activity using a "
+              "historical activity as a template. The activity so created becomes the Current Activity, "
+              "which you can start timing by clicking the Start button. The new activity is a copy of the "
+              "highlighted activity except for the duration, which is zero; the date, which is today's "
+              "date; and the note, which is empty."),
+          0, parent) {}
 
 // ---------------------------------------------------------------------------------------------
 // The buttons
