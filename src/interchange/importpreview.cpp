@@ -7,60 +7,74 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <cstring>
-#include <map>
 #include <unordered_map>
-
-// Debian's SQLite has the pre-update hook built in; its header declares it only for builds that
-// ask for it.
-extern "C" {
-int sqlite3_preupdate_old(sqlite3*, int, sqlite3_value**);
-int sqlite3_preupdate_new(sqlite3*, int, sqlite3_value**);
-}
 
 namespace interchange {
 
 namespace {
 
-const QString kNone = QStringLiteral("<None>");
-const QString kSection = QStringLiteral("Import");
-const QString kPreviewKey = QStringLiteral("ShowPreview");
-
-// The tables the preview watches. Entry tables hold the entries themselves; info tables hold more
-// fields of a name, each row belonging to one name.
-enum Watched { TNames, TItems, TClasses, TCustInfo, TJobInfo, TContact, TVendor, TActivities, WatchedCount };
-
-struct WatchedTable {
-    const char* table;
-    const char* key; // entry tables: the name column; info tables: the column naming the owner
-    int firstBit;    // where its fields start in a mask
+// A table of the lists copied when the import begins. Entry tables hold the entries themselves
+// (their key is the entry's); info tables hold more fields of a name, keyed by the name's ID.
+struct Copied {
+    const char* copy;                // the temporary table
+    const char* table;               // the table of the timer file
+    const char* key;                 // its column naming the entry
+    int entryTable;                  // 0 "Names", 1 "Items", 2 "Classes"; -1 for an info table of a name
+    int firstBit;                    // where its fields start in a mask
     std::vector<const char*> fields; // compared
 };
 
 // Keys, links, the bookkeeping of the import ("SeenOnImport", "WasOther", "WasCustJob"), the
 // indented display name and the levels, which follow from the name, are not compared.
-const std::array<WatchedTable, WatchedCount>& watchedTables() {
-    static const std::array<WatchedTable, WatchedCount> tables = {{
-        {"Names",
-         "NameStr",
+const std::vector<Copied>& copiedTables() {
+    static const std::vector<Copied> tables = {
+        {"pv_names",
+         "Names",
+         "ID",
+         0,
          0,
          {"RefNum", "TimeStamp", "DelCount", "Salutation", "First", "MidInitial", "Last", "Addr1", "Addr2",
           "Addr3", "Addr4", "Addr5", "Phone"}},
-        {"Items", "Name", 32, {"Desc", "RefNum", "TimeStamp", "DelCount"}},
-        {"Classes", "Name", 36, {"RefNum", "TimeStamp", "DelCount"}},
-        {"Customer Info", "Name ID", 13, {"SAddr1", "SAddr2", "SAddr3", "SAddr4", "SAddr5", "CustType"}},
-        {"Job Info", "Cust ID", 19, {"JobDesc", "JobType", "JobStatus", "JobStart", "JobProjEnd", "JobEnd"}},
-        {"Contact Info", "Ref ID", 25, {"AltPhone", "Fax", "Contact", "AltContact", "CompanyName"}},
-        {"Vendor Info", "Name ID", 30, {"VendType", "Tax ID"}},
-        {"Activities", "ID", 0, {"CustJob ID", "Name ID", "Service ID", "Class ID"}},
-    }};
+        {"pv_cust",
+         "Customer Info",
+         "Name ID",
+         -1,
+         13,
+         {"SAddr1", "SAddr2", "SAddr3", "SAddr4", "SAddr5", "CustType"}},
+        {"pv_job",
+         "Job Info",
+         "Cust ID",
+         -1,
+         19,
+         {"JobDesc", "JobType", "JobStatus", "JobStart", "JobProjEnd", "JobEnd"}},
+        {"pv_contact",
+         "Contact Info",
+         "Ref ID",
+         -1,
+         25,
+         {"AltPhone", "Fax", "Contact", "AltContact", "CompanyName"}},
+        {"pv_vendor", "Vendor Info", "Name ID", -1, 30, {"VendType", "Tax ID"}},
+        {"pv_items", "Items", "ID", 1, 32, {"Desc", "RefNum", "TimeStamp", "DelCount"}},
+        {"pv_classes", "Classes", "ID", 2, 36, {"RefNum", "TimeStamp", "DelCount"}},
+    };
     return tables;
 }
 
-// The name lists by "Type".
+QString quoted(const char* name) {
+    return QLatin1Char('"') + QString::fromLatin1(name) + QLatin1Char('"');
+}
+
+void run(const QString& sql) {
+    PrepareStatement(sql).exec();
+}
+
+// The name column of an entry table.
+const char* nameColumn(int entryTable) {
+    return entryTable == 0 ? "NameStr" : "Name";
+}
+
+// The list of a name by its "Type".
 int nameList(qint64 type) {
     switch (type) {
     case 0:
@@ -76,55 +90,57 @@ int nameList(qint64 type) {
     }
 }
 
-int entryList(int table, qint64 type) {
-    if (table == TNames)
+int entryList(int entryTable, qint64 type) {
+    if (entryTable == 0)
         return nameList(type);
-    return table == TItems ? ImportPreview::ServiceItems : ImportPreview::Classes;
+    return entryTable == 1 ? ImportPreview::ServiceItems : ImportPreview::Classes;
 }
 
-bool blank(sqlite3_value* v) {
-    const int type = sqlite3_value_type(v);
-    return type == SQLITE_NULL || (type == SQLITE_TEXT && sqlite3_value_bytes(v) == 0);
+// The mask of the fields of a row pair that differ. Case matters (the columns compare without it);
+// an empty field and one never written are the same to the user.
+QString changedMask(const Copied& t, const char* after, const char* before) {
+    QStringList parts;
+    for (size_t i = 0; i < t.fields.size(); ++i)
+        parts << QStringLiteral("((IFNULL(%1.%3, '') <> IFNULL(%2.%3, '') COLLATE BINARY) << %4)")
+                     .arg(QString::fromLatin1(after), QString::fromLatin1(before), quoted(t.fields[i]))
+                     .arg(t.firstBit + static_cast<int>(i));
+    return QLatin1Char('(') + parts.join(QStringLiteral(" | ")) + QLatin1Char(')');
 }
 
-// Two values as the user sees them: an empty field and one never written are the same, case
-// matters.
-bool same(sqlite3_value* a, sqlite3_value* b) {
-    const bool emptyA = blank(a);
-    const bool emptyB = blank(b);
-    if (emptyA || emptyB)
-        return emptyA == emptyB;
-    const int ta = sqlite3_value_type(a);
-    const int tb = sqlite3_value_type(b);
-    const bool numberA = ta == SQLITE_INTEGER || ta == SQLITE_FLOAT;
-    const bool numberB = tb == SQLITE_INTEGER || tb == SQLITE_FLOAT;
-    if (numberA || numberB) {
-        if (!(numberA && numberB))
-            return false;
-        if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER)
-            return sqlite3_value_int64(a) == sqlite3_value_int64(b);
-        return sqlite3_value_double(a) == sqlite3_value_double(b);
-    }
-    const int n = sqlite3_value_bytes(a);
-    if (n != sqlite3_value_bytes(b))
-        return false;
-    const void* pa =
-        ta == SQLITE_BLOB ? sqlite3_value_blob(a) : static_cast<const void*>(sqlite3_value_text(a));
-    const void* pb =
-        tb == SQLITE_BLOB ? sqlite3_value_blob(b) : static_cast<const void*>(sqlite3_value_text(b));
-    return std::memcmp(pa, pb, static_cast<size_t>(n)) == 0;
+// The mask of the fields of one row that hold a value (an info row that came or went).
+QString filledMask(const Copied& t, const char* row) {
+    QStringList parts;
+    for (size_t i = 0; i < t.fields.size(); ++i)
+        parts << QStringLiteral("((IFNULL(%1.%2, '') <> '') << %3)")
+                     .arg(QString::fromLatin1(row), quoted(t.fields[i]))
+                     .arg(t.firstBit + static_cast<int>(i));
+    return QLatin1Char('(') + parts.join(QStringLiteral(" | ")) + QLatin1Char(')');
 }
 
-QByteArray bytesOf(sqlite3_value* v) {
-    if (sqlite3_value_type(v) == SQLITE_NULL)
-        return QByteArray();
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    return QByteArray(text ? text : "", sqlite3_value_bytes(v));
+QString fieldList(const Copied& t, const char* row) {
+    QStringList parts;
+    for (const char* f : t.fields)
+        parts << QString::fromLatin1(row) + QLatin1Char('.') + quoted(f);
+    return parts.join(QStringLiteral(", "));
 }
 
-qint64 workKey(int table, qint64 id) {
-    return (static_cast<qint64>(table) << 32) | static_cast<quint32>(id);
+// What the comparison gathers for one entry before it becomes an Entry.
+struct Work {
+    int list = -1;
+    ImportPreview::Kind kind = ImportPreview::Changed;
+    QString name;
+    QString oldName;
+    int fromList = -1;
+    quint64 fields = 0;
+};
+
+qint64 workKey(int entryTable, qint64 id) {
+    return (static_cast<qint64>(entryTable) << 32) | static_cast<quint32>(id);
 }
+
+const QString kNone = QStringLiteral("<None>");
+const QString kSection = QStringLiteral("Import");
+const QString kPreviewKey = QStringLiteral("ShowPreview");
 
 } // namespace
 
@@ -136,220 +152,65 @@ void setImportPreviewWanted(bool wanted) {
     SaveSetting(App().AppName, kSection, kPreviewKey, wanted ? QStringLiteral("Y") : QStringLiteral("N"));
 }
 
-// What the hook gathers while the import writes: each row as it was before its first write in the
-// run and as the last write left it, as far as the preview compares it.
-struct ImportPreview::Watch {
-    // Column positions of each watched table: the key column, then the compared fields; the
-    // names' "Type" last.
-    std::array<std::vector<int>, WatchedCount> columns;
-    int typeColumn = -1;
-
-    struct Touched {
-        bool existed = false; // there before the run
-        bool deleted = false;
-        qint64 oldType = -1;
-        qint64 newType = -1;
-        QByteArray oldName;
-        QByteArray newName;
-        quint64 fields = 0;
-    };
-    std::unordered_map<qint64, Touched> entries;     // by workKey
-    std::unordered_map<qint64, quint64> ownerFields; // names' info rows, by the name's ID
-    std::unordered_map<qint64, quint64> jobFields;   // by the "Customer Info" row's ID
-    std::unordered_map<qint64, qint64> custOwner;    // "Customer Info" ID -> name ID
-    // An info row deleted, its compared values, until a row for the same owner comes back.
-    std::map<std::pair<int, qint64>, std::vector<QByteArray>> deletedInfo;
-    struct Links {
-        std::array<qint64, 4> before{};
-        std::array<qint64, 4> after{};
-        unsigned changed = 0;
-    };
-    std::unordered_map<qint64, Links> activities;
-
-    sqlite3_value* value(sqlite3* db, bool old, int column) {
-        sqlite3_value* v = nullptr;
-        (old ? sqlite3_preupdate_old : sqlite3_preupdate_new)(db, column, &v);
-        return v;
-    }
-    quint64 changedMask(sqlite3* db, int table) {
-        const std::vector<int>& cols = columns[static_cast<size_t>(table)];
-        const int firstBit = watchedTables()[static_cast<size_t>(table)].firstBit;
-        quint64 mask = 0;
-        for (size_t i = 1; i < cols.size(); ++i)
-            if (!same(value(db, true, cols[i]), value(db, false, cols[i])))
-                mask |= quint64{1} << (firstBit + static_cast<int>(i) - 1);
-        return mask;
-    }
-    quint64 filledMask(sqlite3* db, int table, bool old) {
-        const std::vector<int>& cols = columns[static_cast<size_t>(table)];
-        const int firstBit = watchedTables()[static_cast<size_t>(table)].firstBit;
-        quint64 mask = 0;
-        for (size_t i = 1; i < cols.size(); ++i)
-            if (!blank(value(db, old, cols[i])))
-                mask |= quint64{1} << (firstBit + static_cast<int>(i) - 1);
-        return mask;
-    }
-
-    void entryRow(sqlite3* db, int op, int table, qint64 key) {
-        const std::vector<int>& cols = columns[static_cast<size_t>(table)];
-        quint64 mask = 0;
-        if (op == SQLITE_UPDATE) {
-            // A row written again as it was is passed over until something of it changes.
-            mask = changedMask(db, table);
-            if (!mask && same(value(db, true, cols[0]), value(db, false, cols[0])) &&
-                (table != TNames || sqlite3_value_int64(value(db, true, typeColumn)) ==
-                                        sqlite3_value_int64(value(db, false, typeColumn))) &&
-                entries.find(workKey(table, key)) == entries.end())
-                return;
-        }
-        const auto [at, added] = entries.try_emplace(workKey(table, key));
-        Touched& t = at->second;
-        if (op == SQLITE_INSERT) {
-            if (added)
-                t.existed = false;
-        } else if (added) {
-            t.existed = true;
-            t.oldName = bytesOf(value(db, true, cols[0]));
-            t.oldType = table == TNames ? sqlite3_value_int64(value(db, true, typeColumn)) : 0;
-        }
-        if (op == SQLITE_DELETE) {
-            t.deleted = true;
-            return;
-        }
-        t.deleted = false;
-        t.newName = bytesOf(value(db, false, cols[0]));
-        t.newType = table == TNames ? sqlite3_value_int64(value(db, false, typeColumn)) : 0;
-        t.fields |= mask;
-    }
-
-    void infoRow(sqlite3* db, int op, int table, qint64 rowKey) {
-        const std::vector<int>& cols = columns[static_cast<size_t>(table)];
-        quint64 mask = 0;
-        if (op == SQLITE_UPDATE) {
-            mask = changedMask(db, table);
-            if (!mask)
-                return; // (the levels, written again for every entry of a chain)
-        }
-        const bool old = op == SQLITE_DELETE;
-        const qint64 owner = sqlite3_value_int64(value(db, old, cols[0]));
-        // A job's customer row that goes can no longer be read at the end.
-        if (table == TCustInfo && op == SQLITE_DELETE)
-            custOwner[rowKey] = owner;
-        if (op == SQLITE_DELETE) {
-            std::vector<QByteArray> values;
-            for (size_t i = 1; i < cols.size(); ++i)
-                values.push_back(bytesOf(value(db, true, cols[i])));
-            deletedInfo.emplace(std::make_pair(table, owner), std::move(values));
-            return;
-        }
-        if (op == SQLITE_INSERT) {
-            const auto gone = deletedInfo.find({table, owner});
-            if (gone == deletedInfo.end()) {
-                mask = filledMask(db, table, false);
-            } else {
-                // A row for the same owner comes back (a name moved lists): what differs from it.
-                const int firstBit = watchedTables()[static_cast<size_t>(table)].firstBit;
-                for (size_t i = 1; i < cols.size(); ++i)
-                    if (bytesOf(value(db, false, cols[i])) != gone->second[i - 1])
-                        mask |= quint64{1} << (firstBit + static_cast<int>(i) - 1);
-                deletedInfo.erase(gone);
-            }
-        }
-        if (mask)
-            (table == TJobInfo ? jobFields : ownerFields)[owner] |= mask;
-    }
-
-    void activityRow(sqlite3* db, int op, qint64 key) {
-        if (op != SQLITE_UPDATE)
-            return;
-        const std::vector<int>& cols = columns[TActivities];
-        Links* links = nullptr;
-        for (int i = 0; i < 4; ++i) {
-            const qint64 before = sqlite3_value_int64(value(db, true, cols[static_cast<size_t>(i) + 1]));
-            const qint64 after = sqlite3_value_int64(value(db, false, cols[static_cast<size_t>(i) + 1]));
-            if (before == after)
-                continue;
-            if (!links)
-                links = &activities[key];
-            if (!(links->changed & (1u << i)))
-                links->before[static_cast<size_t>(i)] = before;
-            links->after[static_cast<size_t>(i)] = after;
-            links->changed |= 1u << i;
-        }
-    }
-
-    static void hook(void* context, sqlite3* db, int op, const char* database, const char* table,
-                     long long oldKey, long long newKey) {
-        if (std::strcmp(database, "main") != 0)
-            return;
-        auto* watch = static_cast<Watch*>(context);
-        for (int t = 0; t < WatchedCount; ++t) {
-            if (std::strcmp(table, watchedTables()[static_cast<size_t>(t)].table) != 0)
-                continue;
-            const qint64 key = op == SQLITE_INSERT ? newKey : oldKey;
-            if (t <= TClasses)
-                watch->entryRow(db, op, t, key);
-            else if (t == TActivities)
-                watch->activityRow(db, op, key);
-            else
-                watch->infoRow(db, op, t, key);
-            return;
-        }
-    }
-};
-
 ImportPreview::ImportPreview() = default;
 
-ImportPreview::~ImportPreview() {
-    stopWatching();
-}
-
-void ImportPreview::stopWatching() {
-    if (watch_ && App().TimerDB.isOpen())
-        App().TimerDB.setPreUpdateHook(nullptr, nullptr);
-    watch_.reset();
-}
+ImportPreview::~ImportPreview() = default;
 
 void ImportPreview::begin() {
-    stopWatching();
     lists_ = {};
     for (auto& ids : unseen_)
         ids.clear();
-    watch_ = std::make_unique<Watch>();
-    dao::Statement info =
-        PrepareStatement(QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"));
-    for (int t = 0; t < WatchedCount; ++t) {
-        const WatchedTable& table = watchedTables()[static_cast<size_t>(t)];
-        info.bindText(1, QString::fromLatin1(table.table));
-        QStringList names;
-        dao::ForwardReader rows = info.query();
-        while (rows.next())
-            names << rows.toString(0);
-        std::vector<int>& cols = watch_->columns[static_cast<size_t>(t)];
-        cols.push_back(static_cast<int>(names.indexOf(QString::fromLatin1(table.key))));
-        for (const char* f : table.fields)
-            cols.push_back(static_cast<int>(names.indexOf(QString::fromLatin1(f))));
-        if (t == TNames)
-            watch_->typeColumn = static_cast<int>(names.indexOf(QStringLiteral("Type")));
-        if (std::find(cols.begin(), cols.end(), -1) != cols.end() || (t == TNames && watch_->typeColumn < 0))
-            throw dao::DbError(dao::errUnknownField,
-                               QStringLiteral("The table %1 lacks a field the import preview compares.")
-                                   .arg(QString::fromLatin1(table.table)));
+    maxKeys_.clear();
+    dropCopies();
+    for (const Copied& t : copiedTables()) {
+        const QString fields = fieldList(t, "t");
+        QStringList declared;
+        for (const char* f : t.fields)
+            declared << quoted(f);
+        if (t.entryTable >= 0) {
+            // The entry itself: its key, list and name beside the compared fields.
+            run(QStringLiteral("CREATE TEMP TABLE %1 (k INTEGER PRIMARY KEY, type, name, %2)")
+                    .arg(QString::fromLatin1(t.copy), declared.join(QStringLiteral(", "))));
+            run(QStringLiteral("INSERT INTO temp.%1 SELECT t.\"ID\", %2, t.%3, %4 FROM main.%5 t")
+                    .arg(QString::fromLatin1(t.copy),
+                         t.entryTable == 0 ? QStringLiteral("t.\"Type\"") : QStringLiteral("NULL"),
+                         quoted(nameColumn(t.entryTable)), fields, quoted(t.table)));
+        } else {
+            run(QStringLiteral("CREATE TEMP TABLE %1 (k INTEGER PRIMARY KEY, %2)")
+                    .arg(QString::fromLatin1(t.copy), declared.join(QStringLiteral(", "))));
+            // Job Info belongs to a name through its Customer Info row.
+            const QString from = qstrcmp(t.table, "Job Info") == 0
+                                     ? QStringLiteral("main.\"Job Info\" t JOIN main.\"Customer Info\" c "
+                                                      "ON c.\"ID\" = t.\"Cust ID\"")
+                                     : QStringLiteral("main.") + quoted(t.table) + QStringLiteral(" t");
+            const QString owner = qstrcmp(t.table, "Job Info") == 0 ? QStringLiteral("c.\"Name ID\"")
+                                                                    : QStringLiteral("t.") + quoted(t.key);
+            run(QStringLiteral("INSERT OR IGNORE INTO temp.%1 SELECT %2, %3 FROM %4 WHERE %2 IS NOT NULL")
+                    .arg(QString::fromLatin1(t.copy), owner, fields, from));
+        }
+        dao::ForwardReader max =
+            PrepareStatement(QStringLiteral("SELECT IFNULL(MAX(\"ID\"), 0) FROM main.") + quoted(t.table))
+                .query();
+        maxKeys_.push_back(max.next() ? max.toInt(0) : 0);
+        max.close();
     }
-    App().TimerDB.setPreUpdateHook(&Watch::hook, watch_.get());
+    run(QStringLiteral("CREATE TEMP TABLE pv_acts (k INTEGER PRIMARY KEY, nameId, custJobId, serviceId, "
+                       "classId)"));
+    run(QStringLiteral("INSERT INTO temp.pv_acts SELECT \"ID\", \"Name ID\", \"CustJob ID\", \"Service ID\", "
+                       "\"Class ID\" FROM main.\"Activities\""));
+    begun_ = true;
 }
 
 void ImportPreview::noteUnseen() {
-    if (!watch_)
+    if (!begun_)
         return;
-    const char* tables[] = {"Names", "Items", "Classes"};
-    const char* names[] = {"NameStr", "Name", "Name"};
     for (int table = 0; table < 3; ++table) {
         unseen_[static_cast<size_t>(table)].clear();
+        const char* names[] = {"Names", "Items", "Classes"};
         dao::Statement select = PrepareStatement(
-            QStringLiteral(
-                "SELECT \"ID\" FROM main.\"%1\" WHERE IFNULL(\"SeenOnImport\", 0) = 0 AND \"%2\" IS NOT ?1")
-                .arg(QString::fromLatin1(tables[table]), QString::fromLatin1(names[table])));
+            QStringLiteral("SELECT \"ID\" FROM main.%1 WHERE IFNULL(\"SeenOnImport\", 0) = 0 "
+                           "AND %2 IS NOT ?1")
+                .arg(quoted(names[table]), quoted(nameColumn(table))));
         select.bindText(1, kNone);
         dao::ForwardReader rows = select.query();
         while (rows.next())
@@ -358,53 +219,65 @@ void ImportPreview::noteUnseen() {
 }
 
 void ImportPreview::finish() {
-    if (!watch_)
+    if (!begun_)
         return;
-    App().TimerDB.setPreUpdateHook(nullptr, nullptr);
-    std::unique_ptr<Watch> watch = std::move(watch_);
-
-    struct Work {
-        int list = -1;
-        Kind kind = Changed;
-        QString name;
-        QString oldName;
-        int fromList = -1;
-        quint64 fields = 0;
-    };
     std::unordered_map<qint64, Work> work;
-    work.reserve(watch->entries.size());
-    for (auto& [key, t] : watch->entries) {
-        const int table = static_cast<int>(key >> 32);
-        Work w;
-        if (!t.existed) {
-            if (t.deleted)
-                continue;
-            w.kind = Added;
-            w.list = entryList(table, t.newType);
-            w.name = QString::fromUtf8(t.newName);
-        } else if (t.deleted) {
-            w.kind = Removed;
-            w.list = entryList(table, t.oldType);
-            w.name = QString::fromUtf8(t.oldName);
-        } else {
-            w.list = entryList(table, t.newType);
-            const int before = entryList(table, t.oldType);
-            w.name = QString::fromUtf8(t.newName);
-            w.fields = t.fields;
-            if (t.newName != t.oldName)
-                w.oldName = QString::fromUtf8(t.oldName);
-            if (w.list != before) {
-                w.kind = Moved;
-                w.fromList = before;
-            } else if (!w.oldName.isNull()) {
-                w.kind = Renamed;
-            } else if (!w.fields) {
-                continue; // written again as it was
-            }
-        }
-        if (w.list < 0 || w.name == kNone || (w.kind == Removed && w.name.isEmpty() && t.oldName.isNull()))
+    const std::vector<Copied>& tables = copiedTables();
+
+    // The entries: removed, moved, renamed, changed, then added.
+    for (size_t ti = 0; ti < tables.size(); ++ti) {
+        const Copied& t = tables[ti];
+        if (t.entryTable < 0)
             continue;
-        work.emplace(key, std::move(w));
+        const QString typeAfter = t.entryTable == 0 ? QStringLiteral("a.\"Type\"") : QStringLiteral("NULL");
+        const QString name = quoted(nameColumn(t.entryTable));
+        dao::Statement changed = PrepareStatement(
+            QStringLiteral(
+                "SELECT b.k, b.type, b.name, a.\"ID\" IS NULL, %1, a.%2, %3 AS m FROM temp.%4 b "
+                "LEFT JOIN main.%5 a ON a.\"ID\" = b.k WHERE b.name IS NOT ?1 AND (a.\"ID\" IS NULL "
+                "OR m <> 0 OR a.%2 IS NOT b.name COLLATE BINARY OR %1 IS NOT b.type)")
+                .arg(typeAfter, name, changedMask(t, "a", "b"), QString::fromLatin1(t.copy),
+                     quoted(t.table)));
+        changed.bindText(1, kNone);
+        dao::ForwardReader rows = changed.query();
+        while (rows.next()) {
+            Work w;
+            const int before = entryList(t.entryTable, rows.toInt(1));
+            if (rows.toInt(3)) {
+                w.list = before;
+                w.kind = Removed;
+                w.name = rows.toString(2);
+            } else {
+                w.list = entryList(t.entryTable, rows.toInt(4));
+                w.name = rows.toString(5);
+                w.fields = static_cast<quint64>(rows.toInt(6));
+                const QString oldName = rows.toString(2);
+                if (w.name != oldName)
+                    w.oldName = oldName;
+                if (w.list != before) {
+                    w.kind = Moved;
+                    w.fromList = before;
+                } else {
+                    w.kind = w.oldName.isNull() ? Changed : Renamed;
+                }
+            }
+            if (w.list >= 0)
+                work.emplace(workKey(t.entryTable, rows.toInt(0)), std::move(w));
+        }
+        dao::Statement added = PrepareStatement(
+            QStringLiteral("SELECT a.\"ID\", %1, a.%2 FROM main.%3 a WHERE a.\"ID\" > ?1 AND a.%2 IS NOT ?2")
+                .arg(typeAfter, name, quoted(t.table)));
+        added.bindInt(1, maxKeys_[ti]);
+        added.bindText(2, kNone);
+        rows = added.query();
+        while (rows.next()) {
+            Work w;
+            w.kind = Added;
+            w.list = entryList(t.entryTable, rows.toInt(1));
+            w.name = rows.toString(2);
+            if (w.list >= 0)
+                work.emplace(workKey(t.entryTable, rows.toInt(0)), std::move(w));
+        }
     }
 
     // An entry as it stands now, for one that changed only in its info rows or was kept.
@@ -414,71 +287,64 @@ void ImportPreview::finish() {
         PrepareStatement(QStringLiteral("SELECT 0, \"Name\" FROM main.\"Items\" WHERE \"ID\" = ?1"));
     dao::Statement classNow =
         PrepareStatement(QStringLiteral("SELECT 0, \"Name\" FROM main.\"Classes\" WHERE \"ID\" = ?1"));
-    auto entryNow = [&](int table, qint64 id, Work* w) {
-        dao::Statement& s = table == TNames ? nameNow : table == TItems ? itemNow : classNow;
+    auto entryNow = [&](int entryTable, qint64 id, Work* w) {
+        dao::Statement& s = entryTable == 0 ? nameNow : entryTable == 1 ? itemNow : classNow;
         s.bindInt(1, id);
         dao::ForwardReader row = s.query();
         const bool found = row.next();
         if (found) {
-            w->list = entryList(table, row.toInt(0));
+            w->list = entryList(entryTable, row.toInt(0));
             w->name = row.toString(1);
         }
         row.close();
         return found && w->list >= 0 && w->name != kNone;
     };
 
-    // The fields of the names' info rows, on their names.
+    // The fields of the names' info rows.
     auto addFields = [&](qint64 nameId, quint64 fields) {
-        const auto at = work.find(workKey(TNames, nameId));
+        const auto at = work.find(workKey(0, nameId));
         if (at != work.end()) {
             if (at->second.kind != Added && at->second.kind != Removed)
                 at->second.fields |= fields;
             return;
         }
-        const auto touched = watch->entries.find(workKey(TNames, nameId));
-        if (touched != watch->entries.end() && (!touched->second.existed || touched->second.deleted))
-            return;
         Work w;
         w.kind = Changed;
         w.fields = fields;
-        if (entryNow(TNames, nameId, &w))
-            work.emplace(workKey(TNames, nameId), std::move(w));
+        if (entryNow(0, nameId, &w))
+            work.emplace(workKey(0, nameId), std::move(w));
     };
-    for (const auto& [owner, fields] : watch->ownerFields)
-        addFields(owner, fields);
-    if (!watch->jobFields.empty()) {
-        dao::Statement custOwner = PrepareStatement(
-            QStringLiteral("SELECT \"Name ID\" FROM main.\"Customer Info\" WHERE \"ID\" = ?1"));
-        for (const auto& [custId, fields] : watch->jobFields) {
-            const auto known = watch->custOwner.find(custId);
-            if (known != watch->custOwner.end()) {
-                addFields(known->second, fields);
-                continue;
-            }
-            custOwner.bindInt(1, custId);
-            dao::ForwardReader row = custOwner.query();
-            if (row.next())
-                addFields(row.toInt(0), fields);
-            row.close();
-        }
-    }
-    // An info row that went without coming back: the values it held.
-    for (const auto& [tableOwner, values] : watch->deletedInfo) {
-        const int table = tableOwner.first;
-        const int firstBit = watchedTables()[static_cast<size_t>(table)].firstBit;
-        quint64 mask = 0;
-        for (size_t i = 0; i < values.size(); ++i)
-            if (!values[i].isEmpty())
-                mask |= quint64{1} << (firstBit + static_cast<int>(i));
-        if (!mask)
+    for (size_t ti = 0; ti < tables.size(); ++ti) {
+        const Copied& t = tables[ti];
+        if (t.entryTable >= 0)
             continue;
-        if (table == TJobInfo) {
-            const auto known = watch->custOwner.find(tableOwner.second);
-            if (known != watch->custOwner.end())
-                addFields(known->second, mask);
-        } else {
-            addFields(tableOwner.second, mask);
-        }
+        const bool job = qstrcmp(t.table, "Job Info") == 0;
+        const QString join =
+            job ? QStringLiteral("LEFT JOIN main.\"Customer Info\" c ON c.\"Name ID\" = b.k LEFT JOIN "
+                                 "main.\"Job Info\" a ON a.\"Cust ID\" = c.\"ID\"")
+                : QStringLiteral("LEFT JOIN main.%1 a ON a.%2 = b.k").arg(quoted(t.table), quoted(t.key));
+        dao::Statement changed = PrepareStatement(
+            QStringLiteral(
+                "SELECT b.k, CASE WHEN a.\"ID\" IS NULL THEN %1 ELSE %2 END AS m FROM temp.%3 b %4 "
+                "WHERE m <> 0")
+                .arg(filledMask(t, "b"), changedMask(t, "a", "b"), QString::fromLatin1(t.copy), join));
+        dao::ForwardReader rows = changed.query();
+        while (rows.next())
+            addFields(rows.toInt(0), static_cast<quint64>(rows.toInt(1)));
+        const QString from =
+            job ? QStringLiteral("main.\"Job Info\" a JOIN main.\"Customer Info\" c ON c.\"ID\" = "
+                                 "a.\"Cust ID\"")
+                : QStringLiteral("main.") + quoted(t.table) + QStringLiteral(" a");
+        const QString owner = job ? QStringLiteral("c.\"Name ID\"") : QStringLiteral("a.") + quoted(t.key);
+        dao::Statement added = PrepareStatement(
+            QStringLiteral("SELECT %1, %2 AS m FROM %3 WHERE a.\"ID\" > ?1 AND m <> 0 AND NOT EXISTS "
+                           "(SELECT 1 FROM temp.%4 b WHERE b.k = %1)")
+                .arg(owner, filledMask(t, "a"), from, QString::fromLatin1(t.copy)));
+        added.bindInt(1, maxKeys_[ti]);
+        rows = added.query();
+        while (rows.next())
+            if (!rows.isNull(0))
+                addFields(rows.toInt(0), static_cast<quint64>(rows.toInt(1)));
     }
 
     // Entries the file did not have that are still there.
@@ -490,9 +356,6 @@ void ImportPreview::finish() {
                     at->second.kind = Kept;
                 continue;
             }
-            const auto touched = watch->entries.find(workKey(table, id));
-            if (touched != watch->entries.end() && touched->second.deleted)
-                continue;
             Work w;
             w.kind = Kept;
             if (entryNow(table, id, &w))
@@ -524,46 +387,69 @@ void ImportPreview::finish() {
         ++summary.counts[static_cast<size_t>(e.kind)];
         summary.entries.push_back(std::move(e));
     }
+    work.clear();
+    compareActivities();
+    dropCopies();
+    begun_ = false;
+}
 
-    // TActivities whose entry was replaced: grouped by the entry before and after.
-    std::map<std::tuple<int, qint64, qint64>, qint64> groups;
-    for (const auto& [id, links] : watch->activities)
-        for (int i = 0; i < 4; ++i)
-            if ((links.changed & (1u << i)) &&
-                links.before[static_cast<size_t>(i)] != links.after[static_cast<size_t>(i)])
-                ++groups[{i, links.before[static_cast<size_t>(i)], links.after[static_cast<size_t>(i)]}];
-    auto nameOf = [&](int table, qint64 id, bool before, int* list) {
-        const auto touched = watch->entries.find(workKey(table, id));
-        if (touched != watch->entries.end() &&
-            (before ? touched->second.existed : !touched->second.deleted)) {
-            *list = entryList(table, before ? touched->second.oldType : touched->second.newType);
-            return QString::fromUtf8(before ? touched->second.oldName : touched->second.newName);
-        }
-        Work w;
-        entryNow(table, id, &w);
-        *list = w.list;
-        return w.name;
+void ImportPreview::compareActivities() {
+    struct Link {
+        const char* copy;   // column of pv_acts
+        const char* column; // of "Activities"
+        int entryTable;
+        int list; // -1: by the name's list before the import
     };
-    for (const auto& [link, count] : groups) {
-        const auto [which, before, after] = link;
-        // "CustJob ID", "Name ID", "Service ID", "Class ID"
-        const int table = which <= 1 ? TNames : which == 2 ? TItems : TClasses;
-        Entry e;
-        e.kind = ActivitiesReplaced;
-        e.id = static_cast<qint32>(after);
-        e.activities = count;
-        int list = -1;
-        int unused = -1;
-        e.oldName = nameOf(table, before, true, &list);
-        e.name = nameOf(table, after, false, &unused);
-        if (which == 0)
-            list = CustJobs;
-        if (list < 0)
-            continue;
-        ListSummary& summary = lists_[static_cast<size_t>(list)];
-        summary.counts[ActivitiesReplaced] += count;
-        summary.entries.push_back(std::move(e));
+    static const Link links[] = {{"custJobId", "CustJob ID", 0, CustJobs},
+                                 {"nameId", "Name ID", 0, -1},
+                                 {"serviceId", "Service ID", 1, ServiceItems},
+                                 {"classId", "Class ID", 2, Classes}};
+    const char* copies[] = {"pv_names", "pv_items", "pv_classes"};
+    const char* tables[] = {"Names", "Items", "Classes"};
+    for (const Link& link : links) {
+        dao::Statement groups = PrepareStatement(
+            QStringLiteral(
+                "SELECT b.%1, a.%2, count(*) FROM temp.pv_acts b JOIN main.\"Activities\" a ON a.\"ID\" "
+                "= b.k WHERE a.%2 IS NOT b.%1 GROUP BY b.%1, a.%2")
+                .arg(QString::fromLatin1(link.copy), quoted(link.column)));
+        dao::Statement before = PrepareStatement(
+            QStringLiteral("SELECT type, name FROM temp.%1 WHERE k = ?1").arg(copies[link.entryTable]));
+        dao::Statement now =
+            PrepareStatement(QStringLiteral("SELECT %1 FROM main.%2 WHERE \"ID\" = ?1")
+                                 .arg(quoted(nameColumn(link.entryTable)), quoted(tables[link.entryTable])));
+        dao::ForwardReader rows = groups.query();
+        while (rows.next()) {
+            Entry e;
+            e.kind = ActivitiesReplaced;
+            e.id = static_cast<qint32>(rows.toInt(1));
+            e.activities = rows.toInt(2);
+            int list = link.list;
+            before.bindInt(1, rows.toInt(0));
+            dao::ForwardReader old = before.query();
+            if (old.next()) {
+                e.oldName = old.toString(1);
+                if (list < 0)
+                    list = nameList(old.toInt(0));
+            }
+            old.close();
+            now.bindInt(1, rows.toInt(1));
+            dao::ForwardReader current = now.query();
+            if (current.next())
+                e.name = current.toString(0);
+            current.close();
+            if (list < 0)
+                continue;
+            ListSummary& summary = lists_[static_cast<size_t>(list)];
+            summary.counts[ActivitiesReplaced] += e.activities;
+            summary.entries.push_back(std::move(e));
+        }
     }
+}
+
+void ImportPreview::dropCopies() {
+    for (const Copied& t : copiedTables())
+        run(QStringLiteral("DROP TABLE IF EXISTS temp.") + QString::fromLatin1(t.copy));
+    run(QStringLiteral("DROP TABLE IF EXISTS temp.pv_acts"));
 }
 
 bool ImportPreview::isEmpty() const {
@@ -581,17 +467,6 @@ qint64 ImportPreview::entryCount() const {
             if (k != ActivitiesReplaced)
                 n += l.counts[static_cast<size_t>(k)];
     return n;
-}
-
-QStringList ImportPreview::fieldNames(quint64 fields) {
-    QStringList names;
-    for (int t = 0; t < TActivities; ++t) {
-        const WatchedTable& table = watchedTables()[static_cast<size_t>(t)];
-        for (size_t i = 0; i < table.fields.size(); ++i)
-            if (fields & (quint64{1} << (table.firstBit + static_cast<int>(i))))
-                names << QString::fromLatin1(table.fields[i]);
-    }
-    return names;
 }
 
 QString ImportPreview::recordKind(List which) {
@@ -615,6 +490,15 @@ QString ImportPreview::kindTitle(Kind kind) {
     static const char* const titles[] = {
         "Added", "Changed", "Renamed", "Moved", "Removed", "Kept", "Activities replaced"};
     return QString::fromLatin1(titles[kind]);
+}
+
+QStringList ImportPreview::fieldNames(quint64 fields) {
+    QStringList names;
+    for (const Copied& t : copiedTables())
+        for (size_t i = 0; i < t.fields.size(); ++i)
+            if (fields & (quint64{1} << (t.firstBit + static_cast<int>(i))))
+                names << QString::fromLatin1(t.fields[i]);
+    return names;
 }
 
 QString ImportPreview::describe(const Entry& entry) {

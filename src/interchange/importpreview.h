@@ -5,16 +5,15 @@
 #include <QStringList>
 
 #include <array>
-#include <memory>
 #include <unordered_set>
 #include <vector>
 
 namespace interchange {
 
-// What one list import changed, list by list, taken from the import's own transaction: from
-// begin() to finish() the database engine shows it every row the import writes, as the row was and
-// as it becomes, and the lists' entries are told from those rows. So the summary is what the
-// import wrote, not a forecast of it.
+// What one list import changed, list by list, read from the timer file inside the import's own
+// transaction: begin() copies the lists (and the activities' links to them) into temporary tables
+// of the connection before the import writes anything; finish() compares them with the lists as
+// the transaction would commit them. So the summary is what the import wrote, not a forecast of it.
 //
 //     ImportPreview preview;
 //     preview.begin();       // transaction begun, nothing written yet
@@ -79,11 +78,13 @@ public:
     QByteArray toJson() const;
 
 private:
-    struct Watch;
-    void stopWatching();
+    void dropCopies();
+    void compareActivities();
 
     std::array<ListSummary, ListCount> lists_{};
-    std::unique_ptr<Watch> watch_; // while the import writes
+    bool begun_ = false;
+    // Largest keys before the import, per copied table: a larger key is a row the import added.
+    std::vector<qint64> maxKeys_;
     // The entries of the name lists, items and classes that the reading pass did not see.
     std::array<std::unordered_set<qint32>, 3> unseen_;
 };

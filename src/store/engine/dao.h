@@ -13,8 +13,6 @@
 #include <memory>
 #include <vector>
 
-struct sqlite3;
-
 namespace dao {
 
 // Error numbers the callers test, and the others the engine raises.
@@ -321,12 +319,6 @@ public:
     // Rows inserted, changed or deleted through this file since it was opened, by every way of
     // writing: a caller can tell whether anything was written between two points of its own.
     qint64 TotalChanges();
-    // SQLite's pre-update hook on this file: called before every row that an INSERT, UPDATE or
-    // DELETE writes, with the row as it is and as it will be (sqlite3_preupdate_old and _new);
-    // nullptr removes it. One at a time: for a run that tells what its own transaction wrote.
-    using PreUpdateHook = void (*)(void* context, ::sqlite3* db, int op, const char* database,
-                                   const char* table, long long oldKey, long long newKey);
-    void setPreUpdateHook(PreUpdateHook hook, void* context);
     QueryDef QueryDefs(const QString& name);
     bool hasQueryDef(const QString& name);
     QStringList queryDefNames();

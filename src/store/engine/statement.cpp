@@ -2,11 +2,6 @@
 
 #include "store/engine/detail.h"
 
-// Debian's SQLite has the pre-update hook built in; its header declares it only for builds that
-// ask for it.
-extern "C" void* sqlite3_preupdate_hook(
-    sqlite3*, void (*)(void*, sqlite3*, int, const char*, const char*, sqlite3_int64, sqlite3_int64), void*);
-
 namespace dao {
 
 namespace detail {
@@ -109,13 +104,6 @@ qint64 Database::TotalChanges() {
     if (!c.db)
         raise(errObjectClosed, QStringLiteral("Object invalid or no longer set."));
     return sqlite3_total_changes64(c.db);
-}
-
-void Database::setPreUpdateHook(PreUpdateHook hook, void* context) {
-    auto& c = conn();
-    if (!c.db)
-        raise(errObjectClosed, QStringLiteral("Object invalid or no longer set."));
-    sqlite3_preupdate_hook(c.db, hook, context);
 }
 
 ReaderImpl& Statement::impl() const {
