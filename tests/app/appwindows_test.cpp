@@ -242,4 +242,3 @@ TEST_F(AppWindowsTest, TheLogOpensOnTheActivitiesAnExportCheckListed) {
     window->findChild<QAction*>(QStringLiteral("ActList"))->trigger();
 }
 
-} // namespace
