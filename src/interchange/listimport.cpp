@@ -1,5 +1,6 @@
 #include "interchange/listimport.h"
 
+#include "interchange/entrykeeper.h"
 #include "interchange/listwriters.h"
 #include "interchange/tlxfile.h"
 #include "interchange/tlxnames.h"
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -61,9 +63,8 @@ bool hasRows(const QString& name) {
     return any;
 }
 
-// Whether a selection of the program's own gives a row.
-bool anyRow(const QString& sql) {
-    dao::Statement statement = PrepareStatement(sql);
+// Whether a prepared selection gives a row with the values bound now.
+bool anyRow(dao::Statement& statement) {
     bool any = false;
     try {
         dao::ForwardReader rows = statement.query();
@@ -72,6 +73,13 @@ bool anyRow(const QString& sql) {
     } catch (const dao::DbError&) {
         HandleDamagedFile();
     }
+    return any;
+}
+
+// Whether a selection of the program's own gives a row.
+bool anyRow(const QString& sql) {
+    dao::Statement statement = PrepareStatement(sql);
+    const bool any = anyRow(statement);
     statement.close();
     return any;
 }
@@ -201,6 +209,11 @@ const ListInfo* listInfo(const QString& listName) {
         if (listName == QLatin1String(info.listName))
             return &info;
     return nullptr;
+}
+
+EntryKeeper keeperOf(const ListInfo& info) {
+    return EntryKeeper(QString::fromLatin1(info.listName), QString::fromLatin1(info.idColumn),
+                       QString::fromLatin1(info.seenQuery), info.hierarchical);
 }
 
 // Per list of the reading pass: its record type, limit table and limit message.
@@ -730,10 +743,18 @@ bool ListImport::ResolveUnseenEntries(const QString& listName) {
     // The candidates are opened at the first question, before anything of the list has changed:
     // reading them all costs more than the whole clean-up of a list nobody is asked about.
     dao::Recordset candidates;
+    // (prepared at the first keep, and kept for the rest of the list)
+    std::optional<EntryKeeper> keeper;
+    const auto keep = [&](qint32 id) {
+        if (!keeper)
+            keeper.emplace(QString::fromLatin1(info->listName), QString::fromLatin1(info->idColumn),
+                           QString::fromLatin1(info->seenQuery), info->hierarchical);
+        keeper->keep(id);
+    };
     bool keepAll = false;
     for (const Entry& entry : entries) {
         if (keepAll) {
-            KeepEntry(listName, entry.id);
+            keep(entry.id);
             continue;
         }
         if (!candidates.isOpen())
@@ -744,10 +765,10 @@ bool ListImport::ResolveUnseenEntries(const QString& listName) {
         switch (answer) {
         case ImportQuestions::KeepAll:
             keepAll = true;
-            KeepEntry(listName, entry.id);
+            keep(entry.id);
             break;
         case ImportQuestions::Keep:
-            KeepEntry(listName, entry.id);
+            keep(entry.id);
             break;
         case ImportQuestions::Cancel:
             if (candidates.isOpen())
@@ -769,24 +790,7 @@ void ListImport::KeepEntry(const QString& listName, qint32 id) {
     const ListInfo* info = listInfo(listName);
     if (!info)
         return;
-    dao::Recordset list = GetRecordSet(listName, dao::dbOpenDynaset);
-    CVTList keep;
-    keep.RemoveAll();
-    keep.Query(list);
-    keep.QueryStr(QString::fromLatin1(info->idColumn));
-    keep.WhichList(listName);
-    if (!keep.KeepItem(QString::number(id), info->hierarchical)) {
-        list.Close();
-        throw KeepError(listName);
-    }
-    dao::QueryDef seen = GetQueryDef(QString::fromLatin1(info->seenQuery));
-    for (int i = 1; i <= keep.Count(); ++i) {
-        list.setBookmark(keep.Item(i));
-        seen.setParameter(QStringLiteral("PID"), list.value(QString::fromLatin1(info->idColumn)).toInt());
-        ExecuteQuery(seen);
-    }
-    seen.Close();
-    list.Close();
+    keeperOf(*info).keep(id);
 }
 
 void ListImport::ReplaceEntry(const QString& listName, qint32 oldId, qint32 newId) {
@@ -840,31 +844,42 @@ bool ListImport::ReplaceMovedNames(const QString& query, const QString& activity
                                  rs.value(QStringLiteral("NameStr")).toString()});
         rs.Close();
     }
+    // Whether an activity names the entry in that field: through the field's index.
+    dao::Statement usedBy =
+        PrepareStatement(QStringLiteral("SELECT 1 FROM \"Activities\" WHERE \"") +
+                         QString(activityField).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                         QStringLiteral("\" = ?1 LIMIT 1"));
+    dao::Recordset candidates;
+    const struct CloseCandidates {
+        dao::Recordset& set;
+        ~CloseCandidates() {
+            if (set.isOpen())
+                set.Close();
+        }
+    } closeCandidates{candidates};
     for (const Moved& name : moved) {
         if (cancel_)
             return true;
-        dao::Recordset activities = GetRecordSet(QStringLiteral("Activities"), dao::dbOpenDynaset);
-        bool used = false;
-        if (activities.RecordCount() > 0) {
-            activities.FindFirst(QLatin1Char('[') + activityField + QStringLiteral("] = ") +
-                                 QString::number(name.id));
-            used = !activities.NoMatch();
-        }
-        activities.Close();
+        usedBy.bindInt(1, name.id);
+        const bool used = anyRow(usedBy);
         if (used) {
             const QString candidatesQuery = replacementCandidates(replaceType);
             if (candidatesQuery.isEmpty()) {
                 ShowMsg(res(10512));
                 return false;
             }
-            dao::Recordset candidates = GetRecordSet(candidatesQuery, dao::dbOpenSnapshot);
+            // (read at the first question: the replacements change activities, not the candidates)
+            if (!candidates.isOpen())
+                candidates = GetRecordSet(candidatesQuery, dao::dbOpenSnapshot);
+            else if (candidates.RecordCount() > 0)
+                candidates.MoveFirst(); // as freshly read
             if (candidates.RecordCount() <= 0) {
                 candidates.Close();
                 return false;
             }
             const qint32 chosen = questions_.askReplacementName(replaceType, name.name, candidates);
-            candidates.Close();
             if (chosen == -1) {
+                candidates.Close();
                 cancel_ = true;
                 return false;
             }

@@ -1,14 +1,17 @@
-// A re-import with changes, held to a recorded outcome: the later list file of the benchmark's
-// generator (entries renamed, hidden, gone and moved to another list; activities using many of
-// them) imported into a timer file that holds the earlier one. Every question the reconciliation
-// asks, in order, every message, and every row of every table afterwards must be the ones the
-// reference records. The references were written by the reconciliation that opened the whole list
-// for every entry it kept; a faster one must ask and leave exactly the same.
+// A re-import with changes, held to a recorded outcome: the later list file of
+// the benchmark's generator (entries renamed, hidden, gone and moved to another
+// list; activities using many of them) imported into a timer file that holds
+// the earlier one. Every question the reconciliation asks, in order, every
+// message, and every row of every table afterwards must be the ones the
+// reference records. The references were written by the reconciliation that
+// opened the whole list for every entry it kept; a faster one must ask and
+// leave exactly the same.
 //
 // To write the references again (only when the outcome is meant to change):
 //   CHRONEL_WRITE_REFERENCE=1 ctest -R listimport
 
 #include "import_support.h"
+#include "interchange/entrykeeper.h"
 #include "interchange/listimport.h"
 #include "reimport_data.h"
 #include "store/state.h"
@@ -74,7 +77,8 @@ TEST_P(ReimportTest, AsksAndLeavesWhatTheReferenceRecords) {
         out.write(text);
         GTEST_SKIP() << "reference written";
     }
-    // (a reference that asks nothing or keeps nothing would not hold the reconciliation to much)
+    // (a reference that asks nothing or keeps nothing would not hold the
+    // reconciliation to much)
     EXPECT_GT(questions.asked, 5);
     const QList<QByteArray> expected = fileBytes(reference).split('\n');
     const QList<QByteArray> actual = text.split('\n');
@@ -90,5 +94,35 @@ INSTANTIATE_TEST_SUITE_P(Answers, ReimportTest,
                          [](const auto& info) {
                              return std::string(info.param.keepAllAfter > 5 ? "OneByOne" : "KeepAllEarly");
                          });
+
+// A keep finds its entry and the entry's ancestors by ID, in every list,
+// through an index: its cost does not grow with the list.
+TEST_F(ReimportTest, KeepsFindEntriesThroughAnIndex) {
+    openAsTimerFile(copyTemplate());
+    struct List {
+        const char* name;
+        const char* idColumn;
+        bool hierarchical;
+    };
+    const List lists[] = {{"Customer:Jobs", "Name ID", true}, {"Employees", "Name ID", false},
+                          {"Vendors", "Name ID", false},      {"Other Names", "Name ID", false},
+                          {"Service Items", "Item ID", true}, {"Classes", "ID", true}};
+    for (const List& list : lists) {
+        const QString sql = interchange::EntryKeeper::lookupSql(
+            QString::fromLatin1(list.name), QString::fromLatin1(list.idColumn), list.hierarchical);
+        dao::ForwardReader plan = App().TimerDB.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql).query();
+        QStringList steps;
+        while (plan.next())
+            steps << plan.toString(3);
+        // Every table is searched, the list's own by its key; the order the list query asks for
+        // then sorts the one row found.
+        EXPECT_FALSE(steps.join(QLatin1Char('\n')).contains(QLatin1String("SCAN")))
+            << list.name << ":\n"
+            << steps.join('\n').toStdString();
+        EXPECT_TRUE(steps.join(QLatin1Char('\n')).contains(QLatin1String("(rowid=?)")))
+            << list.name << ":\n"
+            << steps.join('\n').toStdString();
+    }
+}
 
 } // namespace
