@@ -15,7 +15,7 @@
 
 #include <cmath>
 #include <limits>
-#include <optional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -63,8 +63,8 @@ bool hasRows(const QString& name) {
     return any;
 }
 
-// Whether a prepared selection gives a row with the values bound now.
-bool anyRow(dao::Statement& statement) {
+// Whether a selection of the program's own gives a row (with the values bound now).
+bool anyRow(dao::Statement statement) {
     bool any = false;
     try {
         dao::ForwardReader rows = statement.query();
@@ -73,14 +73,6 @@ bool anyRow(dao::Statement& statement) {
     } catch (const dao::DbError&) {
         HandleDamagedFile();
     }
-    return any;
-}
-
-// Whether a selection of the program's own gives a row.
-bool anyRow(const QString& sql) {
-    dao::Statement statement = PrepareStatement(sql);
-    const bool any = anyRow(statement);
-    statement.close();
     return any;
 }
 
@@ -211,9 +203,10 @@ const ListInfo* listInfo(const QString& listName) {
     return nullptr;
 }
 
-EntryKeeper keeperOf(const ListInfo& info) {
-    return EntryKeeper(QString::fromLatin1(info.listName), QString::fromLatin1(info.idColumn),
-                       QString::fromLatin1(info.seenQuery), info.hierarchical);
+std::unique_ptr<EntryKeeper> keeperOf(const ListInfo& info) {
+    return std::make_unique<EntryKeeper>(QString::fromLatin1(info.listName),
+                                         QString::fromLatin1(info.idColumn),
+                                         QString::fromLatin1(info.seenQuery), info.hierarchical);
 }
 
 // Per list of the reading pass: its record type, limit table and limit message.
@@ -723,7 +716,7 @@ bool ListImport::ResolveUnseenEntries(const QString& listName) {
         return true;
     // Every entry came in the file: nobody is asked and nothing is deleted, so the queries that
     // would look for those entries, each a pass over the list, are not run.
-    if (!anyRow(QString::fromLatin1(info->anyUnseen)))
+    if (!anyRow(PrepareStatement(QString::fromLatin1(info->anyUnseen))))
         return true;
     // The entries asked about, read first: a replacement changes what the query would give.
     struct Entry {
@@ -744,11 +737,10 @@ bool ListImport::ResolveUnseenEntries(const QString& listName) {
     // reading them all costs more than the whole clean-up of a list nobody is asked about.
     dao::Recordset candidates;
     // (prepared at the first keep, and kept for the rest of the list)
-    std::optional<EntryKeeper> keeper;
+    std::unique_ptr<EntryKeeper> keeper;
     const auto keep = [&](qint32 id) {
         if (!keeper)
-            keeper.emplace(QString::fromLatin1(info->listName), QString::fromLatin1(info->idColumn),
-                           QString::fromLatin1(info->seenQuery), info->hierarchical);
+            keeper = keeperOf(*info);
         keeper->keep(id);
     };
     bool keepAll = false;
@@ -790,7 +782,7 @@ void ListImport::KeepEntry(const QString& listName, qint32 id) {
     const ListInfo* info = listInfo(listName);
     if (!info)
         return;
-    keeperOf(*info).keep(id);
+    keeperOf(*info)->keep(id);
 }
 
 void ListImport::ReplaceEntry(const QString& listName, qint32 oldId, qint32 newId) {
@@ -845,43 +837,36 @@ bool ListImport::ReplaceMovedNames(const QString& query, const QString& activity
         rs.Close();
     }
     // Whether an activity names the entry in that field: through the field's index.
+    const QString field = QString(activityField).replace(QLatin1Char('"'), QStringLiteral("\"\""));
     dao::Statement usedBy =
-        PrepareStatement(QStringLiteral("SELECT 1 FROM \"Activities\" WHERE \"") +
-                         QString(activityField).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-                         QStringLiteral("\" = ?1 LIMIT 1"));
+        PrepareStatement(QStringLiteral("SELECT 1 FROM \"Activities\" WHERE \"%1\" = ?1 LIMIT 1").arg(field));
     dao::Recordset candidates;
-    const struct CloseCandidates {
-        dao::Recordset& set;
-        ~CloseCandidates() {
-            if (set.isOpen())
-                set.Close();
-        }
-    } closeCandidates{candidates};
+    const auto finish = [&candidates](bool result) {
+        if (candidates.isOpen())
+            candidates.Close();
+        return result;
+    };
     for (const Moved& name : moved) {
         if (cancel_)
-            return true;
+            return finish(true);
         usedBy.bindInt(1, name.id);
-        const bool used = anyRow(usedBy);
-        if (used) {
+        if (anyRow(usedBy)) {
             const QString candidatesQuery = replacementCandidates(replaceType);
             if (candidatesQuery.isEmpty()) {
                 ShowMsg(res(10512));
-                return false;
+                return finish(false);
             }
             // (read at the first question: the replacements change activities, not the candidates)
             if (!candidates.isOpen())
                 candidates = GetRecordSet(candidatesQuery, dao::dbOpenSnapshot);
             else if (candidates.RecordCount() > 0)
                 candidates.MoveFirst(); // as freshly read
-            if (candidates.RecordCount() <= 0) {
-                candidates.Close();
-                return false;
-            }
+            if (candidates.RecordCount() <= 0)
+                return finish(false);
             const qint32 chosen = questions_.askReplacementName(replaceType, name.name, candidates);
             if (chosen == -1) {
-                candidates.Close();
                 cancel_ = true;
-                return false;
+                return finish(false);
             }
             dao::QueryDef q = GetQueryDef(replacementQuery);
             q.setParameter(oldParam, name.id);
@@ -892,7 +877,7 @@ bool ListImport::ReplaceMovedNames(const QString& query, const QString& activity
         if (!Prefs().DefaultName.isEmpty() && name.name == Prefs().DefaultName)
             Prefs().DefaultName.clear();
     }
-    return true;
+    return finish(true);
 }
 
 } // namespace interchange
