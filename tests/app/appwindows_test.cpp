@@ -241,4 +241,3 @@ TEST_F(AppWindowsTest, TheLogOpensOnTheActivitiesAnExportCheckListed) {
     });
     window->findChild<QAction*>(QStringLiteral("ActList"))->trigger();
 }
-
