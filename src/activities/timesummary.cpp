@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 
 namespace summary {
 
@@ -290,6 +291,24 @@ Summary summarize(Grouping grouping, const QDate& from, const QDate& to, bool bi
     else
         addNamedGroups(summary, rows);
     return summary;
+}
+
+std::optional<std::pair<QDate, QDate>> allActivityDays() {
+    dao::Statement query = PrepareStatement(QStringLiteral(
+        R"(SELECT min(a."UserDate"), max(a."UserDate") FROM "Activities" AS a WHERE a."UserDate" >= 1)"));
+    std::optional<std::pair<QDate, QDate>> days;
+    try {
+        dao::ForwardReader result = query.query();
+        if (result.next() && !result.isNull(0))
+            days = std::make_pair(platform::dateFromOle(std::floor(result.toDouble(0))),
+                                  platform::dateFromOle(std::floor(result.toDouble(1))));
+        result.close();
+    } catch (const dao::DbError&) {
+        query.close();
+        HandleDamagedFile();
+    }
+    query.close();
+    return days;
 }
 
 QString hoursText(qint64 minutes) {

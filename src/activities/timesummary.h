@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace summary {
@@ -54,6 +55,10 @@ struct Summary {
 // Totals the activities from from to to (both included) of the open timer file; with billableOnly
 // only billable activities count.
 Summary summarize(Grouping grouping, const QDate& from, const QDate& to, bool billableOnly = false);
+
+// The first and last day that activities of the open timer file have, as the log's "All" takes
+// them (days with no day part, day 0 of the scale, left out); nothing when there are none.
+std::optional<std::pair<QDate, QDate>> allActivityDays();
 
 // Minutes as the program shows durations, hh:mm; past 24 hours the hours go on (26:05).
 QString hoursText(qint64 minutes);
