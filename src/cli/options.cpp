@@ -20,7 +20,12 @@ std::optional<int> parseCommandLine(QCommandLineParser& parser, const QString& c
         return Usage;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+        // The usage line names the program by its path; it names the command here.
+        QString help = parser.helpText();
+        const qsizetype options = help.indexOf(QStringLiteral(" [options]"));
+        if (help.startsWith(QStringLiteral("Usage: ")) && options > 0)
+            help.replace(7, options - 7, QStringLiteral("chronel-cli ") + command);
+        std::fputs(help.toLocal8Bit().constData(), stdout);
         return Success;
     }
     const qsizetype count = parser.positionalArguments().size();
