@@ -3,8 +3,8 @@
 #include "platform/oledate.h"
 #include "resources/strings.h"
 #include "store/access.h"
+#include "store/engine/collation.h"
 
-#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -73,25 +73,13 @@ QString groupingSql(Grouping grouping) {
              QString::fromLatin1(source.table));
 }
 
-// Compares full names segment by segment, without regard to case, so that a customer comes right
-// before its jobs ("Smith", "Smith:Kitchen", "Smith Bros").
-bool listOrder(const QString& a, const QString& b) {
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar ca = a[i];
-        const QChar cb = b[i];
-        if (ca == cb)
-            continue;
-        if (ca == QLatin1Char(':') || cb == QLatin1Char(':'))
-            return ca == QLatin1Char(':');
-        const QChar la = ca.toCaseFolded();
-        const QChar lb = cb.toCaseFolded();
-        if (la != lb)
-            return la < lb;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return a < b;
+// The lists' own order: ":" before every other character and ASCII letters without regard to
+// case, so that a customer comes right before its jobs ("Smith", "Smith:Kitchen", "Smith Bros").
+bool listOrder(const QByteArray& x, const QByteArray& y) {
+    const int order = dao::compareListUtf8(
+        reinterpret_cast<const unsigned char*>(x.constData()), static_cast<int>(x.size()),
+        reinterpret_cast<const unsigned char*>(y.constData()), static_cast<int>(y.size()));
+    return order != 0 ? order < 0 : x < y;
 }
 
 QString dayText(const QDate& day) {
@@ -100,7 +88,7 @@ QString dayText(const QDate& day) {
 
 struct Row {
     qint64 key = 0;
-    QString name;
+    QByteArray name; // UTF-8
     qint64 minutes = 0;
     qint64 billable = 0;
 };
@@ -132,63 +120,69 @@ void addDayGroups(Summary& summary, const std::vector<Row>& rows) {
     }
 }
 
-// A flat list by name; entries of the same name (say two "<None>" rows) are one group.
-void addNamedGroups(Summary& summary, const std::vector<Row>& rows) {
-    QHash<QString, size_t> byName;
-    for (const Row& row : rows) {
-        const auto found = byName.constFind(row.name);
-        if (found != byName.constEnd()) {
-            summary.groups[*found].minutes += row.minutes;
-            summary.groups[*found].billableMinutes += row.billable;
-            continue;
+// The rows in list order, those of the same name (say two "<None>" rows) made one.
+void sortAndMerge(std::vector<Row>& rows) {
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return listOrder(a.name, b.name); });
+    size_t kept = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (kept > 0 && rows[kept - 1].name == rows[i].name) {
+            rows[kept - 1].minutes += rows[i].minutes;
+            rows[kept - 1].billable += rows[i].billable;
+        } else if (kept++ != i) {
+            rows[kept - 1] = std::move(rows[i]);
         }
-        byName.insert(row.name, summary.groups.size());
+    }
+    rows.resize(kept);
+}
+
+void addNamedGroups(Summary& summary, std::vector<Row>& rows) {
+    sortAndMerge(rows);
+    summary.groups.reserve(rows.size());
+    for (const Row& row : rows) {
         Group group;
-        group.name = group.label = row.name;
+        group.name = QString::fromUtf8(row.name);
+        group.label = group.name;
         group.minutes = row.minutes;
         group.billableMinutes = row.billable;
         summary.groups.push_back(std::move(group));
     }
-    std::sort(summary.groups.begin(), summary.groups.end(),
-              [](const Group& a, const Group& b) { return listOrder(a.name, b.name); });
 }
 
 // The customer:job tree: every job under its customer (and a sub-job under its job), a customer
-// or job without time of its own still shown for the time of its jobs.
-void addTreeGroups(Summary& summary, const std::vector<Row>& rows) {
-    addNamedGroups(summary, rows);
-    QHash<QString, qint64> own;
-    QHash<QString, qint64> ownBillable;
-    QStringList names;
-    for (const Group& group : summary.groups) {
-        own.insert(group.name, group.minutes);
-        ownBillable.insert(group.name, group.billableMinutes);
-        const QStringList segments = group.name.split(QLatin1Char(':'));
-        QString path;
-        for (const QString& segment : segments) {
-            path = path.isEmpty() ? segment : path + QLatin1Char(':') + segment;
-            names << path;
-        }
-    }
-    names.removeDuplicates();
-    std::sort(names.begin(), names.end(), listOrder);
-
-    std::vector<Group> tree;
-    tree.reserve(static_cast<size_t>(names.size()));
-    QHash<QString, int> indexOf;
-    for (const QString& name : std::as_const(names)) {
+// or job without time of its own still shown for the time of its jobs. In list order a name's
+// descendants follow it directly, so one walk with the chain of open ancestors places them all.
+void addTreeGroups(Summary& summary, std::vector<Row>& rows) {
+    sortAndMerge(rows);
+    std::vector<Group>& tree = summary.groups;
+    tree.reserve(rows.size());
+    struct Open {
+        QByteArray path;
+        int index;
+    };
+    std::vector<Open> chain;
+    const auto add = [&](const QByteArray& path, qint64 minutes, qint64 billable) {
         Group group;
-        group.name = name;
-        const qsizetype colon = name.lastIndexOf(QLatin1Char(':'));
-        group.label = colon < 0 ? name : name.mid(colon + 1);
-        if (colon >= 0) {
-            group.parent = indexOf.value(name.left(colon), -1);
-            group.level = group.parent >= 0 ? tree[static_cast<size_t>(group.parent)].level + 1 : 0;
-        }
-        group.minutes = own.value(name);
-        group.billableMinutes = ownBillable.value(name);
-        indexOf.insert(name, static_cast<int>(tree.size()));
+        group.name = QString::fromUtf8(path);
+        const qsizetype colon = path.lastIndexOf(':');
+        group.label = colon < 0 ? group.name : QString::fromUtf8(path.mid(colon + 1));
+        group.level = static_cast<int>(chain.size());
+        group.parent = chain.empty() ? -1 : chain.back().index;
+        group.minutes = minutes;
+        group.billableMinutes = billable;
+        chain.push_back({path, static_cast<int>(tree.size())});
         tree.push_back(std::move(group));
+    };
+    for (const Row& row : rows) {
+        const QByteArray& name = row.name;
+        while (!chain.empty() &&
+               !(name.size() > chain.back().path.size() && name.startsWith(chain.back().path) &&
+                 name[chain.back().path.size()] == ':'))
+            chain.pop_back();
+        // Ancestors without time of their own.
+        for (qsizetype colon = name.indexOf(':', chain.empty() ? 0 : chain.back().path.size() + 1);
+             colon >= 0; colon = name.indexOf(':', colon + 1))
+            add(name.left(colon), 0, 0);
+        add(name, row.minutes, row.billable);
     }
     // Children follow their parents, so walking back adds each subtotal to its parent once.
     for (size_t i = tree.size(); i-- > 0;) {
@@ -197,7 +191,6 @@ void addTreeGroups(Summary& summary, const std::vector<Row>& rows) {
             tree[static_cast<size_t>(tree[i].parent)].billableMinutes += tree[i].billableMinutes;
         }
     }
-    summary.groups = std::move(tree);
 }
 
 } // namespace
@@ -265,12 +258,12 @@ Summary summarize(Grouping grouping, const QDate& from, const QDate& to, bool bi
         query.bindDouble(2, platform::toOleDate(to));
         query.bindInt(3, billableOnly ? 1 : 0);
         dao::ForwardReader result = query.query();
-        const QString none = LoadResString(1068);
+        const QByteArray none = LoadResString(1068).toUtf8();
         while (result.next()) {
             Row row;
             row.key = result.toInt(0);
             if (!byDays(grouping))
-                row.name = result.isNull(1) ? none : result.toString(1);
+                row.name = result.isNull(1) ? none : result.utf8(1).toByteArray();
             row.minutes = result.toInt(2);
             row.billable = result.toInt(3);
             summary.totalMinutes += row.minutes;
