@@ -1,8 +1,5 @@
 #include "activities/summaryformat.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocale>
 
 #include <algorithm>
@@ -63,27 +60,58 @@ QByteArray toCsv(const Summary& summary) {
 }
 
 QByteArray toJson(const Summary& summary) {
-    QJsonArray groups;
-    for (const Group& group : summary.groups) {
-        QJsonObject item{{QStringLiteral("group"), group.name},
-                         {QStringLiteral("minutes"), group.minutes},
-                         {QStringLiteral("billable_minutes"), group.billableMinutes},
-                         {QStringLiteral("share"), summary.share(group)},
-                         {QStringLiteral("level"), group.level}};
-        if (group.from.isValid()) {
-            item.insert(QStringLiteral("from"), group.from.toString(Qt::ISODate));
-            item.insert(QStringLiteral("to"), group.to.toString(Qt::ISODate));
+    // Written directly rather than through a document object: a file's customers:jobs make tens
+    // of thousands of groups.
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(summary.groups.size()) * 110 + 256);
+    const auto text = [&out](const QString& value) {
+        out += '"';
+        for (const char c : value.toUtf8()) {
+            const auto u = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += c;
+            } else if (u < 0x20) {
+                out += "\\u00";
+                out += "0123456789abcdef"[u >> 4];
+                out += "0123456789abcdef"[u & 15];
+            } else {
+                out += c;
+            }
         }
-        groups.append(item);
+        out += '"';
+    };
+    const auto date = [&](const QDate& day) { text(day.toString(Qt::ISODate)); };
+    out += "{\n  \"from\": ";
+    date(summary.from);
+    out += ",\n  \"to\": ";
+    date(summary.to);
+    out += ",\n  \"by\": ";
+    text(groupingName(summary.grouping));
+    out += ",\n  \"billable_only\": ";
+    out += summary.billableOnly ? "true" : "false";
+    out += ",\n  \"total_minutes\": " + QByteArray::number(summary.totalMinutes);
+    out += ",\n  \"billable_minutes\": " + QByteArray::number(summary.billableMinutes);
+    out += ",\n  \"groups\": [";
+    bool first = true;
+    for (const Group& group : summary.groups) {
+        out += first ? "\n    {\"group\": " : ",\n    {\"group\": ";
+        first = false;
+        text(group.name);
+        out += ", \"minutes\": " + QByteArray::number(group.minutes);
+        out += ", \"billable_minutes\": " + QByteArray::number(group.billableMinutes);
+        out += ", \"share\": " + QByteArray::number(summary.share(group), 'g', 6);
+        out += ", \"level\": " + QByteArray::number(group.level);
+        if (group.from.isValid()) {
+            out += ", \"from\": ";
+            date(group.from);
+            out += ", \"to\": ";
+            date(group.to);
+        }
+        out += '}';
     }
-    const QJsonObject root{{QStringLiteral("from"), summary.from.toString(Qt::ISODate)},
-                           {QStringLiteral("to"), summary.to.toString(Qt::ISODate)},
-                           {QStringLiteral("by"), groupingName(summary.grouping)},
-                           {QStringLiteral("billable_only"), summary.billableOnly},
-                           {QStringLiteral("total_minutes"), summary.totalMinutes},
-                           {QStringLiteral("billable_minutes"), summary.billableMinutes},
-                           {QStringLiteral("groups"), groups}};
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    out += first ? "]\n}\n" : "\n  ]\n}\n";
+    return out;
 }
 
 QString toTabSeparated(const Summary& summary) {

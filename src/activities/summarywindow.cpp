@@ -4,6 +4,7 @@
 #include "activities/daterange.h"
 #include "activities/summarychart.h"
 #include "activities/summaryformat.h"
+#include "activities/summarymodel.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "resources/strings.h"
@@ -20,7 +21,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSplitter>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -55,6 +56,10 @@ ActivitySummary::ActivitySummary(int preset, const QDate& from, const QDate& to,
         choosePreset(preset);
 }
 
+ActivitySummary::~ActivitySummary() {
+    Model->setSummary(nullptr);
+}
+
 void ActivitySummary::buildControls() {
     setWindowTitle(QStringLiteral("Time Summary"));
     auto* top = new QHBoxLayout;
@@ -86,11 +91,10 @@ void ActivitySummary::buildControls() {
     addLabelled(0, QStringLiteral("&Group by"), GroupBy);
     top->addStretch(1);
 
-    Tree = new QTreeWidget(this);
+    Tree = new QTreeView(this);
     Tree->setObjectName(QStringLiteral("Tree"));
-    Tree->setColumnCount(4);
-    Tree->setHeaderLabels({QStringLiteral("Group"), QStringLiteral("Time"), QStringLiteral("Billable"),
-                           QStringLiteral("Share")});
+    Model = new SummaryModel(this);
+    Tree->setModel(Model);
     Tree->setRootIsDecorated(true);
     Tree->setUniformRowHeights(true);
     Tree->header()->setStretchLastSection(false);
@@ -186,23 +190,9 @@ bool ActivitySummary::eventFilter(QObject* watched, QEvent* event) {
 
 void ActivitySummary::refresh() {
     const auto grouping = summary::allGroupings().at(static_cast<size_t>(qMax(0, GroupBy->currentIndex())));
+    Model->setSummary(nullptr);
     summary_ = summary::summarize(grouping, from_, to_);
-
-    Tree->clear();
-    std::vector<QTreeWidgetItem*> items;
-    items.reserve(summary_.groups.size());
-    for (const summary::Group& group : summary_.groups) {
-        QTreeWidgetItem* parent = group.parent >= 0 ? items[static_cast<size_t>(group.parent)] : nullptr;
-        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(Tree);
-        item->setText(0, group.label);
-        item->setToolTip(0, group.name);
-        item->setText(1, summary::hoursText(group.minutes));
-        item->setText(2, summary::hoursText(group.billableMinutes));
-        item->setText(3, summary::shareText(summary_.share(group)));
-        for (int column = 1; column < 4; ++column)
-            item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
-        items.push_back(item);
-    }
+    Model->setSummary(&summary_);
     Tree->expandAll();
     Chart->setBars(summary::chartBars(summary_, SummaryChart::kMaxBars));
     TotalLabel->setText(QStringLiteral("%1: %2, billable %3")

@@ -16,7 +16,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTreeWidget;
+class QTreeView;
+class SummaryModel;
 class SummaryChart;
 
 class ActivitySummary : public QDialog {
@@ -24,6 +25,8 @@ class ActivitySummary : public QDialog {
 public:
     // Starts with the log's preset and, for Custom and All, its days.
     ActivitySummary(int preset, const QDate& from, const QDate& to, QWidget* parent = nullptr);
+    // The tree lets go of the summary before the summary goes.
+    ~ActivitySummary() override;
 
     // The Dates list's choice, as a click on it.
     void choosePreset(int index);
@@ -34,7 +37,7 @@ public:
     void saveAsCsv();
 
     const summary::Summary& current() const { return summary_; }
-    QTreeWidget* tree() const { return Tree; }
+    QTreeView* tree() const { return Tree; }
     SummaryChart* chart() const { return Chart; }
 
 protected:
@@ -48,7 +51,8 @@ private:
     QLineEdit* FromBox = nullptr;
     QLineEdit* ToBox = nullptr;
     QComboBox* GroupBy = nullptr;
-    QTreeWidget* Tree = nullptr;
+    QTreeView* Tree = nullptr;
+    SummaryModel* Model = nullptr;
     SummaryChart* Chart = nullptr;
     QLabel* TotalLabel = nullptr;
     QPushButton* CopyButton = nullptr;

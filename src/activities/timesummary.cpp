@@ -49,8 +49,12 @@ bool byDays(Grouping grouping) {
     return grouping == Grouping::Day || grouping == Grouping::Week || grouping == Grouping::Month;
 }
 
-// One query per grouping: the range's time and billable time per key, with the key's name.
-QString groupingSql(Grouping grouping) {
+// One query per grouping: the range's time and billable time per key, with the key's name. A
+// range that takes in much of the file reads the activities in the table's own order (a scan)
+// rather than by date through the index, which would jump about the table for every row.
+QString groupingSql(Grouping grouping, bool scan) {
+    const QString activities =
+        scan ? QStringLiteral("\"Activities\" AS a NOT INDEXED") : QStringLiteral("\"Activities\" AS a");
     const QString sums =
         QStringLiteral("sum(%1) AS m, sum(CASE WHEN a.\"Billable Status\" <> 0 THEN %1 ELSE 0 "
                        "END) AS b")
@@ -66,11 +70,10 @@ QString groupingSql(Grouping grouping) {
             .arg(key, sums, kRange);
     }
     const NameSource source = nameSource(grouping);
-    return QStringLiteral(
-               "SELECT g.k, n.\"%1\", g.m, g.b FROM (SELECT a.\"%2\" AS k, %3 FROM \"Activities\" AS a "
-               "WHERE %4 GROUP BY a.\"%2\") AS g LEFT JOIN \"%5\" AS n ON n.\"ID\" = g.k")
-        .arg(QString::fromLatin1(source.nameField), QString::fromLatin1(source.idField), sums, kRange,
-             QString::fromLatin1(source.table));
+    return QStringLiteral("SELECT g.k, n.\"%1\", g.m, g.b FROM (SELECT a.\"%2\" AS k, %3 FROM %4 "
+                          "WHERE %5 GROUP BY a.\"%2\") AS g LEFT JOIN \"%6\" AS n ON n.\"ID\" = g.k")
+        .arg(QString::fromLatin1(source.nameField), QString::fromLatin1(source.idField), sums, activities,
+             kRange, QString::fromLatin1(source.table));
 }
 
 // The lists' own order: ":" before every other character and ASCII letters without regard to
@@ -251,7 +254,14 @@ Summary summarize(Grouping grouping, const QDate& from, const QDate& to, bool bi
     summary.to = to;
     summary.billableOnly = billableOnly;
 
-    dao::Statement query = PrepareStatement(groupingSql(grouping));
+    // Much of the file: more than a quarter of the days that activities span.
+    bool scan = false;
+    if (const auto days = allActivityDays()) {
+        const qint64 span = days->first.daysTo(days->second) + 1;
+        const qint64 wanted = std::max(from, days->first).daysTo(std::min(to, days->second)) + 1;
+        scan = wanted * 4 > span;
+    }
+    dao::Statement query = PrepareStatement(groupingSql(grouping, scan));
     std::vector<Row> rows;
     try {
         query.bindDouble(1, platform::toOleDate(from));

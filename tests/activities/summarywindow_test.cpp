@@ -15,7 +15,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace testing_support;
 
@@ -28,17 +28,22 @@ QStringList labels(const SummaryChart* chart) {
     return out;
 }
 
-// Each row of the tree as its indented label and its texts.
-QStringList rows(const QTreeWidget* tree) {
+// Each row of the tree as its indented label and its texts, as the view shows them.
+QStringList rows(const QTreeView* tree) {
     QStringList out;
-    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
-        out << QString(depth * 2, ' ') + item->text(0) + '|' + item->text(1) + '|' + item->text(2) + '|' +
-                   item->text(3);
-        for (int i = 0; i < item->childCount(); ++i)
-            walk(item->child(i), depth + 1);
+    const QAbstractItemModel* model = tree->model();
+    std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex first = model->index(row, 0, parent);
+            QString line = QString(depth * 2, ' ') + first.data().toString();
+            for (int column = 1; column < model->columnCount(parent); ++column)
+                line += '|' + model->index(row, column, parent).data().toString();
+            out << line;
+            EXPECT_TRUE(depth == 0 || tree->isExpanded(parent)) << line.toStdString();
+            walk(first, depth + 1);
+        }
     };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        walk(tree->topLevelItem(i), 0);
+    walk(QModelIndex(), 0);
     return out;
 }
 

@@ -115,6 +115,24 @@ TEST_F(ReportCliTest, JsonParsesBackWithTheRangeAndTheGrouping) {
                                                                  {"Week of 3/29/2026", 600, "2026-03-29"}}));
 }
 
+TEST_F(ReportCliTest, JsonQuotesNamesAndHasTheTree) {
+    const cli_run::Outcome r = run(march({"--format", "json"}));
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QJsonParseError error;
+    const QJsonObject root = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out.toStdString();
+    QStringList groups;
+    for (const QJsonValue& g : root.value("groups").toArray())
+        groups << QStringLiteral("%1 %2 %3")
+                      .arg(g.toObject().value("group").toString())
+                      .arg(g.toObject().value("level").toInt())
+                      .arg(g.toObject().value("billable_minutes").toInteger());
+    EXPECT_EQ(groups, (QStringList{"<None> 0 0", "Acme 0 1200", "Acme:Roof 1 600", "Acme:Roof:Gutters 2 0",
+                                   "Baker 0 90", "Baker:Kitchen 1 90", "Dunn, \"Ace\" Ltd 0 0"}));
+    EXPECT_EQ(root.value("total_minutes").toInteger(), 1950);
+    EXPECT_FALSE(root.value("billable_only").toBool());
+}
+
 TEST_F(ReportCliTest, TextIsAnAlignedTableWithJobsUnderTheirCustomer) {
     const cli_run::Outcome r = run(march({}));
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
