@@ -27,11 +27,11 @@ void SummaryChart::setBars(std::vector<summary::Bar> bars) {
 
 QSize SummaryChart::sizeHint() const {
     const int rowHeight = fontMetrics().height() + 10;
-    return {360, 2 * kMargin + std::max<int>(3, static_cast<int>(bars_.size())) * rowHeight};
+    return {360, 2 * kMargin + legendHeight() + std::max<int>(3, static_cast<int>(bars_.size())) * rowHeight};
 }
 
 QSize SummaryChart::minimumSizeHint() const {
-    return {200, 2 * kMargin + 3 * (fontMetrics().height() + 10)};
+    return {200, 2 * kMargin + legendHeight() + 3 * (fontMetrics().height() + 10)};
 }
 
 SummaryChart::Layout SummaryChart::layout() const {
@@ -45,7 +45,7 @@ SummaryChart::Layout SummaryChart::layout() const {
     // The names take what they need, up to two fifths of the width.
     int widest = 0;
     for (const summary::Bar& bar : bars_)
-        widest = std::max(widest, fm.horizontalAdvance(bar.label));
+        widest = std::max(widest, fm.horizontalAdvance(bar.label) + 4); // a little slack: no needless "..."
     l.labelWidth = std::min(widest, (width() - 2 * kMargin) * 2 / 5);
     l.barLeft = kMargin + l.labelWidth + kGap;
     l.barRoom = std::max(1, width() - l.barLeft - kGap - l.valueWidth - kMargin);
@@ -120,4 +120,23 @@ void SummaryChart::paintEvent(QPaintEvent*) {
         painter.drawText(QRect(barRect.right() + kGap, y, l.valueWidth + kGap, l.rowHeight),
                          Qt::AlignVCenter | Qt::AlignLeft, summary::hoursText(bar.minutes));
     }
+    // What the two shades mean.
+    QFont font = painter.font();
+    font.setItalic(false);
+    painter.setFont(font);
+    const int legendTop = height() - kMargin - fm.height();
+    int x = l.barLeft;
+    for (const auto& [color, text] : {std::pair{billableColor, QStringLiteral("Billable")},
+                                      std::pair{barColor, QStringLiteral("Not billable")}}) {
+        painter.fillRect(QRect(x, legendTop + 3, fm.height() - 6, fm.height() - 6), color);
+        x += fm.height();
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(QRect(x, legendTop, fm.horizontalAdvance(text) + 2, fm.height()), Qt::AlignVCenter,
+                         text);
+        x += fm.horizontalAdvance(text) + 3 * kGap;
+    }
+}
+
+int SummaryChart::legendHeight() const {
+    return fontMetrics().height() + kGap;
 }

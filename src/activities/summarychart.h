@@ -42,6 +42,7 @@ private:
         int top = 0;
     };
     Layout layout() const;
+    int legendHeight() const;
     QRect rowRect(int bar) const;
 
     std::vector<summary::Bar> bars_;

@@ -193,6 +193,8 @@ void ActivitySummary::refresh() {
     Model->setSummary(nullptr);
     summary_ = summary::summarize(grouping, from_, to_);
     Model->setSummary(&summary_);
+    // Only customers:jobs make a tree; the other groupings are plain lists.
+    Tree->setRootIsDecorated(grouping == summary::Grouping::CustomerJob);
     Tree->expandAll();
     Chart->setBars(summary::chartBars(summary_, SummaryChart::kMaxBars));
     TotalLabel->setText(QStringLiteral("%1: %2, billable %3")
