@@ -110,6 +110,7 @@ private:
     void contactInfoCommand();
     void selectAllCommand();
     void closeCommand();
+    void summaryCommand();
 
     std::array<QLabel*, 4> Label1{};
     QComboBox* Combo1 = nullptr;
@@ -118,6 +119,7 @@ private:
     QLineEdit* Text3 = nullptr;
     QTableView* DBGrid1 = nullptr;
     std::array<QPushButton*, 9> Preview{};
+    QPushButton* SummaryButton = nullptr; // the summary of the range, beside it
 
     ActivityLogModel model_;
     CQDate fromDate_;
