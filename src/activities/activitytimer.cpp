@@ -3,6 +3,27 @@
 #include "platform/oledate.h"
 #include "resources/strings.h"
 
+#include <cmath>
+
+namespace {
+
+const QString CR = QStringLiteral("\r");
+
+qint64 secondsBetween(double from, double to) {
+    return std::llround((to - from) * platform::kSecondsPerDay);
+}
+
+QString clockText(double duration) {
+    const auto [hours, minutes] = ActivityClock::clockTexts(duration);
+    return hours + QLatin1Char(':') + minutes;
+}
+
+QString timeOfDay(double moment) {
+    return platform::dateTimeFromOle(moment).toString(QStringLiteral("HH:mm"));
+}
+
+} // namespace
+
 ActivityTimer::ActivityTimer(TimingStore& store, QObject* parent) : QObject(parent), store_(store) {
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(1000);
@@ -25,10 +46,13 @@ bool ActivityTimer::start() {
         emit report(QStringLiteral("Choose one of today's activities to time."));
         return false;
     }
-    clock_.start(platform::oleNow(), currentDuration_);
+    const double now = platform::oleNow();
+    clock_.start(now, currentDuration_);
     elapsed_ = currentDuration_;
+    runBegan_ = now;
     Timer1.start();
     running_ = true;
+    writeCheckpoint(now);
     emit started(activityId_);
     emit stateChanged(true);
     return true;
@@ -46,10 +70,19 @@ bool ActivityTimer::stop() {
     return stored;
 }
 
+// The checkpoint holds whole seconds, as the clock counts them.
+void ActivityTimer::writeCheckpoint(double now) {
+    const double duration =
+        static_cast<double>(secondsBetween(clock_.startTime(), now)) / platform::kSecondsPerDay;
+    if (store_.checkpoint(OpenRun{activityId_, runBegan_, now}, duration))
+        lastCheckpoint_ = now;
+}
+
 void ActivityTimer::tick() {
     if (!running_)
         return;
-    switch (clock_.tick(platform::oleNow())) {
+    const double now = platform::oleNow();
+    switch (clock_.tick(now)) {
     case ActivityClock::Tick::DateJump:
         stop();
         emit report(LoadResString(3668));
@@ -60,6 +93,8 @@ void ActivityTimer::tick() {
         const int continuation = store_.continueActivity(from, currentDuration_);
         if (continuation >= 0) {
             activityId_ = continuation;
+            // the open run is the continuation's from here on
+            writeCheckpoint(now);
             emit activityChanged(activityId_);
             emit continued(from, continuation);
         }
@@ -70,6 +105,41 @@ void ActivityTimer::tick() {
     }
     if (!running_)
         return; // a view stopped the clock on the continuation
-    elapsed_ = clock_.elapsed(platform::oleNow());
+    if (secondsBetween(lastCheckpoint_, now) >= kCheckpointSeconds)
+        writeCheckpoint(now);
+    elapsed_ = clock_.elapsed(now);
     emit elapsedTicked(elapsed_);
+}
+
+std::optional<LeftOpenRun> ActivityTimer::findLeftOpenRun() {
+    const std::optional<OpenRun> run = store_.openRun();
+    if (!run)
+        return std::nullopt;
+    LeftOpenRun left;
+    left.run = *run;
+    left.facts = store_.activityFacts(run->activityId);
+    QString message = QStringLiteral("Chronel was closed while it was timing an activity, without stopping "
+                                     "the clock.");
+    if (!left.facts) {
+        left.message = message + CR + CR + QStringLiteral("The activity has since been deleted.");
+        return left;
+    }
+    const ActivityFacts& facts = *left.facts;
+    left.resumable = std::floor(facts.userDate) == std::floor(platform::oleToday());
+    message +=
+        CR + CR + facts.customerJob + QStringLiteral(", ") + facts.serviceItem + QStringLiteral(", ") +
+        platform::formatShortDate(facts.userDate) + CR + CR +
+        QStringLiteral("Its time was saved up to %1, when the clock last wrote it: the activity holds %2.")
+            .arg(timeOfDay(run->lastWrite), clockText(facts.duration));
+    if (left.resumable)
+        message += CR + CR + QStringLiteral("Do you want to resume timing it?");
+    left.message = message;
+    return left;
+}
+
+void ActivityTimer::settleLeftOpenRun(const LeftOpenRun& left, bool resume) {
+    if (left.facts && !resume)
+        store_.storeDuration(left.run.activityId, ActivityClock::roundedToMinute(left.facts->duration));
+    else
+        store_.clearOpenRun();
 }

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+
 // What the activity editor and the log read of the clock.
 class TimingSource {
 public:
@@ -21,16 +23,51 @@ public:
     virtual double elapsedTime() const = 0; // running duration, a time-of-day value
 };
 
+// The record a timer file keeps of a timing run while it is open: which activity, since when,
+// and when its duration was last written. A file whose record is still there when it is opened
+// was left while timing (the program was killed, the session ended, the power went).
+struct OpenRun {
+    int activityId = -1;
+    double began = 0;     // the moment the run started
+    double lastWrite = 0; // the moment of the last checkpoint
+};
+
+// What the recovery tells of the activity a run was left open on.
+struct ActivityFacts {
+    QString customerJob;
+    QString serviceItem;
+    double userDate = 0;
+    double duration = 0; // as stored: up to the last checkpoint
+};
+
 // What the timer writes to the open timer file.
 class TimingStore {
 public:
     virtual ~TimingStore() = default;
-    // Writes a stopped run's duration into the activity's "Duration"; false when the activity is
-    // gone (deleted meanwhile) or the write failed: a stop never fails for it.
+    // Writes a stopped run's duration into the activity's "Duration" and removes the open-run
+    // record, in one transaction; false when the activity is gone (deleted meanwhile) or the write
+    // failed: a stop never fails for it.
     virtual bool storeDuration(int activityId, double duration) = 0;
+    // The checkpoint of a running clock: the activity's "Duration" and the open-run record, in a
+    // short transaction of their own. False when it could not be written now (another transaction
+    // is open, the disk is full): the next tick tries again.
+    virtual bool checkpoint(const OpenRun& run, double duration) = 0;
+    // The open-run record of the file, if one is left.
+    virtual std::optional<OpenRun> openRun() = 0;
+    virtual void clearOpenRun() = 0;
+    // The activity's facts; nothing when it is gone.
+    virtual std::optional<ActivityFacts> activityFacts(int activityId) = 0;
     // Closes a run at 23:59: the activity gets 23:59, and a copy of it for today (note kept)
     // holding carry is added. Answers the copy's "ID", -1 when the activity is gone.
     virtual int continueActivity(int activityId, double carry) = 0;
+};
+
+// A run found open when a file was opened, and what to tell the user of it.
+struct LeftOpenRun {
+    OpenRun run;
+    std::optional<ActivityFacts> facts; // nothing when the activity is gone
+    bool resumable = false;             // an activity of today: timing it can go on
+    QString message;
 };
 
 class ActivityTimer : public QObject, public TimingSource {
@@ -64,6 +101,15 @@ public:
     // One tick of the running clock (Timer1 gives one every second).
     void tick();
 
+    // The longest the clock runs between two checkpoints of its duration, in seconds.
+    static constexpr qint64 kCheckpointSeconds = 60;
+
+    // On opening a file: the run it was left with, if any, and the message that tells of it.
+    std::optional<LeftOpenRun> findLeftOpenRun();
+    // Closes the left run's record. Not resumed, the activity keeps its time rounded to the minute,
+    // as a stop would have stored it; resumed, the caller starts timing it again.
+    void settleLeftOpenRun(const LeftOpenRun& left, bool resume);
+
     // TimingSource
     int timedActivityId() const override { return activityId_; }
     bool timerIsRunning() const override { return running_; }
@@ -88,7 +134,11 @@ signals:
     void report(const QString& message);
 
 private:
+    void writeCheckpoint(double now);
+
     TimingStore& store_;
+    double runBegan_ = 0;
+    double lastCheckpoint_ = 0;
     ActivityClock clock_;
     int activityId_ = -1;
     bool running_ = false;

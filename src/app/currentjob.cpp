@@ -195,6 +195,7 @@ void CurrentJob::buildControls() {
     connect(&timer_, &ActivityTimer::continued, this, [this](int, int id) { clockContinued(id); });
     connect(&timer_, &ActivityTimer::elapsedTicked, this, &CurrentJob::clockTicked);
     connect(&timer_, &ActivityTimer::report, this, [](const QString& message) { ShowMsg(message); });
+    connect(&App(), &AppState::fileOpened, this, &CurrentJob::offerLeftOpenRun);
     connect(&IdleTimer, &QTimer::timeout, this, &CurrentJob::IdleTimerTick);
     layOutGrown();
 }

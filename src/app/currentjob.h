@@ -152,6 +152,8 @@ private:
     void clockContinued(int continuationId);
     void clockTicked(double elapsed);
     void markTimedEntry();
+    // On opening a file left while timing: tells the user and offers to time the activity on.
+    void offerLeftOpenRun();
     void windowStateChanged();
 
     std::array<QPushButton*, 3> Button{};

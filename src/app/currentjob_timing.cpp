@@ -375,6 +375,27 @@ void CurrentJob::clockContinued(int continuationId) {
     setListIndex(index);
 }
 
+void CurrentJob::offerLeftOpenRun() {
+    const std::optional<LeftOpenRun> left = timer_.findLeftOpenRun();
+    if (!left)
+        return;
+    bool resume = false;
+    if (left->resumable)
+        resume = ShowMsg(left->message, platform::vbYesNo | platform::vbExclamation) == platform::vbYes;
+    else
+        ShowMsg(left->message, platform::vbExclamation);
+    timer_.settleLeftOpenRun(*left, resume);
+    if (resume) {
+        Repopulate(left->run.activityId);
+        if (ActivityID() == left->run.activityId)
+            StartClock(true);
+    } else if (left->facts && ActivityID() == left->run.activityId) {
+        // the kept time was rounded to the minute, as a stop stores it
+        timer_.setCurrentDuration(ActivityClock::roundedToMinute(left->facts->duration));
+    }
+    emit App().activitiesChanged();
+}
+
 void CurrentJob::clockTicked(double elapsed) {
     ShowClock(false, elapsed);
     ToggleColon();

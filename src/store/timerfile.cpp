@@ -151,6 +151,7 @@ int OpenTimerFile(TimerFileHost& host) {
 
     app.TimerFileOpen = true;
     host.setBusyPointer(false);
+    emit app.fileOpened();
     return 0;
 }
 
