@@ -1,5 +1,6 @@
 #include "activities/activitytimer.h"
 
+#include "platform/idle.h"
 #include "platform/oledate.h"
 #include "resources/strings.h"
 
@@ -49,7 +50,10 @@ bool ActivityTimer::start() {
     const double now = platform::oleNow();
     clock_.start(now, currentDuration_);
     elapsed_ = currentDuration_;
-    runBegan_ = now;
+    if (!splitting_) {
+        runBegan_ = now;
+        forgetIdle();
+    }
     Timer1.start();
     running_ = true;
     writeCheckpoint(now);
@@ -63,6 +67,8 @@ bool ActivityTimer::stop() {
         return false;
     Timer1.stop();
     running_ = false;
+    if (!splitting_)
+        forgetIdle();
     elapsed_ = clock_.elapsed(platform::oleNow());
     const bool stored = store_.storeDuration(activityId_, ActivityClock::roundedToMinute(elapsed_));
     emit stopped(activityId_, stored);
@@ -82,6 +88,9 @@ void ActivityTimer::tick() {
     if (!running_)
         return;
     const double now = platform::oleNow();
+    const double startBefore = clock_.startTime();
+    const std::optional<double> previousTick = lastTick_;
+    lastTick_ = now;
     switch (clock_.tick(now)) {
     case ActivityClock::Tick::DateJump:
         stop();
@@ -92,11 +101,14 @@ void ActivityTimer::tick() {
         const int from = activityId_;
         const int continuation = store_.continueActivity(from, currentDuration_);
         if (continuation >= 0) {
+            lastSplit_ = SplitMoment{from, startBefore, now};
             activityId_ = continuation;
             // the open run is the continuation's from here on
             writeCheckpoint(now);
+            splitting_ = true;
             emit activityChanged(activityId_);
             emit continued(from, continuation);
+            splitting_ = false;
         }
         break;
     }
@@ -107,6 +119,79 @@ void ActivityTimer::tick() {
         return; // a view stopped the clock on the continuation
     if (secondsBetween(lastCheckpoint_, now) >= kCheckpointSeconds)
         writeCheckpoint(now);
+    elapsed_ = clock_.elapsed(now);
+    emit elapsedTicked(elapsed_);
+    watchIdle(now, previousTick);
+}
+
+void ActivityTimer::forgetIdle() {
+    lastTick_.reset();
+    idleFrom_.reset();
+    pending_.reset();
+    lastSplit_.reset();
+}
+
+void ActivityTimer::watchIdle(double now, std::optional<double> previousTick) {
+    if (idleThreshold_ <= 0 || pending_ || !running_)
+        return;
+    const auto earliest = [this](double from) { idleFrom_ = idleFrom_ ? std::min(*idleFrom_, from) : from; };
+    // A gap between two ticks: the machine slept or the program was frozen, nobody worked.
+    if (previousTick && secondsBetween(*previousTick, now) > idleThreshold_)
+        earliest(*previousTick);
+    const std::optional<qint64> idle = platform::IdleSource::instance().idleSeconds();
+    const double lastInput = idle ? now - static_cast<double>(*idle) / platform::kSecondsPerDay : now;
+    if (idle && *idle > idleThreshold_) {
+        earliest(lastInput);
+        return; // still away
+    }
+    if (!idleFrom_)
+        return;
+    // Back: the period runs from the last input before it (never before this run) to the first after.
+    IdlePeriod period;
+    period.from = std::max(*idleFrom_, runBegan_);
+    period.to = std::max(lastInput, period.from);
+    period.activityId = lastSplit_ && lastSplit_->at > period.from ? lastSplit_->activityId : activityId_;
+    idleFrom_.reset();
+    if (secondsBetween(period.from, period.to) <= 0)
+        return;
+    pending_ = period;
+
+    const std::optional<ActivityFacts> facts = store_.activityFacts(period.activityId);
+    const QString activity = facts ? facts->customerJob + QStringLiteral(", ") + facts->serviceItem
+                                   : QStringLiteral("an activity");
+    const qint64 minutes = (secondsBetween(period.from, period.to) + 30) / 60;
+    const QString question =
+        QStringLiteral("While Chronel was timing %1, you were away from %2 to %3, %4 %5.")
+            .arg(activity, timeOfDay(period.from), timeOfDay(period.to), QString::number(minutes),
+                 minutes == 1 ? QStringLiteral("minute") : QStringLiteral("minutes")) +
+        CR + CR + QStringLiteral("Keep this time in the activity, remove it, or remove it and stop timing?");
+    emit idleQuestion(period.activityId, period.from, period.to, question);
+}
+
+void ActivityTimer::answerIdle(IdleAnswer answer) {
+    if (!pending_)
+        return;
+    const IdlePeriod period = *pending_;
+    pending_.reset();
+    const std::optional<SplitMoment> split = lastSplit_;
+    lastSplit_.reset();
+    if (!running_ || answer == IdleAnswer::Keep)
+        return;
+    const double now = platform::oleNow();
+    const double back = answer == IdleAnswer::RemoveAndStop ? now : period.to;
+    if (split && split->at > period.from && split->activityId == period.activityId) {
+        // Split at 23:59 while away: that activity keeps its time until the period began, and the
+        // continuation counts from the return only.
+        store_.writeDuration(period.activityId, ActivityClock::roundedToMinute(period.from - split->start));
+        clock_.setStartTime(back);
+    } else {
+        clock_.setStartTime(clock_.startTime() + (back - period.from));
+    }
+    if (answer == IdleAnswer::RemoveAndStop) {
+        stop();
+        return;
+    }
+    writeCheckpoint(now);
     elapsed_ = clock_.elapsed(now);
     emit elapsedTicked(elapsed_);
 }

@@ -52,6 +52,9 @@ public:
     // short transaction of their own. False when it could not be written now (another transaction
     // is open, the disk is full): the next tick tries again.
     virtual bool checkpoint(const OpenRun& run, double duration) = 0;
+    // Corrects a finished activity's duration (time found idle after it was split at 23:59), in a
+    // short transaction; the open-run record stays as it is.
+    virtual bool writeDuration(int activityId, double duration) = 0;
     // The open-run record of the file, if one is left.
     virtual std::optional<OpenRun> openRun() = 0;
     virtual void clearOpenRun() = 0;
@@ -68,6 +71,13 @@ struct LeftOpenRun {
     std::optional<ActivityFacts> facts; // nothing when the activity is gone
     bool resumable = false;             // an activity of today: timing it can go on
     QString message;
+};
+
+// What the user does with a period away from the desktop while the clock ran.
+enum class IdleAnswer {
+    Keep,          // the activity keeps the time
+    Remove,        // the activity keeps the time until the period began; the clock goes on
+    RemoveAndStop, // as Remove, and the clock stops at the period's start
 };
 
 class ActivityTimer : public QObject, public TimingSource {
@@ -110,6 +120,16 @@ public:
     // as a stop would have stored it; resumed, the caller starts timing it again.
     void settleLeftOpenRun(const LeftOpenRun& left, bool resume);
 
+    // Idle and sleep. With a threshold (seconds; 0 is off), a desktop without keyboard or mouse input
+    // for longer than it while the clock runs, or a gap between two ticks longer than it (the
+    // machine slept, the program was frozen), is an idle period: once the user is back, the timer
+    // asks once what to do with it (idleQuestion) and the answer comes back through answerIdle.
+    static constexpr qint64 kDefaultIdleMinutes = 15;
+    void setIdleThreshold(qint64 seconds) { idleThreshold_ = seconds; }
+    qint64 idleThreshold() const { return idleThreshold_; }
+    void answerIdle(IdleAnswer answer);
+    bool idleQuestionPending() const { return pending_.has_value(); }
+
     // TimingSource
     int timedActivityId() const override { return activityId_; }
     bool timerIsRunning() const override { return running_; }
@@ -132,9 +152,24 @@ signals:
     void continued(int fromActivityId, int continuationId);
     // Something the user must be told: a refused command, or why the clock stopped by itself.
     void report(const QString& message);
+    // The user was away from..to (date-time values) while activityId was timed; question names the
+    // activity and the period. Asked once per period; answerIdle gives the answer.
+    void idleQuestion(int activityId, double from, double to, const QString& question);
 
 private:
+    struct IdlePeriod {
+        int activityId = -1;
+        double from = 0;
+        double to = 0;
+    };
+    struct SplitMoment {
+        int activityId = -1; // the activity that was given 23:59
+        double start = 0;    // its clock's start
+        double at = 0;       // when it was split
+    };
     void writeCheckpoint(double now);
+    void watchIdle(double now, std::optional<double> previousTick);
+    void forgetIdle();
 
     TimingStore& store_;
     double runBegan_ = 0;
@@ -144,4 +179,11 @@ private:
     bool running_ = false;
     double elapsed_ = 0;
     double currentDuration_ = 0;
+    // While a continuation takes over at 23:59 its views stop and start the clock: that is one run.
+    bool splitting_ = false;
+    qint64 idleThreshold_ = 0;
+    std::optional<double> lastTick_;
+    std::optional<double> idleFrom_;
+    std::optional<IdlePeriod> pending_;
+    std::optional<SplitMoment> lastSplit_;
 };

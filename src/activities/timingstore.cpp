@@ -74,6 +74,17 @@ bool TimerFileTiming::checkpoint(const OpenRun& run, double duration) {
     }
 }
 
+bool TimerFileTiming::writeDuration(int activityId, double duration) {
+    try {
+        dao::Transaction transaction;
+        const bool written = exec(kWriteDuration, {duration, activityId}) > 0;
+        transaction.commit();
+        return written;
+    } catch (const dao::DbError&) {
+        return false;
+    }
+}
+
 std::optional<OpenRun> TimerFileTiming::openRun() {
     try {
         dao::Statement read = App().TimerDB.prepare(kReadRun);

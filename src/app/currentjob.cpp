@@ -2,6 +2,7 @@
 
 #include "app/aboutbox.h"
 #include "app/appwindows.h"
+#include "app/idledialogs.h"
 #include "app/opendboptions.h"
 #include "app/prefsdialogs.h"
 #include "maintenance/filecommands.h"
@@ -196,6 +197,8 @@ void CurrentJob::buildControls() {
     connect(&timer_, &ActivityTimer::elapsedTicked, this, &CurrentJob::clockTicked);
     connect(&timer_, &ActivityTimer::report, this, [](const QString& message) { ShowMsg(message); });
     connect(&App(), &AppState::fileOpened, this, &CurrentJob::offerLeftOpenRun);
+    connect(&timer_, &ActivityTimer::idleQuestion, this,
+            [this](int, double, double, const QString& question) { askAboutIdleTime(question); });
     connect(&IdleTimer, &QTimer::timeout, this, &CurrentJob::IdleTimerTick);
     layOutGrown();
 }
@@ -219,6 +222,8 @@ void CurrentJob::buildMenus() {
     PrefsRestoreOneTimes = addItem(Preferences, "PrefsRestoreOneTimes", 3514);
     PrefsShowTimeInTaskBar = addItem(Preferences, "PrefsShowTimeInTaskBar", 3666);
     PrefsShowTimeInTaskBar->setCheckable(true);
+    PrefsIdleTime = Preferences->addAction(QStringLiteral("Time &away..."));
+    PrefsIdleTime->setObjectName(QStringLiteral("PrefsIdleTime"));
     File->addSeparator();
     FileMenuBackUp = addItem(File, "FileMenuBackUp", 3515);
     FileMenuRestore = addItem(File, "FileMenuRestore", 3516);
@@ -258,6 +263,7 @@ void CurrentJob::buildMenus() {
     connect(NumRecent, &QAction::triggered, this, &CurrentJob::rememberActsCommand);
     connect(PrefsRestoreOneTimes, &QAction::triggered, this, &CurrentJob::restoreOneTimes);
     connect(PrefsShowTimeInTaskBar, &QAction::triggered, this, &CurrentJob::toggleShowTime);
+    connect(PrefsIdleTime, &QAction::triggered, this, &CurrentJob::idleTimeCommand);
     connect(Shrink, &QAction::triggered, this, &CurrentJob::shrinkOrGrow);
     connect(CustJobList, &QAction::triggered, this, &CurrentJob::custJobListCommand);
     connect(ImportLists, &QAction::triggered, this, [this] { ::ImportLists(*this); });
@@ -639,6 +645,7 @@ bool CurrentJob::Load(const QString& commandLine) {
                 .toDouble()) == 1;
     PrefsShowTimeInTaskBar->setChecked(prefs.ShowTimeOnTaskBar);
     timer_.setCurrentDuration(0);
+    timer_.setIdleThreshold(static_cast<qint64>(idleMinutesSetting()) * 60);
 
     shrunk_ = false;
     layOutGrown();
@@ -759,6 +766,12 @@ void CurrentJob::rememberActsCommand() {
         }
         Repopulate(ActivityID());
     }
+}
+
+void CurrentJob::idleTimeCommand() {
+    IdleTime dialog(this);
+    if (dialog.exec() == QDialog::Accepted)
+        timer_.setIdleThreshold(static_cast<qint64>(idleMinutesSetting()) * 60);
 }
 
 void CurrentJob::restoreOneTimes() {

@@ -154,6 +154,9 @@ private:
     void markTimedEntry();
     // On opening a file left while timing: tells the user and offers to time the activity on.
     void offerLeftOpenRun();
+    // The user was away while the clock ran: asks what becomes of the time.
+    void askAboutIdleTime(const QString& question);
+    void idleTimeCommand();
     void windowStateChanged();
 
     std::array<QPushButton*, 3> Button{};
@@ -178,6 +181,7 @@ private:
     QAction* NumRecent = nullptr;
     QAction* PrefsRestoreOneTimes = nullptr;
     QAction* PrefsShowTimeInTaskBar = nullptr;
+    QAction* PrefsIdleTime = nullptr;
     QAction* FileMenuBackUp = nullptr;
     QAction* FileMenuRestore = nullptr;
     QAction* FileMenuCondense = nullptr;

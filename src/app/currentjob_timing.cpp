@@ -3,6 +3,7 @@
 #include "app/currentjob.h"
 
 #include "activities/activityclock.h"
+#include "app/idledialogs.h"
 
 #include "platform/messages.h"
 #include "platform/oledate.h"
@@ -394,6 +395,19 @@ void CurrentJob::offerLeftOpenRun() {
         timer_.setCurrentDuration(ActivityClock::roundedToMinute(left->facts->duration));
     }
     emit App().activitiesChanged();
+}
+
+void CurrentJob::askAboutIdleTime(const QString& question) {
+    IdleQuestion dialog(question, this);
+    dialog.exec();
+    const IdleAnswer answer = dialog.answer();
+    timer_.answerIdle(answer);
+    if (answer == IdleAnswer::Keep)
+        return;
+    emit App().activitiesChanged();
+    // An activity split at 23:59 while away may have been given less: the list shows it again.
+    if (TimerIsRunning())
+        Repopulate(ActivityID());
 }
 
 void CurrentJob::clockTicked(double elapsed) {
