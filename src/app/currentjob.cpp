@@ -196,7 +196,13 @@ void CurrentJob::buildControls() {
     connect(&timer_, &ActivityTimer::continued, this, [this](int, int id) { clockContinued(id); });
     connect(&timer_, &ActivityTimer::elapsedTicked, this, &CurrentJob::clockTicked);
     connect(&timer_, &ActivityTimer::report, this, [](const QString& message) { ShowMsg(message); });
-    connect(&App(), &AppState::fileOpened, this, &CurrentJob::offerLeftOpenRun);
+    // The record is read as the file opens, before anything can start the clock; the user is told
+    // once the window has finished loading the file and shows it, not over the loading.
+    connect(&App(), &AppState::fileOpened, this, [this] {
+        leftOpen_ = timer_.findLeftOpenRun();
+        if (leftOpen_)
+            QMetaObject::invokeMethod(this, &CurrentJob::offerLeftOpenRun, Qt::QueuedConnection);
+    });
     connect(&timer_, &ActivityTimer::idleQuestion, this,
             [this](int, double, double, const QString& question) { askAboutIdleTime(question); });
     connect(&IdleTimer, &QTimer::timeout, this, &CurrentJob::IdleTimerTick);

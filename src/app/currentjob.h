@@ -213,6 +213,7 @@ private:
     bool starting_ = false;
     bool stopping_ = false;
     bool refillOnStop_ = true;
+    std::optional<LeftOpenRun> leftOpen_; // found on opening the file, not told of yet
     TimerFileTiming timingStore_;
     ActivityTimer timer_{timingStore_};
 

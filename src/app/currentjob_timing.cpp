@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -377,8 +378,8 @@ void CurrentJob::clockContinued(int continuationId) {
 }
 
 void CurrentJob::offerLeftOpenRun() {
-    const std::optional<LeftOpenRun> left = timer_.findLeftOpenRun();
-    if (!left)
+    const std::optional<LeftOpenRun> left = std::exchange(leftOpen_, std::nullopt);
+    if (!left || !App().TimerFileOpen)
         return;
     bool resume = false;
     if (left->resumable)

@@ -239,6 +239,13 @@ TEST_F(TimerFileTimingTest, ACheckpointOutlivesTheProcessAndAStopClosesIt) {
                                     QStringLiteral("-")),
               recentDays)
         << "the settings keep their values";
+    // a setting written meanwhile goes to the settings, not into the record
+    CPrefs::SaveStrSetting(QStringLiteral("Prefs - Startup"), QStringLiteral("RecentDays"),
+                           QStringLiteral(" 12"));
+    EXPECT_EQ(store.openRun()->activityId, id);
+    EXPECT_EQ(CPrefs::GetStrSetting(QStringLiteral("Prefs - Startup"), QStringLiteral("RecentDays"),
+                                    QStringLiteral("-")),
+              QStringLiteral(" 12"));
     ASSERT_TRUE(store.storeDuration(id, hm(2, 3)));
     EXPECT_FALSE(store.openRun());
     EXPECT_DOUBLE_EQ(duration(), hm(2, 3));
