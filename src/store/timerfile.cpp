@@ -4,6 +4,7 @@
 #include "platform/settings.h"
 #include "resources/strings.h"
 #include "store/access.h"
+#include "store/programfiles.h"
 #include "store/shared.h"
 #include "store/state.h"
 
@@ -63,6 +64,8 @@ int OpenTimerFile(TimerFileHost& host) {
         host.EnableForm(true);
         return 0;
     }
+    if (app.TimerFilePath.compare(app.SampleFilePath, Qt::CaseInsensitive) == 0)
+        PreparePracticeFile();
 
     try {
         app.TimerDB = dao::DBEngine::Workspaces(0).OpenDatabase(app.TimerFilePath, true);
@@ -146,6 +149,7 @@ int OpenTimerFile(TimerFileHost& host) {
     if (app.FileIsNew)
         host.limitToNewFile();
 
+    qCInfo(lcFiles, "opened %s", qPrintable(app.TimerFilePath));
     if (app.TimerFilePath.compare(app.SampleFilePath, Qt::CaseInsensitive) == 0)
         ShowMsg(res(3639) + CR + res(3640));
 
@@ -169,7 +173,8 @@ bool CheckVersion(TimerFileHost& host) {
     }
 
     try {
-        auto templateDb = dao::DBEngine::Workspaces(0).OpenDatabase(app.TemplateFilePath, true);
+        // Read, never written: an installed template is not the user's to write.
+        auto templateDb = dao::DBEngine::Workspaces(0).OpenDatabase(app.TemplateFilePath, false, true);
         const bool found = readVersion(templateDb, &newVersion);
         templateDb.Close();
         if (!found) {
@@ -306,7 +311,7 @@ QString ChooseFile(const QString& currentPath, const QString& title, const QStri
         startName = QStringLiteral("*.") + defaultExt;
     QString startFolder = currentPath.left(currentPath.size() - GetFileName(currentPath).size());
     if (startFolder.isEmpty())
-        startFolder = App().AppPath;
+        startFolder = DefaultFileFolder();
 
     platform::FileDialogRequest request;
     request.save = save;
