@@ -2,6 +2,7 @@
 #include "app/currentjob.h"
 #include "app/identity.h"
 #include "appinfo.h"
+#include "platform/desktopidle.h"
 #include "platform/helpwindow.h"
 #include "platform/qtservices.h"
 #include "platform/settings.h"
@@ -67,6 +68,8 @@ int main(int argc, char* argv[]) {
     platform::MessageService::install(&messages);
     platform::FileDialogService::install(&fileDialogs);
     platform::HelpService::install(&help);
+    platform::DesktopIdleSource idle;
+    platform::IdleSource::install(&idle);
 
     // The whole command line, when there is one, names the timer file to open.
     QStringList arguments = QApplication::arguments();

@@ -155,6 +155,7 @@ int OpenTimerFile(TimerFileHost& host) {
 
     app.TimerFileOpen = true;
     host.setBusyPointer(false);
+    emit app.fileOpened();
     return 0;
 }
 
