@@ -16,11 +16,11 @@ class MainWindowExportHost final : public ExportCommandHost {
 public:
     explicit MainWindowExportHost(CurrentJob& window) : window_(window) {}
     QWidget* exportParent() override { return &window_; }
-    bool exportTimerRunning() const override { return window_.TimerIsRunning; }
+    bool exportTimerRunning() const override { return window_.TimerIsRunning(); }
     bool hasActivities() override {
         return window_.activities.isOpen() && window_.activities.RecordCount() > 0;
     }
-    int currentActivity() const override { return window_.ActivityID; }
+    int currentActivity() const override { return window_.ActivityID(); }
     void afterExport(int activityId) override {
         if (ActivityLogView* log = Windows::instance().activityLog())
             log->requeryActivities();
@@ -40,7 +40,7 @@ void runFileExport(CurrentJob& window) {
 
 bool AppWindows::exportActivities(const std::vector<qint32>& chosenActivityIds) {
     QWidget* parent = QApplication::activeModalWidget();
-    return ExportFromLog(parent ? parent : &window_, window_.TimerIsRunning, chosenActivityIds);
+    return ExportFromLog(parent ? parent : &window_, window_.TimerIsRunning(), chosenActivityIds);
 }
 
 AppWindows::AppWindows(CurrentJob& window) : window_(window) {
@@ -87,7 +87,7 @@ std::optional<int> AppWindows::editActivity(int activityId) {
 }
 
 int AppWindows::timedActivityId() const {
-    return window_.TimerIsRunning ? window_.ActivityID : -1;
+    return window_.TimerIsRunning() ? window_.ActivityID() : -1;
 }
 
 // A new file has no editor until its first import: the import loads it.
@@ -116,7 +116,7 @@ void CurrentJob::custJobListCommand() {
     }
     // The list's names changed: today's entries show them.
     if (changed)
-        Repopulate(ActivityID);
+        Repopulate(ActivityID());
 }
 
 void CurrentJob::activityLogCommand() {
@@ -128,7 +128,7 @@ void CurrentJob::activityLogCommand() {
     }
     const auto [answer, logActivity] = static_cast<AppWindows&>(*windows_).showActivityLog(id);
     if (answer >= 1 && answer <= 3)
-        Repopulate(ActivityID);
+        Repopulate(ActivityID());
     else if (answer == 4)
         Repopulate(logActivity);
 }

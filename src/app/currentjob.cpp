@@ -121,7 +121,6 @@ CurrentJob::CurrentJob(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("CurrentJob"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    Timer1.setObjectName(QStringLiteral("Timer1"));
     IdleTimer.setObjectName(QStringLiteral("IdleTimer"));
     buildControls();
     buildMenus();
@@ -191,7 +190,11 @@ void CurrentJob::buildControls() {
     connect(Button[2], &QPushButton::clicked, this, &CurrentJob::startStopClicked);
     connect(Button[0], &QPushButton::clicked, this, &CurrentJob::newActivity);
     connect(Button[1], &QPushButton::clicked, this, &CurrentJob::editActivity);
-    connect(&Timer1, &QTimer::timeout, this, &CurrentJob::Timer1Tick);
+    connect(&timer_, &ActivityTimer::started, this, &CurrentJob::clockStarted);
+    connect(&timer_, &ActivityTimer::stopped, this, [this](int, bool stored) { clockStopped(stored); });
+    connect(&timer_, &ActivityTimer::continued, this, [this](int, int id) { clockContinued(id); });
+    connect(&timer_, &ActivityTimer::elapsedTicked, this, &CurrentJob::clockTicked);
+    connect(&timer_, &ActivityTimer::report, this, [](const QString& message) { ShowMsg(message); });
     connect(&IdleTimer, &QTimer::timeout, this, &CurrentJob::IdleTimerTick);
     layOutGrown();
 }
@@ -544,7 +547,7 @@ void CurrentJob::openFileObjects() {
 
 void CurrentJob::loadEditorLists() {
     if (!editor_) {
-        editor_ = std::make_unique<EditActModal>(*this, this);
+        editor_ = std::make_unique<EditActModal>(timer_, this);
     }
     editor_->LoadEditActModalCombos();
 }
@@ -559,14 +562,14 @@ void CurrentJob::newActivity() {
 }
 
 void CurrentJob::editActivity() {
-    if (!editor_ || noToday_ || nonActivity_ || ActivityID < 0)
+    if (!editor_ || noToday_ || nonActivity_ || ActivityID() < 0)
         return;
     try {
-        ActivityID = activities.value(QStringLiteral("ID")).toInt();
+        timer_.setActivityID(activities.value(QStringLiteral("ID")).toInt());
     } catch (const dao::DbError&) {
         return;
     }
-    editor_->ActivityID = ActivityID;
+    editor_->ActivityID = ActivityID();
     editor_->exec();
     if (editor_ && editor_->ReturnVal)
         Repopulate(editor_->ActivityID);
@@ -589,7 +592,7 @@ void CurrentJob::showNoFile() {
 }
 
 void CurrentJob::closeFileObjects() {
-    if (TimerIsRunning)
+    if (TimerIsRunning())
         StopClock(true);
     editor_.reset();
     for (dao::Recordset* rs : {&activities, &todays, &recent})
@@ -597,7 +600,7 @@ void CurrentJob::closeFileObjects() {
     todaysQuery.Close();
     recentQuery.Close();
     showNoFile();
-    ActivityID = -1;
+    timer_.setActivityID(-1);
     todayCount_ = 0;
     noToday_ = true;
     firstTemplateIndex_ = 10000;
@@ -634,9 +637,7 @@ bool CurrentJob::Load(const QString& commandLine) {
                 .trimmed()
                 .toDouble()) == 1;
     PrefsShowTimeInTaskBar->setChecked(prefs.ShowTimeOnTaskBar);
-    Timer1.setInterval(1000);
-    TimerIsRunning = false;
-    CurrentDuration = 0;
+    timer_.setCurrentDuration(0);
 
     shrunk_ = false;
     layOutGrown();
@@ -699,7 +700,7 @@ void CurrentJob::ShutDown() {
     if (shutDown_)
         return;
     shutDown_ = true;
-    if (TimerIsRunning)
+    if (TimerIsRunning())
         StopClock(true);
     HideLoadingMessage();
     CloseTimerFile(*this);
@@ -755,7 +756,7 @@ void CurrentJob::rememberActsCommand() {
         } catch (const dao::DbError&) {
             HandleDamagedFile();
         }
-        Repopulate(ActivityID);
+        Repopulate(ActivityID());
     }
 }
 

@@ -3,8 +3,9 @@
 // The main window: the clock, the buttons, the current-activity list and the menus. Loading it
 // starts the program; closing it ends the program.
 
-#include "activities/activityclock.h"
+#include "activities/activitytimer.h"
 #include "activities/editact.h"
+#include "activities/timingstore.h"
 #include "interchange/importwindow.h"
 #include "platform/singleinstance.h"
 #include "store/access.h"
@@ -29,11 +30,7 @@ class QPushButton;
 class QToolButton;
 class Windows;
 
-class CurrentJob : public QMainWindow,
-                   public TimerFileHost,
-                   public WorkingHost,
-                   public TimingSource,
-                   public ImportHost {
+class CurrentJob : public QMainWindow, public TimerFileHost, public WorkingHost, public ImportHost {
     Q_OBJECT
 public:
     explicit CurrentJob(QWidget* parent = nullptr);
@@ -60,19 +57,19 @@ public:
     dao::QueryDef recentQuery;
     dao::Recordset recent;
 
-    QTimer Timer1;
     QTimer IdleTimer;
 
-    // The clock.
-    int ActivityID = -1;
-    bool TimerIsRunning = false;
-    double ElapsedTime = 0;     // the timed activity's duration, as a time of day
-    double CurrentDuration = 0; // the current activity's stored duration when it was selected
+    // The clock: the activity timer owns the run; the window shows it and keeps its list in step.
+    ActivityTimer& timer() { return timer_; }
+    int ActivityID() const { return timer_.ActivityID(); }
+    bool TimerIsRunning() const { return timer_.TimerIsRunning(); }
+    double ElapsedTime() const { return timer_.ElapsedTime(); }
+    double CurrentDuration() const { return timer_.CurrentDuration(); }
     void StartClock(bool reselect = true);
     void StopClock(bool refill = true);
     void ShowClock(bool showColon, const QVariant& duration);
     void ToggleColon();
-    void Timer1Tick();
+    void Timer1Tick() { timer_.tick(); }
     void IdleTimerTick();
 
     // The current-activity list.
@@ -102,14 +99,10 @@ public:
     // WorkingHost
     QWidget* hostWidget() override { return this; }
 
-    // TimingSource: what the activity editor reads of the clock.
-    int timedActivityId() const override { return ActivityID; }
-    bool timerIsRunning() const override { return TimerIsRunning; }
-    double elapsedTime() const override { return ElapsedTime; }
-
     // ImportHost: after a committed import the list and every menu come back.
+    bool timerIsRunning() const override { return timer_.TimerIsRunning(); }
     void importDone() override {
-        Repopulate(ActivityID);
+        Repopulate(ActivityID());
         EnableMenus(true);
     }
 
@@ -152,6 +145,13 @@ private:
     void setViewEnabled(bool enable);
     void showNoFile();
     void startStopClicked();
+    // The window's side of the timer's signals: whichever view gave the command, the list, the
+    // button and the clock follow.
+    void clockStarted();
+    void clockStopped(bool stored);
+    void clockContinued(int continuationId);
+    void clockTicked(double elapsed);
+    void markTimedEntry();
     void windowStateChanged();
 
     std::array<QPushButton*, 3> Button{};
@@ -206,7 +206,9 @@ private:
     bool blinkPhase_ = false;
     bool starting_ = false;
     bool stopping_ = false;
-    ActivityClock clock_;
+    bool refillOnStop_ = true;
+    TimerFileTiming timingStore_;
+    ActivityTimer timer_{timingStore_};
 
     bool formEnabled_ = true;
     bool listWanted_ = true;

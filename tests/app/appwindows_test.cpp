@@ -97,11 +97,11 @@ TEST_F(AppWindowsTest, TheActivityLogEditsWithTheMainWindowsEditorAndItsCopyBeco
         QTest::mouseClick(log->findChild<QPushButton*>(QStringLiteral("Preview(4)")), Qt::LeftButton);
         copied = log->ActivityID;
     });
-    const int before = window->ActivityID;
+    const int before = window->ActivityID();
     window->findChild<QAction*>(QStringLiteral("ActList"))->trigger();
     EXPECT_TRUE(edited);
     EXPECT_NE(copied, before);
-    EXPECT_EQ(window->ActivityID, copied);
+    EXPECT_EQ(window->ActivityID(), copied);
     // The log stays loaded while the file is open and goes with it.
     EXPECT_NE(Windows::instance().activityLog(), nullptr);
     emit App().fileClosing();

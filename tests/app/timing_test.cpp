@@ -170,7 +170,7 @@ TEST_F(TimingTest, TheListShowsTodayThenTheTemplates) {
     EXPECT_TRUE(combo->itemText(2).endsWith(QStringLiteral("01:10")));
     EXPECT_TRUE(combo->itemText(3).contains(res(3620)));
     EXPECT_EQ(combo->currentIndex(), 1);
-    EXPECT_EQ(window->ActivityID, ids[1]);
+    EXPECT_EQ(window->ActivityID(), ids[1]);
     EXPECT_EQ(startButton->text(), res(3503));
     // the service item column starts at the same place in every entry
     const QFontMetrics metrics(window->font());
@@ -193,12 +193,12 @@ TEST_P(StopRounding, StoresTheNearestMinute) {
     build(kDay);
     start();
     QTest::mouseClick(startButton, Qt::LeftButton);
-    ASSERT_TRUE(window->TimerIsRunning);
+    ASSERT_TRUE(window->TimerIsRunning());
     EXPECT_EQ(startButton->text(), res(3536));
     EXPECT_TRUE(combo->itemText(1).endsWith(res(3665)));
     clock.advanceSeconds(GetParam().seconds);
     QTest::mouseClick(startButton, Qt::LeftButton);
-    EXPECT_FALSE(window->TimerIsRunning);
+    EXPECT_FALSE(window->TimerIsRunning());
     EXPECT_DOUBLE_EQ(storedDuration(ids[1]), GetParam().storedMinutes / 1440.0);
     const QString caption = GetParam().storedMinutes > 0 ? res(3537) : res(3503);
     EXPECT_EQ(startButton->text(), caption);
@@ -227,22 +227,22 @@ TEST_F(TimingTest, PassingTwentyThreeFiftyNineGoesOnInANewActivity) {
     start();
     QTest::mouseClick(startButton, Qt::LeftButton);
     tick(59);
-    EXPECT_EQ(window->ActivityID, ids[0]);
+    EXPECT_EQ(window->ActivityID(), ids[0]);
     tick(31); // 23:59:30
     EXPECT_DOUBLE_EQ(storedDuration(ids[0]), hm(23, 59));
-    EXPECT_NE(window->ActivityID, ids[0]);
-    EXPECT_TRUE(window->TimerIsRunning);
+    EXPECT_NE(window->ActivityID(), ids[0]);
+    EXPECT_TRUE(window->TimerIsRunning());
     auto rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenSnapshot);
     ASSERT_EQ(rs.RecordCount(), 2);
     rs.MoveLast();
-    EXPECT_EQ(rs.value(QStringLiteral("ID")).toInt(), window->ActivityID);
+    EXPECT_EQ(rs.value(QStringLiteral("ID")).toInt(), window->ActivityID());
     EXPECT_EQ(rs.value(QStringLiteral("Note")).toString(), QStringLiteral("long day"));
     EXPECT_EQ(rs.value(QStringLiteral("CustJob ID")).toInt(), customers[0]);
     EXPECT_EQ(rs.value(QStringLiteral("Exported")).toInt(), 0);
     EXPECT_DOUBLE_EQ(rs.value(QStringLiteral("UserDate")).toDouble(), platform::toOleDate(kToday));
     tick(60);
     QTest::mouseClick(startButton, Qt::LeftButton);
-    EXPECT_DOUBLE_EQ(storedDuration(window->ActivityID), hm(0, 2)) << "30 s carried over plus a minute";
+    EXPECT_DOUBLE_EQ(storedDuration(window->ActivityID()), hm(0, 2)) << "30 s carried over plus a minute";
 }
 
 TEST_F(TimingTest, AJumpOfTheDateStopsTheClock) {
@@ -253,7 +253,7 @@ TEST_F(TimingTest, AJumpOfTheDateStopsTheClock) {
     tick(1);
     messages.answerNext(platform::vbOK, res(3668));
     tick(24 * 3600);
-    EXPECT_FALSE(window->TimerIsRunning);
+    EXPECT_FALSE(window->TimerIsRunning());
     EXPECT_DOUBLE_EQ(storedDuration(ids[1]), 0.0) << "the jumped day is not stored";
     auto all = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenTable);
     EXPECT_EQ(all.RecordCount(), 3) << "nor split off into a new activity";
@@ -267,7 +267,7 @@ TEST_F(TimingTest, AJumpBackStopsTheClockToo) {
     tick(120);
     messages.answerNext(platform::vbOK, res(3668));
     tick(-25 * 3600);
-    EXPECT_FALSE(window->TimerIsRunning);
+    EXPECT_FALSE(window->TimerIsRunning());
     EXPECT_DOUBLE_EQ(storedDuration(ids[0]), hm(1, 12));
 }
 
@@ -281,7 +281,7 @@ TEST_F(TimingTest, APauseOfDaysBetweenRunsIsNoJump) {
     QTest::mouseClick(startButton, Qt::LeftButton);
     tick(1);
     tick(1);
-    EXPECT_TRUE(window->TimerIsRunning);
+    EXPECT_TRUE(window->TimerIsRunning());
     EXPECT_TRUE(messages.prompts().empty());
 }
 
@@ -292,8 +292,8 @@ TEST_F(TimingTest, SelectingAnotherEntryStoresTheTimedOneAndTimesTheNew) {
     tick(300);
     window->setListIndex(2); // Acme
     EXPECT_DOUBLE_EQ(storedDuration(ids[1]), hm(0, 5));
-    EXPECT_TRUE(window->TimerIsRunning);
-    EXPECT_EQ(window->ActivityID, ids[0]);
+    EXPECT_TRUE(window->TimerIsRunning());
+    EXPECT_EQ(window->ActivityID(), ids[0]);
     EXPECT_EQ(startButton->text(), res(3536));
     tick(120);
     EXPECT_EQ(clockText(), QStringLiteral("01:12"));
@@ -315,7 +315,7 @@ TEST_F(TimingTest, ATemplateCreatesTodaysActivity) {
     start();
     const int source = combo->itemText(4).startsWith(QStringLiteral("Acme")) ? 0 : 2;
     window->setListIndex(4); // the first template
-    const int created = window->ActivityID;
+    const int created = window->ActivityID();
     EXPECT_FALSE(std::count(ids.begin(), ids.end(), created));
     EXPECT_EQ(combo->currentIndex(), 1) << "the new activity is the newest of today";
     auto rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenDynaset);
@@ -336,7 +336,7 @@ TEST_F(TimingTest, TheTemplatesHeadingSelectsTheEntryAbove) {
     start();
     window->setListIndex(3);
     EXPECT_EQ(combo->currentIndex(), 2);
-    EXPECT_EQ(window->ActivityID, ids[0]);
+    EXPECT_EQ(window->ActivityID(), ids[0]);
 }
 
 TEST_F(TimingTest, ArrowKeysMoveWithoutSelectingAndEnterSelects) {
@@ -346,9 +346,9 @@ TEST_F(TimingTest, ArrowKeysMoveWithoutSelectingAndEnterSelects) {
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Down);
     EXPECT_EQ(combo->currentIndex(), 2);
-    EXPECT_EQ(window->ActivityID, ids[1]) << "moving does not select";
+    EXPECT_EQ(window->ActivityID(), ids[1]) << "moving does not select";
     QTest::keyClick(combo, Qt::Key_Return);
-    EXPECT_EQ(window->ActivityID, ids[0]);
+    EXPECT_EQ(window->ActivityID(), ids[0]);
 }
 
 TEST_F(TimingTest, NoActivityAndNoTemplateLeavesOnlyNewActivity) {
@@ -408,12 +408,33 @@ TEST_F(TimingTest, ClosingTheFileStoresTheRunningDuration) {
     QTest::mouseClick(startButton, Qt::LeftButton);
     clock.advanceSeconds(240);
     window->findChild<QAction*>(QStringLiteral("FileCloseDatabase"))->trigger();
-    EXPECT_FALSE(window->TimerIsRunning);
+    EXPECT_FALSE(window->TimerIsRunning());
     auto db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
     auto rs = db.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenDynaset);
     rs.FindFirst(QStringLiteral("ID = ") + QString::number(ids[1]));
     EXPECT_DOUBLE_EQ(rs.value(QStringLiteral("Duration")).toDouble(), hm(0, 4));
     db.Close();
+}
+
+// A command given to the activity timer itself (as a tray menu or another view would) shows in the
+// main window as if its own button had been pressed.
+TEST_F(TimingTest, TheWindowFollowsCommandsGivenToTheTimer) {
+    build(kDay);
+    start();
+    window->setListIndex(2); // Acme, 01:10
+    ASSERT_TRUE(window->timer().start());
+    EXPECT_TRUE(window->TimerIsRunning());
+    EXPECT_EQ(startButton->text(), res(3536));
+    EXPECT_EQ(combo->currentIndex(), 2);
+    EXPECT_TRUE(combo->itemText(2).endsWith(res(3665)));
+    tick(300);
+    EXPECT_EQ(clockText(), QStringLiteral("01:15"));
+    ASSERT_TRUE(window->timer().stop());
+    EXPECT_FALSE(window->TimerIsRunning());
+    EXPECT_EQ(startButton->text(), res(3537));
+    EXPECT_TRUE(combo->itemText(2).endsWith(QStringLiteral("01:15"))) << "the list was filled again";
+    EXPECT_EQ(combo->currentIndex(), 2);
+    EXPECT_DOUBLE_EQ(storedDuration(ids[0]), hm(1, 15));
 }
 
 } // namespace
@@ -436,7 +457,7 @@ TEST_F(EditorFromMainWindow, NewActivityIsSavedAndBecomesCurrent) {
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button2")), Qt::LeftButton);
     });
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Button(0)")), Qt::LeftButton);
-    EXPECT_FALSE(std::count(ids.begin(), ids.end(), window->ActivityID)) << "the new activity is current";
+    EXPECT_FALSE(std::count(ids.begin(), ids.end(), window->ActivityID())) << "the new activity is current";
     EXPECT_EQ(combo->currentIndex(), 1);
     EXPECT_EQ(combo->count(), 9)
         << "a third activity today, and its pair of <None> entries as a fourth template";
@@ -459,8 +480,8 @@ TEST_F(EditorFromMainWindow, EditingTheTimedActivityLeavesOnlyTheNoteOpen) {
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button2")), Qt::LeftButton);
     });
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Button(1)")), Qt::LeftButton);
-    EXPECT_TRUE(window->TimerIsRunning) << "editing does not stop the clock";
-    EXPECT_EQ(window->ActivityID, ids[1]);
+    EXPECT_TRUE(window->TimerIsRunning()) << "editing does not stop the clock";
+    EXPECT_EQ(window->ActivityID(), ids[1]);
     auto rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenDynaset);
     rs.FindFirst(QStringLiteral("ID = ") + QString::number(ids[1]));
     EXPECT_TRUE(rs.value(QStringLiteral("Note")).toString().contains(QStringLiteral("while timing")));
@@ -499,7 +520,7 @@ protected:
     }
     // The list's selected entry is the current activity's, as the user sees it.
     void expectShownAndCurrent(int id) {
-        EXPECT_EQ(window->ActivityID, id);
+        EXPECT_EQ(window->ActivityID(), id);
         auto rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenSnapshot);
         rs.FindFirst(QStringLiteral("ID = ") + QString::number(id));
         ASSERT_FALSE(rs.NoMatch());
@@ -535,14 +556,14 @@ TEST_F(CreatedLaterThanNow, TheContinuationAfterTwentyThreeFiftyNineIsTimed) {
     createEverythingAtSixPm();
     start();
     window->setListIndex(2); // the long day: created first, listed second
-    ASSERT_EQ(window->ActivityID, ids[0]);
+    ASSERT_EQ(window->ActivityID(), ids[0]);
     QTest::mouseClick(startButton, Qt::LeftButton);
     tick(59);
     tick(31); // 23:59:30
     const int continuation = newestId();
     EXPECT_FALSE(std::count(ids.begin(), ids.end(), continuation));
-    EXPECT_TRUE(window->TimerIsRunning);
-    EXPECT_EQ(window->ActivityID, continuation);
+    EXPECT_TRUE(window->TimerIsRunning());
+    EXPECT_EQ(window->ActivityID(), continuation);
     EXPECT_TRUE(combo->currentText().endsWith(res(3665))) << "the continuation's entry shows the timing";
     tick(60);
     QTest::mouseClick(startButton, Qt::LeftButton);
