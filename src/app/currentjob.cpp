@@ -195,6 +195,13 @@ void CurrentJob::buildControls() {
     connect(&timer_, &ActivityTimer::continued, this, [this](int, int id) { clockContinued(id); });
     connect(&timer_, &ActivityTimer::elapsedTicked, this, &CurrentJob::clockTicked);
     connect(&timer_, &ActivityTimer::report, this, [](const QString& message) { ShowMsg(message); });
+    // The desktop hears of a change once the window has followed it.
+    connect(&timer_, &ActivityTimer::stateChanged, this, &CurrentJob::desktopStateChanged,
+            Qt::QueuedConnection);
+    connect(&timer_, &ActivityTimer::activityChanged, this, &CurrentJob::desktopStateChanged,
+            Qt::QueuedConnection);
+    connect(&App(), &AppState::activitiesChanged, this, &CurrentJob::desktopStateChanged,
+            Qt::QueuedConnection);
     connect(&IdleTimer, &QTimer::timeout, this, &CurrentJob::IdleTimerTick);
     layOutGrown();
 }
@@ -543,6 +550,7 @@ void CurrentJob::openFileObjects() {
     } catch (const dao::DbError&) {
         HandleDamagedFile();
     }
+    QMetaObject::invokeMethod(this, &CurrentJob::desktopStateChanged, Qt::QueuedConnection);
 }
 
 void CurrentJob::loadEditorLists() {
@@ -604,6 +612,7 @@ void CurrentJob::closeFileObjects() {
     todayCount_ = 0;
     noToday_ = true;
     firstTemplateIndex_ = 10000;
+    QMetaObject::invokeMethod(this, &CurrentJob::desktopStateChanged, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------------------------

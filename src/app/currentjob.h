@@ -6,6 +6,7 @@
 #include "activities/activitytimer.h"
 #include "activities/editact.h"
 #include "activities/timingstore.h"
+#include "desktop/clockbus.h"
 #include "interchange/importwindow.h"
 #include "platform/singleinstance.h"
 #include "store/access.h"
@@ -30,7 +31,11 @@ class QPushButton;
 class QToolButton;
 class Windows;
 
-class CurrentJob : public QMainWindow, public TimerFileHost, public WorkingHost, public ImportHost {
+class CurrentJob : public QMainWindow,
+                   public TimerFileHost,
+                   public WorkingHost,
+                   public ImportHost,
+                   public desktop::ClockControl {
     Q_OBJECT
 public:
     explicit CurrentJob(QWidget* parent = nullptr);
@@ -115,6 +120,18 @@ public:
     // View, Time Activity Log.
     void activityLogCommand();
 
+    // ClockControl: the clock as the desktop (the session bus, the tray) sees and drives it, with
+    // the rules of the Start/Stop button and of a click in the list.
+    desktop::ClockSnapshot snapshot() const override;
+    desktop::Refusal start() override;
+    desktop::Refusal stop() override;
+    desktop::Refusal selectActivity(int activityId) override;
+    void showWindow() override;
+
+signals:
+    // The clock, the current activity or the open file changed (told once the change settled).
+    void desktopStateChanged();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -153,6 +170,8 @@ private:
     void clockTicked(double elapsed);
     void markTimedEntry();
     void windowStateChanged();
+    // Refuses a desktop command the window could not take now (no file, a dialog is open).
+    desktop::Refusal desktopRefusal() const;
 
     std::array<QPushButton*, 3> Button{};
     QToolButton* ShrinkGrowButton = nullptr;

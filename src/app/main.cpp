@@ -2,6 +2,7 @@
 #include "app/currentjob.h"
 #include "app/identity.h"
 #include "appinfo.h"
+#include "desktop/clockbus.h"
 #include "platform/helpwindow.h"
 #include "platform/qtservices.h"
 #include "platform/settings.h"
@@ -76,6 +77,14 @@ int main(int argc, char* argv[]) {
     CurrentJob window;
     if (!window.Load(commandLine))
         return 0;
+    // The clock on the session bus, for status bars, scripts and chronel-cli. Without a bus (or
+    // with the name taken) the program runs as before, only without it.
+    desktop::ClockBus bus(window);
+    QString busError;
+    if (bus.registerOn(QDBusConnection::sessionBus(), &busError))
+        QObject::connect(&window, &CurrentJob::desktopStateChanged, &bus, &desktop::ClockBus::notifyChanged);
+    else
+        qWarning("chronel: the clock is not on the session bus: %s", qPrintable(busError));
     const int result = QApplication::exec();
     platform::syncSettings();
     return result;

@@ -18,6 +18,8 @@ QString errorName(Refusal refusal) {
         return QString::fromLatin1(kErrorNotRunning);
     case Refusal::NoSuchActivity:
         return QString::fromLatin1(kErrorNoSuchActivity);
+    case Refusal::Busy:
+        return QString::fromLatin1(kErrorBusy);
     case Refusal::None:
         break;
     }
@@ -36,6 +38,8 @@ QString errorMessage(Refusal refusal, int activityId) {
         return QStringLiteral("The clock is not running.");
     case Refusal::NoSuchActivity:
         return QStringLiteral("No activity of today has the ID %1.").arg(activityId);
+    case Refusal::Busy:
+        return QStringLiteral("Chronel is busy in another window; finish there first.");
     case Refusal::None:
         break;
     }

@@ -23,6 +23,7 @@ inline constexpr char kErrorNoActivity[] = "org.chronel.Chronel.Error.NoActivity
 inline constexpr char kErrorRunning[] = "org.chronel.Chronel.Error.Running";
 inline constexpr char kErrorNotRunning[] = "org.chronel.Chronel.Error.NotRunning";
 inline constexpr char kErrorNoSuchActivity[] = "org.chronel.Chronel.Error.NoSuchActivity";
+inline constexpr char kErrorBusy[] = "org.chronel.Chronel.Error.Busy";
 
 // What the clock shows now.
 struct ClockSnapshot {
@@ -51,6 +52,7 @@ enum class Refusal {
     Running,        // start while the clock runs
     NotRunning,     // stop while it does not
     NoSuchActivity, // SelectActivity of an ID that is not one of today's activities
+    Busy,           // a dialog or a long run holds the program (the button cannot be reached either)
 };
 
 // The D-Bus error name and message of a refusal.
