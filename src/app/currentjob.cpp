@@ -640,7 +640,9 @@ bool CurrentJob::Load(const QString& commandLine) {
     setWindowState(Qt::WindowNoState);
 
     if (!instance_.tryLock(app.AppName)) {
-        ShowMsg(res(3605));
+        // The running copy shows its window (and opens a file named here) in this one's place.
+        if (!activateFirstCopy_ || !activateFirstCopy_(commandLine))
+            ShowMsg(res(3605));
         return false;
     }
 

@@ -127,6 +127,12 @@ public:
     desktop::Refusal stop() override;
     desktop::Refusal selectActivity(int activityId) override;
     void showWindow() override;
+    desktop::Refusal openFile(const QString& path) override;
+    // How a second start reaches this copy (over the session bus); without it, or when it finds no
+    // copy, the second start says the program runs already.
+    void setActivateFirstCopy(std::function<bool(const QString& commandLine)> activate) {
+        activateFirstCopy_ = std::move(activate);
+    }
 
 signals:
     // The clock, the current activity or the open file changed (told once the change settled).
@@ -173,6 +179,8 @@ private:
     void windowStateChanged();
     // Refuses a desktop command the window could not take now (no file, a dialog is open).
     desktop::Refusal desktopRefusal() const;
+    void openNamedFile(const QString& path);
+    std::function<bool(const QString&)> activateFirstCopy_;
 
     std::array<QPushButton*, 3> Button{};
     QToolButton* ShrinkGrowButton = nullptr;

@@ -3,11 +3,16 @@
 
 #include "app/currentjob.h"
 
+#include "platform/messages.h"
 #include "platform/oledate.h"
+#include "platform/settings.h"
 #include "resources/strings.h"
 #include "store/state.h"
+#include "store/timerfile.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
 
 #include <cmath>
 
@@ -58,6 +63,38 @@ desktop::Refusal CurrentJob::desktopRefusal() const {
     if (QApplication::activeModalWidget() || !formEnabled_ || loadingShown_ || shutDown_)
         return desktop::Refusal::Busy;
     return desktop::Refusal::None;
+}
+
+desktop::Refusal CurrentJob::openFile(const QString& path) {
+    if (QApplication::activeModalWidget() || !formEnabled_ || loadingShown_ || shutDown_)
+        return desktop::Refusal::Busy;
+    // Opened once the call is answered: a failed open shows its message, which waits for the user.
+    QTimer::singleShot(0, this, [this, path] { openNamedFile(path); });
+    return desktop::Refusal::None;
+}
+
+// A start-up's command line, given to the running copy: the file is remembered and opened as at
+// start-up; the template is never opened so, and the open file is not opened again.
+void CurrentJob::openNamedFile(const QString& path) {
+    auto& app = App();
+    const QString named = path.trimmed();
+    if (named.isEmpty() || named.compare(app.TemplateFilePath, Qt::CaseInsensitive) == 0)
+        return;
+    if (app.TimerFileOpen && QFileInfo(named) == QFileInfo(app.TimerFilePath))
+        return;
+    if (QApplication::activeModalWidget() || !formEnabled_ || loadingShown_ || shutDown_)
+        return;
+    SaveSetting(app.AppName, reg::Startup, reg::Database, named);
+    CloseTimerFile(*this);
+    app.OpenFailMessage.clear();
+    OpenTimerFile(*this);
+    if (app.TimerFileOpen)
+        return;
+    EnableMenus(false);
+    EnableTimeCommands(false, false);
+    showNoFile();
+    if (!app.OpenFailMessage.isEmpty())
+        ShowMsg(app.OpenFailMessage);
 }
 
 desktop::Refusal CurrentJob::start() {

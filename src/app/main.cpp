@@ -4,6 +4,7 @@
 #include "appinfo.h"
 #include "desktop/clockbus.h"
 #include "platform/helpwindow.h"
+#include "platform/messages.h"
 #include "platform/qtservices.h"
 #include "platform/settings.h"
 #include "store/programfiles.h"
@@ -75,6 +76,13 @@ int main(int argc, char* argv[]) {
     const QString commandLine = arguments.join(QLatin1Char(' ')).trimmed();
 
     CurrentJob window;
+    window.setActivateFirstCopy([](const QString& path) {
+        QString refusal;
+        const bool answered = desktop::activateRunningCopy(path, &refusal);
+        if (!refusal.isEmpty())
+            ShowMsg(refusal);
+        return answered;
+    });
     if (!window.Load(commandLine))
         return 0;
     // The clock on the session bus, for status bars, scripts and chronel-cli. Without a bus (or

@@ -1,6 +1,7 @@
 #include "desktop/clockbus.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QVariantMap>
 
@@ -144,6 +145,39 @@ void ClockBus::SelectActivity(int activityId) {
 
 void ClockBus::ShowWindow() {
     control_.showWindow();
+}
+
+void ClockBus::OpenFile(const QString& path) {
+    refuse(control_.openFile(path));
+}
+
+bool activateRunningCopy(const QString& path, QString* refusal) {
+    const QString name = QStringLiteral("chronel-second-start");
+    // Registered before the bus's thread starts, so that the registry of types outlives it.
+    qRegisterMetaType<QDBusMessage>();
+    qRegisterMetaType<QDBusError>();
+    bool answered = false;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        const auto call = [&bus](const QString& method, const QVariantList& arguments) {
+            QDBusMessage message =
+                QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
+                                               QString::fromLatin1(kInterface), method);
+            message.setArguments(arguments);
+            return bus.call(message, QDBus::Block, 10000);
+        };
+        if (bus.isConnected()) {
+            if (!path.isEmpty()) {
+                const QDBusMessage opened = call(QStringLiteral("OpenFile"), {path});
+                if (opened.type() == QDBusMessage::ErrorMessage &&
+                    opened.errorName().startsWith(QLatin1String(kInterface)) && refusal)
+                    *refusal = opened.errorMessage();
+            }
+            answered = call(QStringLiteral("ShowWindow"), {}).type() == QDBusMessage::ReplyMessage;
+        }
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return answered;
 }
 
 } // namespace desktop

@@ -72,6 +72,9 @@ public:
     virtual Refusal selectActivity(int activityId) = 0;
     // Shows, raises and activates the main window.
     virtual void showWindow() = 0;
+    // A timer file named on a second start's command line: opened as a start-up with that command
+    // line would open it (the template is never opened so). Refused only while the program is busy.
+    virtual Refusal openFile(const QString& path) = 0;
 };
 
 // The object on the bus. Its public slots are the interface's methods, its properties the
@@ -118,6 +121,7 @@ public slots:
     void Toggle();
     void SelectActivity(int activityId);
     void ShowWindow();
+    void OpenFile(const QString& path);
 
 signals:
     void StateChanged(bool running, int activityId);
@@ -131,5 +135,9 @@ private:
     QDBusConnection connection_;
     bool registered_ = false;
 };
+
+// The second start of the program: asks the copy that owns the service to open path (when one is
+// given) and to show its window. False when no copy answers; a refused open is told in refusal.
+bool activateRunningCopy(const QString& path, QString* refusal);
 
 } // namespace desktop

@@ -4,7 +4,10 @@
 #include "platform/settings.h"
 #include "store/state.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDeadlineTimer>
+#include <QProcess>
 
 namespace testing_support {
 
@@ -20,6 +23,29 @@ int add(dao::Recordset& rs, const std::vector<std::pair<const char*, QVariant>>&
 }
 
 } // namespace
+
+Outcome runServing(const QString& program, const QStringList& arguments,
+                   const QProcessEnvironment& environment, int timeoutMs) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(binDir() + QLatin1Char('/') + program, arguments);
+    EXPECT_TRUE(process.waitForStarted(10000));
+    const QDeadlineTimer deadline(timeoutMs);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        process.waitForFinished(10);
+    }
+    Outcome outcome;
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    } else if (process.exitStatus() == QProcess::NormalExit) {
+        outcome.status = process.exitCode();
+    }
+    outcome.out = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    outcome.err = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    return outcome;
+}
 
 void BusFixture::SetUp() {
     ChronelTest::SetUp();

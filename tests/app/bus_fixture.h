@@ -8,6 +8,7 @@
 #include "test_support.h"
 
 #include <QComboBox>
+#include <QProcessEnvironment>
 #include <QPushButton>
 
 #include <memory>
@@ -18,6 +19,18 @@ namespace testing_support {
 inline double hm(int hours, int minutes, int seconds = 0) {
     return (hours * 3600 + minutes * 60 + seconds) / 86400.0;
 }
+
+struct Outcome {
+    int status = -1; // -1: crashed, or killed after the time allowed
+    QString out;
+    QString err;
+};
+
+// Runs a program of the build while this process goes on serving the bus, as the running program
+// would.
+Outcome runServing(const QString& program, const QStringList& arguments,
+                   const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                   int timeoutMs = 60000);
 
 class BusFixture : public ChronelTest {
 public:

@@ -5,21 +5,12 @@
 #include "store/state.h"
 #include "store/timerfile.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 using namespace testing_support;
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    QString out;
-    QString err;
-};
 
 const std::vector<BusFixture::Activity> kDay = {
     {"Acme", "Consulting", 0, hm(1, 10), "Acme note"},
@@ -28,22 +19,7 @@ const std::vector<BusFixture::Activity> kDay = {
 
 class CliClockTest : public BusFixture {
 protected:
-    // Runs chronel-cli while this process goes on serving the bus, as the running program would.
-    Outcome cli(const QStringList& arguments) {
-        QProcess process;
-        process.start(binDir() + QStringLiteral("/chronel-cli"), arguments);
-        EXPECT_TRUE(process.waitForStarted(10000));
-        const QDeadlineTimer deadline(60000);
-        while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            process.waitForFinished(10);
-        }
-        Outcome outcome;
-        outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        outcome.out = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-        outcome.err = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-        return outcome;
-    }
+    Outcome cli(const QStringList& arguments) { return runServing(QStringLiteral("chronel-cli"), arguments); }
 };
 
 TEST_F(CliClockTest, StatusStartStopAndToggleDriveTheRunningClock) {

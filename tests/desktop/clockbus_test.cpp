@@ -53,6 +53,14 @@ public:
         return Refusal::None;
     }
     void showWindow() override { ++shown; }
+    Refusal openFile(const QString& path) override {
+        if (busy)
+            return Refusal::Busy;
+        opened.push_back(path);
+        return Refusal::None;
+    }
+    bool busy = false;
+    QStringList opened;
 };
 
 class ClockBusTest : public ::testing::Test {
@@ -86,9 +94,9 @@ TEST_F(ClockBusTest, IntrospectionDescribesTheInterface) {
         << xml.toStdString();
     for (const char* member :
          {"<method name=\"Start\"", "<method name=\"Stop\"", "<method name=\"Toggle\"",
-          "<method name=\"SelectActivity\"", "<method name=\"ShowWindow\"", "<signal name=\"StateChanged\"",
-          "<property name=\"Running\" type=\"b\"", "<property name=\"ElapsedSeconds\" type=\"x\"",
-          "<property name=\"CustomerJob\""})
+          "<method name=\"SelectActivity\"", "<method name=\"ShowWindow\"", "<method name=\"OpenFile\"",
+          "<signal name=\"StateChanged\"", "<property name=\"Running\" type=\"b\"",
+          "<property name=\"ElapsedSeconds\" type=\"x\"", "<property name=\"CustomerJob\""})
         EXPECT_TRUE(xml.contains(QLatin1String(member))) << member;
     // Nothing of the program's own is exported beside the interface.
     EXPECT_FALSE(xml.contains(QStringLiteral("notifyChanged")));
@@ -124,6 +132,12 @@ TEST_F(ClockBusTest, MethodsDriveTheClockAndToggleFollowsIt) {
     EXPECT_EQ(clock.state.activityId, 9);
     EXPECT_EQ(errorOf(client.call(QStringLiteral("ShowWindow"))), QString());
     EXPECT_EQ(clock.shown, 1);
+    EXPECT_EQ(errorOf(client.call(QStringLiteral("OpenFile"), {QStringLiteral("/home/pat/Other.tdb")})),
+              QString());
+    EXPECT_EQ(clock.opened, QStringList{QStringLiteral("/home/pat/Other.tdb")});
+    clock.busy = true;
+    EXPECT_EQ(errorOf(client.call(QStringLiteral("OpenFile"), {QStringLiteral("/x.tdb")})),
+              QString::fromLatin1(desktop::kErrorBusy));
 }
 
 struct RefusalCase {
