@@ -7,6 +7,7 @@
 #include "activities/editact.h"
 #include "activities/timingstore.h"
 #include "desktop/clockbus.h"
+#include "desktop/traymenu.h"
 #include "interchange/importwindow.h"
 #include "platform/singleinstance.h"
 #include "store/access.h"
@@ -128,6 +129,8 @@ public:
     desktop::Refusal selectActivity(int activityId) override;
     void showWindow() override;
     desktop::Refusal openFile(const QString& path) override;
+    // What the tray icon's menu is made from.
+    desktop::TrayState trayState() const;
     // How a second start reaches this copy (over the session bus); without it, or when it finds no
     // copy, the second start says the program runs already.
     void setActivateFirstCopy(std::function<bool(const QString& commandLine)> activate) {
@@ -179,6 +182,7 @@ private:
     void windowStateChanged();
     // Refuses a desktop command the window could not take now (no file, a dialog is open).
     desktop::Refusal desktopRefusal() const;
+    bool desktopBusy() const;
     void openNamedFile(const QString& path);
     std::function<bool(const QString&)> activateFirstCopy_;
 

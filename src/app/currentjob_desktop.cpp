@@ -10,8 +10,10 @@
 #include "store/state.h"
 #include "store/timerfile.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QMenu>
 #include <QTimer>
 
 #include <cmath>
@@ -56,17 +58,45 @@ desktop::ClockSnapshot CurrentJob::snapshot() const {
     return now;
 }
 
+// A dialog, the working message or a long run holds the window: its button is out of reach.
+bool CurrentJob::desktopBusy() const {
+    return QApplication::activeModalWidget() || !formEnabled_ || loadingShown_ || shutDown_;
+}
+
 desktop::Refusal CurrentJob::desktopRefusal() const {
     if (!App().TimerFileOpen)
         return desktop::Refusal::NoFile;
-    // A dialog, the working message or a long run holds the window: its button is out of reach.
-    if (QApplication::activeModalWidget() || !formEnabled_ || loadingShown_ || shutDown_)
+    if (desktopBusy())
         return desktop::Refusal::Busy;
     return desktop::Refusal::None;
 }
 
+desktop::TrayState CurrentJob::trayState() const {
+    desktop::TrayState state;
+    state.clock = snapshot();
+    state.startCaption = Start->text();
+    state.startEnabled = Start->isEnabled() && TimeMenu->isEnabled();
+    state.newEnabled = NewAct->isEnabled() && TimeMenu->isEnabled();
+    state.windowVisible = isVisible() && !isMinimized();
+    state.busy = desktopBusy();
+    if (!state.clock.fileOpen || noToday_)
+        return state;
+    try {
+        dao::Recordset today = todays.Clone();
+        for (today.MoveFirst(); !today.eof(); today.MoveNext())
+            state.today.append({today.value(QStringLiteral("ActivityID")).toInt(),
+                                today.value(QStringLiteral("Customer/Job")).toString(),
+                                today.value(QStringLiteral("Service Item")).toString(),
+                                seconds(today.value(QStringLiteral("RoundedDuration")).toDouble())});
+        today.Close();
+    } catch (const dao::DbError&) {
+        state.today.clear();
+    }
+    return state;
+}
+
 desktop::Refusal CurrentJob::openFile(const QString& path) {
-    if (QApplication::activeModalWidget() || !formEnabled_ || loadingShown_ || shutDown_)
+    if (desktopBusy())
         return desktop::Refusal::Busy;
     // Opened once the call is answered: a failed open shows its message, which waits for the user.
     QTimer::singleShot(0, this, [this, path] { openNamedFile(path); });
@@ -82,7 +112,7 @@ void CurrentJob::openNamedFile(const QString& path) {
         return;
     if (app.TimerFileOpen && QFileInfo(named) == QFileInfo(app.TimerFilePath))
         return;
-    if (QApplication::activeModalWidget() || !formEnabled_ || loadingShown_ || shutDown_)
+    if (desktopBusy())
         return;
     SaveSetting(app.AppName, reg::Startup, reg::Database, named);
     CloseTimerFile(*this);

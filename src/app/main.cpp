@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/currentjob.h"
 #include "app/identity.h"
+#include "app/trayicon.h"
 #include "appinfo.h"
 #include "desktop/clockbus.h"
 #include "platform/helpwindow.h"
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -93,6 +95,10 @@ int main(int argc, char* argv[]) {
         QObject::connect(&window, &CurrentJob::desktopStateChanged, &bus, &desktop::ClockBus::notifyChanged);
     else
         qWarning("chronel: the clock is not on the session bus: %s", qPrintable(busError));
+    // The clock in the tray, where the desktop has one.
+    std::unique_ptr<TrayIcon> tray;
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        tray = std::make_unique<TrayIcon>(window);
     const int result = QApplication::exec();
     platform::syncSettings();
     return result;
