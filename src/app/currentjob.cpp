@@ -205,6 +205,13 @@ void CurrentJob::buildControls() {
     });
     connect(&timer_, &ActivityTimer::idleQuestion, this,
             [this](int, double, double, const QString& question) { askAboutIdleTime(question); });
+    // The desktop hears of a change once the window has followed it.
+    connect(&timer_, &ActivityTimer::stateChanged, this, &CurrentJob::desktopStateChanged,
+            Qt::QueuedConnection);
+    connect(&timer_, &ActivityTimer::activityChanged, this, &CurrentJob::desktopStateChanged,
+            Qt::QueuedConnection);
+    connect(&App(), &AppState::activitiesChanged, this, &CurrentJob::desktopStateChanged,
+            Qt::QueuedConnection);
     connect(&IdleTimer, &QTimer::timeout, this, &CurrentJob::IdleTimerTick);
     layOutGrown();
 }
@@ -570,6 +577,7 @@ void CurrentJob::openFileObjects() {
     } catch (const dao::DbError&) {
         HandleDamagedFile();
     }
+    QMetaObject::invokeMethod(this, &CurrentJob::desktopStateChanged, Qt::QueuedConnection);
 }
 
 void CurrentJob::loadEditorLists() {
@@ -631,6 +639,7 @@ void CurrentJob::closeFileObjects() {
     todayCount_ = 0;
     noToday_ = true;
     firstTemplateIndex_ = 10000;
+    QMetaObject::invokeMethod(this, &CurrentJob::desktopStateChanged, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -644,7 +653,9 @@ bool CurrentJob::Load(const QString& commandLine) {
     setWindowState(Qt::WindowNoState);
 
     if (!instance_.tryLock(app.AppName)) {
-        ShowMsg(res(3605));
+        // The running copy shows its window (and opens a file named here) in this one's place.
+        if (!activateFirstCopy_ || !activateFirstCopy_(commandLine))
+            ShowMsg(res(3605));
         return false;
     }
 

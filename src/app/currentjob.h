@@ -6,6 +6,8 @@
 #include "activities/activitytimer.h"
 #include "activities/editact.h"
 #include "activities/timingstore.h"
+#include "desktop/clockbus.h"
+#include "desktop/traymenu.h"
 #include "interchange/importwindow.h"
 #include "platform/singleinstance.h"
 #include "store/access.h"
@@ -30,7 +32,11 @@ class QPushButton;
 class QToolButton;
 class Windows;
 
-class CurrentJob : public QMainWindow, public TimerFileHost, public WorkingHost, public ImportHost {
+class CurrentJob : public QMainWindow,
+                   public TimerFileHost,
+                   public WorkingHost,
+                   public ImportHost,
+                   public desktop::ClockControl {
     Q_OBJECT
 public:
     explicit CurrentJob(QWidget* parent = nullptr);
@@ -115,6 +121,26 @@ public:
     // View, Time Activity Log.
     void activityLogCommand();
 
+    // ClockControl: the clock as the desktop (the session bus, the tray) sees and drives it, with
+    // the rules of the Start/Stop button and of a click in the list.
+    desktop::ClockSnapshot snapshot() const override;
+    desktop::Refusal start() override;
+    desktop::Refusal stop() override;
+    desktop::Refusal selectActivity(int activityId) override;
+    void showWindow() override;
+    desktop::Refusal openFile(const QString& path) override;
+    // What the tray icon's menu is made from.
+    desktop::TrayState trayState() const;
+    // How a second start reaches this copy (over the session bus); without it, or when it finds no
+    // copy, the second start says the program runs already.
+    void setActivateFirstCopy(std::function<bool(const QString& commandLine)> activate) {
+        activateFirstCopy_ = std::move(activate);
+    }
+
+signals:
+    // The clock, the current activity or the open file changed (told once the change settled).
+    void desktopStateChanged();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -159,6 +185,11 @@ private:
     void askAboutIdleTime(const QString& question);
     void idleTimeCommand();
     void windowStateChanged();
+    // Refuses a desktop command the window could not take now (no file, a dialog is open).
+    desktop::Refusal desktopRefusal() const;
+    bool desktopBusy() const;
+    void openNamedFile(const QString& path);
+    std::function<bool(const QString&)> activateFirstCopy_;
 
     std::array<QPushButton*, 3> Button{};
     QToolButton* ShrinkGrowButton = nullptr;
