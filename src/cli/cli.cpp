@@ -2,6 +2,7 @@
 
 #include "resources/strings.h"
 #include "store/engine/dao.h"
+#include "store/pendingexport.h"
 #include "store/state.h"
 
 #include <QFileInfo>
@@ -121,6 +122,9 @@ bool openTimerFile(const QString& path, QString* error) {
         return false;
     }
     app.TimerFileOpen = true;
+    // An export ended between its marks and its file's rename is finished first.
+    if (const QString unfinished = CompletePendingExport(); !unfinished.isEmpty())
+        say(unfinished);
     return true;
 }
 
