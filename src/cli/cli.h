@@ -5,6 +5,7 @@
 
 #include "platform/messages.h"
 #include "platform/progress.h"
+#include "store/access.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -67,5 +68,22 @@ void closeTimerFile();
 
 // Writes a line to standard error.
 void say(const QString& line);
+// How many lines have been written so far (a failing command that said nothing gets a line).
+int linesSaid();
+
+// What becomes of a damaged or full timer file without windows: the file's transaction is rolled
+// back and the file closed, so that it lies on the disk as before the command, and standard error
+// says what failed (with the engine's error when there is one). The program then ends with 1.
+class CliDamagedFile : public DamagedFileHandler {
+public:
+    explicit CliDamagedFile(QString command) : command_(std::move(command)) {}
+    void handleDamagedFile() override;
+
+private:
+    QString command_;
+};
+
+// The text of an error that ended a command, as the messages give errors: "Error N - text".
+QString describeCurrentError();
 
 } // namespace cli

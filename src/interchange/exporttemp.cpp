@@ -14,6 +14,16 @@
 
 namespace interchange {
 
+namespace {
+
+// The files held by the locks of this process, which are the temporary files being written.
+QStringList& heldFiles() {
+    static QStringList held;
+    return held;
+}
+
+} // namespace
+
 QString ExportTempTag(const QString& timerFilePath) {
     const QFileInfo info(timerFilePath);
     const QString path =
@@ -48,6 +58,8 @@ bool FileLock::acquire(const QString& path) {
         release();
         return false;
     }
+    path_ = path;
+    heldFiles().append(path_);
     return true;
 }
 
@@ -55,6 +67,14 @@ void FileLock::release() {
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    if (!path_.isEmpty())
+        heldFiles().removeOne(path_);
+    path_.clear();
+}
+
+void RemoveUnfinishedExportTemps() {
+    for (const QString& path : std::as_const(heldFiles()))
+        ::unlink(QFile::encodeName(path).constData());
 }
 
 int SyncFile(const QString& path, qint64* inode, qint64* size) {

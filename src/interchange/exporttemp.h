@@ -30,7 +30,12 @@ public:
 
 private:
     int fd_ = -1;
+    QString path_;
 };
+
+// Removes the temporary files of exports still being written in this process: the program is
+// ending in the middle of one (a damaged or full timer file).
+void RemoveUnfinishedExportTemps();
 
 // Puts the file's bytes on the disk; answers 0 or the error number, and the file's identity.
 int SyncFile(const QString& path, qint64* inode, qint64* size);

@@ -127,10 +127,12 @@ public:
             PrepareStatement(index.sql).exec();
     }
     ~DeferredIndexes() {
+        // The import is failing already, and its rollback gives the indexes back: an index that
+        // is there again (the engine gave the transaction up on a full disk) is no damage.
         try {
-            restore();
+            for (const Index& index : std::exchange(dropped_, {}))
+                App().TimerDB.prepare(index.sql).exec();
         } catch (const dao::DbError&) {
-            // (the import is failing already; its rollback gives the indexes back)
         }
     }
 
@@ -331,6 +333,11 @@ ListImport::Result ListImport::RunImport(const QString& path) {
         if (!committed && transaction.isActive())
             transaction.rollback();
     }
+    // A rollback that a full disk kept from the file itself: the journal beside it still holds it.
+    if (!committed && App().TimerDB.RollbackUnfinished())
+        ShowMsg(QStringLiteral("The timer file could not be put back as it was before the import: it is "
+                               "right only together with the journal file beside it. Open it with Chronel "
+                               "before you copy it or back it up."));
     if (committed) {
         emit App().listsChanged();
         questions_.importCommitted();

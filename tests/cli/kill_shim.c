@@ -1,20 +1,26 @@
-/* Preloaded into chronel-cli by the kill tests: counts the calls that change files (writes to
- * files, syncs, renames, removals, truncations) and ends the process with SIGKILL just before the
- * call numbered CHRONEL_KILL_AT, after naming it on standard error. Writes to the terminal and the
- * standard streams are not counted. */
+/* Preloaded into chronel-cli by the kill and full-disk tests: counts the calls that change files
+ * (writes to files, syncs, renames, removals, truncations) and
+ *  - with CHRONEL_KILL_AT=n, ends the process with SIGKILL just before call n, after naming it on
+ *    standard error;
+ *  - with CHRONEL_FULL_AT=n, makes the disk full from call n on: every write that would make a file
+ *    longer fails with ENOSPC (writes within a file's length still succeed, as on a real disk).
+ * Writes to the standard streams are not counted. */
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 static long killAt = -2;
+static long fullAt = -1;
 static long calls = 0;
 
 static void say(const char* text) {
@@ -24,7 +30,9 @@ static void say(const char* text) {
 static void step(const char* what, int fd, const char* path) {
     if (killAt == -2) {
         const char* at = getenv("CHRONEL_KILL_AT");
+        const char* full = getenv("CHRONEL_FULL_AT");
         killAt = at ? atol(at) : -1;
+        fullAt = full ? atol(full) : -1;
     }
     if (fd >= 0 && fd <= 2)
         return;
@@ -48,18 +56,37 @@ static void step(const char* what, int fd, const char* path) {
 
 #define REAL(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
 
+/* Whether a write of size bytes at offset (-1: the file position) finds the disk full. */
+static int full(int fd, size_t size, off_t offset) {
+    struct stat info;
+    if (fullAt < 0 || calls < fullAt || fd <= 2 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    if (offset < 0)
+        offset = lseek(fd, 0, SEEK_CUR);
+    if (offset >= 0 && offset + (off_t)size <= info.st_size)
+        return 0;
+    errno = ENOSPC;
+    return 1;
+}
+
 ssize_t write(int fd, const void* buffer, size_t size) {
     step("write", fd, NULL);
+    if (full(fd, size, -1))
+        return -1;
     return REAL(write)(fd, buffer, size);
 }
 
 ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset) {
     step("pwrite", fd, NULL);
+    if (full(fd, size, offset))
+        return -1;
     return REAL(pwrite)(fd, buffer, size, offset);
 }
 
 ssize_t pwrite64(int fd, const void* buffer, size_t size, off64_t offset) {
     step("pwrite", fd, NULL);
+    if (full(fd, size, offset))
+        return -1;
     return REAL(pwrite64)(fd, buffer, size, offset);
 }
 
