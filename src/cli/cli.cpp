@@ -129,10 +129,27 @@ void TerminalProgress::finish() {
     }
 }
 
+namespace {
+std::function<QString()>& messageContext() {
+    static std::function<QString()> context;
+    return context;
+}
+} // namespace
+
+void StderrMessages::setContext(std::function<QString()> context) {
+    messageContext() = std::move(context);
+}
+
 int StderrMessages::show(const QString& prompt, int buttons, const QString&) {
     QString text = prompt;
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    say(text.trimmed());
+    text = text.trimmed();
+    if (const auto& context = messageContext()) {
+        const QString where = context();
+        if (!where.isEmpty())
+            text = where + QStringLiteral(": ") + text;
+    }
+    say(text);
     return platform::defaultAnswer(buttons);
 }
 

@@ -56,9 +56,14 @@ private:
 
 // Messages go to standard error, one line each; a question is answered with its default button,
 // since nobody can answer it.
+// A value from a file is quoted in at most 80 characters. While a context is set (the import sets
+// where it is reading), a message begins with it.
 class StderrMessages : public platform::MessageService {
 public:
     int show(const QString& prompt, int buttons, const QString& title) override;
+    int quotedValueLimit() const override { return 80; }
+    // Not owned by anyone else; an empty function removes it.
+    static void setContext(std::function<QString()> context);
 };
 
 // Opens the timer file at path exclusively, as the program does, and checks its data version

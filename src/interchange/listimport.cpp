@@ -388,9 +388,19 @@ bool ListImport::openImportFile(const QString& firstPath) {
     }
 }
 
+QString ListImport::readingPosition() const {
+    if (!file_ || !inRow_)
+        return {};
+    QString position = QStringLiteral("line %1").arg(file_->lineNumber());
+    if (!file_->lastColumnRead().isEmpty())
+        position += QStringLiteral(", column ") + platform::quotedValue(file_->lastColumnRead());
+    return position;
+}
+
 bool ListImport::ReadImportFile(const QString& path) {
     CTLXFile file;
     file_ = &file;
+    inRow_ = false;
     accepted_ = 0;
     inGroup_ = false;
     limit_ = listLimit();
@@ -398,6 +408,7 @@ bool ListImport::ReadImportFile(const QString& path) {
     struct Reset {
         ListImport* run;
         ~Reset() {
+            run->inRow_ = false;
             run->file_ = nullptr;
             run->writers_ = nullptr;
         }
@@ -442,8 +453,10 @@ bool ListImport::readRows(const QString& path) {
         for (;;) {
             if (cancelRequested())
                 break;
+            inRow_ = true;
             if (!dispatchRow())
                 return false;
+            inRow_ = false;
             const int status = file.MoveNext();
             if (status == 1)
                 return false;
@@ -616,8 +629,8 @@ bool ListImport::checkTimerHeader() {
     company.Close();
     if (!stored.isNull() && stored.toLongLong() == createTime)
         return true;
-    ShowMsg(res(7598) + cr + res(7599) + storedName + QStringLiteral("'.") + cr + res(7600) + companyName +
-                QStringLiteral("'.") + cr + res(7601),
+    ShowMsg(res(7598) + cr + res(7599) + platform::quotedValue(storedName) + QStringLiteral("'.") + cr +
+                res(7600) + platform::quotedValue(companyName) + QStringLiteral("'.") + cr + res(7601),
             platform::vbCritical);
     return false;
 }

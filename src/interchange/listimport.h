@@ -63,6 +63,10 @@ public:
     bool limitReached(ListIndex list) const { return limitHit_[static_cast<size_t>(list)]; }
     bool cancelled() const { return cancel_; }
 
+    // While a row of the file is being taken (and after it failed, until the reading ends): where
+    // it is, "line N, column NAME" (the column last read from it); otherwise empty.
+    QString readingPosition() const;
+
     // The largest number of entries a list may take.
     static int listLimit();
 
@@ -91,6 +95,7 @@ private:
     ImportQuestions& questions_;
     platform::Progress* progress_;
     CTLXFile* file_ = nullptr;
+    bool inRow_ = false; // a row is being taken, or failed
     ListRecordWriters* writers_ = nullptr;
     bool cancel_ = false;
     bool inGroup_ = false;
