@@ -169,7 +169,7 @@ bool openTimerFile(const QString& path, QString* error) {
     }
     app.TimerFilePath = path;
     try {
-        auto templateDb = dao::DBEngine::Workspaces(0).OpenDatabase(app.TemplateFilePath, false);
+        auto templateDb = dao::DBEngine::Workspaces(0).OpenDatabase(app.TemplateFilePath, false, true);
         const int wanted = versionOf(templateDb);
         templateDb.Close();
         const int version = versionOf(app.TimerDB);

@@ -5,6 +5,7 @@
 #include "resources/strings.h"
 #include "store/access.h"
 #include "store/pendingexport.h"
+#include "store/programfiles.h"
 #include "store/shared.h"
 #include "store/state.h"
 
@@ -64,6 +65,8 @@ int OpenTimerFile(TimerFileHost& host) {
         host.EnableForm(true);
         return 0;
     }
+    if (app.TimerFilePath.compare(app.SampleFilePath, Qt::CaseInsensitive) == 0)
+        PreparePracticeFile();
 
     try {
         app.TimerDB = dao::DBEngine::Workspaces(0).OpenDatabase(app.TimerFilePath, true);
@@ -151,6 +154,7 @@ int OpenTimerFile(TimerFileHost& host) {
     if (app.FileIsNew)
         host.limitToNewFile();
 
+    qCInfo(lcFiles, "opened %s", qPrintable(app.TimerFilePath));
     if (app.TimerFilePath.compare(app.SampleFilePath, Qt::CaseInsensitive) == 0)
         ShowMsg(res(3639) + CR + res(3640));
 
@@ -173,7 +177,8 @@ bool CheckVersion(TimerFileHost& host) {
     }
 
     try {
-        auto templateDb = dao::DBEngine::Workspaces(0).OpenDatabase(app.TemplateFilePath, true);
+        // Read, never written: an installed template is not the user's to write.
+        auto templateDb = dao::DBEngine::Workspaces(0).OpenDatabase(app.TemplateFilePath, false, true);
         const bool found = readVersion(templateDb, &newVersion);
         templateDb.Close();
         if (!found) {
@@ -310,7 +315,7 @@ QString ChooseFile(const QString& currentPath, const QString& title, const QStri
         startName = QStringLiteral("*.") + defaultExt;
     QString startFolder = currentPath.left(currentPath.size() - GetFileName(currentPath).size());
     if (startFolder.isEmpty())
-        startFolder = App().AppPath;
+        startFolder = DefaultFileFolder();
 
     platform::FileDialogRequest request;
     request.save = save;

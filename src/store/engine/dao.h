@@ -344,7 +344,9 @@ private:
 // The default workspace: opens databases and keeps one transaction across all of them.
 class Workspace {
 public:
-    Database OpenDatabase(const QString& path, bool exclusive = true);
+    // Timer files are opened exclusively. readOnly opens a file to read only, shared with other
+    // readers (the template, which an installed program may not write); any write then fails.
+    Database OpenDatabase(const QString& path, bool exclusive = true, bool readOnly = false);
     void BeginTrans();
     void CommitTrans();
     void Rollback();
@@ -376,8 +378,9 @@ private:
 
 namespace DBEngine {
 Workspace& Workspaces(int index = 0);
-// A complete compacted copy of a closed file under a new name.
-void CompactDatabase(const QString& source, const QString& target);
+// A complete compacted copy of a closed file under a new name. sourceReadOnly reads the source
+// without taking it exclusively, for a source the user may not write (the installed template).
+void CompactDatabase(const QString& source, const QString& target, bool sourceReadOnly = false);
 // What a repair did. damagedCopy is where the damaged original now lies, beside the rebuilt
 // file; it is empty when the file was sound and nothing had to be rebuilt.
 struct RepairReport {
