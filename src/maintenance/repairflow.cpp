@@ -61,6 +61,36 @@ void RepairFlow::handleDamagedFile() {
     EndProgram();
 }
 
+namespace maintenance {
+
+RepairOutcome repairFile(const QString& path, const QString& templatePath) {
+    RepairOutcome outcome;
+    try {
+        outcome.damagedCopy = dao::DBEngine::RepairDatabase(path, templatePath).damagedCopy;
+    } catch (const dao::DbError&) {
+        return outcome;
+    }
+    const QString tempPath = path.left(path.size() - 3) + LoadResString(3562);
+    if (FileExists(tempPath) && !QFile::remove(tempPath))
+        return outcome;
+    try {
+        dao::DBEngine::CompactDatabase(path, tempPath);
+    } catch (const dao::DbError& e) {
+        if (e.number() == dao::errDiskFull)
+            outcome.result = RepairResult::DiskFull;
+        return outcome;
+    }
+    // The compacted copy takes the file's place in one step, so that a failure keeps the original.
+    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(tempPath);
+        return outcome;
+    }
+    outcome.result = RepairResult::Repaired;
+    return outcome;
+}
+
+} // namespace maintenance
+
 bool RepairTimerFile(RepairHost& ui, bool shutDownAfter) {
     auto& app = App();
     ui.showWorkingMsg(LoadResString(8005) + app.TimerFilePath + QStringLiteral("..."));
@@ -80,30 +110,13 @@ bool RepairTimerFile(RepairHost& ui, bool shutDownAfter) {
         }
     }
 
-    dao::DBEngine::RepairReport report;
-    try {
-        const QString templatePath = app.TemplateFilePath.isEmpty()
-                                         ? app.AppPath + QStringLiteral("NewTimer.") + QStringLiteral("tdb")
-                                         : app.TemplateFilePath;
-        report = dao::DBEngine::RepairDatabase(app.TimerFilePath, templatePath);
-    } catch (const dao::DbError&) {
+    const QString templatePath = app.TemplateFilePath.isEmpty()
+                                     ? app.AppPath + QStringLiteral("NewTimer.") + QStringLiteral("tdb")
+                                     : app.TemplateFilePath;
+    const maintenance::RepairOutcome outcome = maintenance::repairFile(app.TimerFilePath, templatePath);
+    if (outcome.result == maintenance::RepairResult::Failed)
         repairFailed(ui);
-    }
-    // The damaged original is never thrown away: the user is told where it is.
-    const QString keptNote =
-        report.damagedCopy.isEmpty()
-            ? QString()
-            : CR + CR + QStringLiteral("The damaged file was kept as:") + CR + report.damagedCopy;
-
-    const QString tempPath = app.TimerFilePath.left(app.TimerFilePath.size() - 3) + LoadResString(3562);
-    if (FileExists(tempPath) && !QFile::remove(tempPath))
-        repairFailed(ui);
-
-    try {
-        dao::DBEngine::CompactDatabase(app.TimerFilePath, tempPath);
-    } catch (const dao::DbError& e) {
-        if (e.number() != dao::errDiskFull)
-            repairFailed(ui);
+    if (outcome.result == maintenance::RepairResult::DiskFull) {
         ui.hideWorkingMsg();
         ui.setBusyPointer(false);
         ShowMsg(LoadResString(8006) + CR + LoadResString(8007));
@@ -112,13 +125,11 @@ bool RepairTimerFile(RepairHost& ui, bool shutDownAfter) {
         ShowMsg(LoadResString(8008));
         EndProgram();
     }
-
-    // The compacted copy takes the file's place in one step, so that a failure keeps the original.
-    if (std::rename(QFile::encodeName(tempPath).constData(),
-                    QFile::encodeName(app.TimerFilePath).constData()) != 0) {
-        QFile::remove(tempPath);
-        repairFailed(ui);
-    }
+    // The damaged original is never thrown away: the user is told where it is.
+    const QString keptNote =
+        outcome.damagedCopy.isEmpty()
+            ? QString()
+            : CR + CR + QStringLiteral("The damaged file was kept as:") + CR + outcome.damagedCopy;
 
     try {
         app.TimerDB = workspace.OpenDatabase(app.TimerFilePath, true);
