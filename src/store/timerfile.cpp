@@ -4,6 +4,7 @@
 #include "platform/settings.h"
 #include "resources/strings.h"
 #include "store/access.h"
+#include "store/pendingexport.h"
 #include "store/programfiles.h"
 #include "store/shared.h"
 #include "store/state.h"
@@ -93,6 +94,10 @@ int OpenTimerFile(TimerFileHost& host) {
         host.activateWindow();
         return 0;
     }
+
+    // An export ended between its marks and its file's rename is finished first.
+    if (const QString unfinished = CompletePendingExport(); !unfinished.isEmpty())
+        ShowMsg(unfinished, platform::vbExclamation);
 
     {
         // One row tells: the list is not copied to be counted.
