@@ -35,7 +35,8 @@ protected:
         child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child->start();
         EXPECT_TRUE(child->waitForStarted(20000));
-        while (!seen_.contains(QStringLiteral("started\n"))) {
+        // The start writes the first record and the child says so after "started".
+        while (!seen_.contains(QStringLiteral("checkpoint "))) {
             if (!child->waitForReadyRead(60000)) {
                 ADD_FAILURE() << "the child did not start timing: " << seen_.toStdString();
                 break;
