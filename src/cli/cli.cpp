@@ -102,7 +102,8 @@ bool openTimerFile(const QString& path, QString* error) {
     }
     app.TimerFilePath = path;
     try {
-        auto templateDb = dao::DBEngine::Workspaces(0).OpenDatabase(app.TemplateFilePath, false);
+        // Only read, so that commands run side by side, and beside a starting program, all find it.
+        auto templateDb = dao::DBEngine::Workspaces(0).OpenDatabase(app.TemplateFilePath, false, true);
         const int wanted = versionOf(templateDb);
         templateDb.Close();
         const int version = versionOf(app.TimerDB);

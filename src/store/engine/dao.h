@@ -340,7 +340,9 @@ private:
 // The default workspace: opens databases and keeps one transaction across all of them.
 class Workspace {
 public:
-    Database OpenDatabase(const QString& path, bool exclusive = true);
+    // Every file is opened for this process alone unless it is opened read-only and not exclusive:
+    // then other processes may read it at the same time, and nothing can be written through it.
+    Database OpenDatabase(const QString& path, bool exclusive = true, bool readOnly = false);
     void BeginTrans();
     void CommitTrans();
     void Rollback();

@@ -295,41 +295,56 @@ void Connection::unlockRecord(const QString& tableKey, qint64 rowid, const void*
         locks_.erase(it);
 }
 
-// Opens a file for this process alone. SQLite takes its locks lazily, so the exclusive lock is taken
-// at once by an empty exclusive transaction, and held from then on by the exclusive locking mode.
-sqlite3* openExclusive(const QString& path) {
+namespace {
+
+[[noreturn]] void openFailed(sqlite3* db, int code, const QString& path) {
+    const int number = errorNumberFor(code);
+    QString text;
+    switch (number) {
+    case errOpenedExclusively:
+        text = QStringLiteral("The file '%1' is already opened exclusively by another user.").arg(path);
+        break;
+    case errUnrecognizedFormat:
+        text = QStringLiteral("Unrecognized database format '%1'.").arg(path);
+        break;
+    case errReadOnly:
+        text = QStringLiteral("The file '%1' is read-only or cannot be written.").arg(path);
+        break;
+    default:
+        text = QStringLiteral("Cannot open the file '%1': %2")
+                   .arg(path,
+                        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code)));
+        break;
+    }
+    sqlite3_close_v2(db);
+    raise(number == errEngine ? errCannotOpen : number, text);
+}
+
+sqlite3* openFile(const QString& path, int flags) {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists() || info.isDir())
         raise(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    // SQLite would take an empty file for an empty database, and write one into it.
+    if (info.size() == 0)
+        raise(errUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(path));
     sqlite3* db = nullptr;
     const QByteArray& vfs = vfsName();
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                             vfs.isEmpty() ? nullptr : vfs.constData());
-    auto fail = [&](int code) {
-        const int number = errorNumberFor(code);
-        QString text;
-        switch (number) {
-        case errOpenedExclusively:
-            text = QStringLiteral("The file '%1' is already opened exclusively by another user.").arg(path);
-            break;
-        case errUnrecognizedFormat:
-            text = QStringLiteral("Unrecognized database format '%1'.").arg(path);
-            break;
-        case errReadOnly:
-            text = QStringLiteral("The file '%1' is read-only or cannot be written.").arg(path);
-            break;
-        default:
-            text = QStringLiteral("Cannot open the file '%1': %2")
-                       .arg(path, db ? QString::fromUtf8(sqlite3_errmsg(db))
-                                     : QString::fromUtf8(sqlite3_errstr(code)));
-            break;
-        }
-        sqlite3_close_v2(db);
-        raise(number == errEngine ? errCannotOpen : number, text);
-    };
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX,
+                                   vfs.isEmpty() ? nullptr : vfs.constData());
     if (rc != SQLITE_OK)
-        fail(rc);
+        openFailed(db, rc, path);
     sqlite3_extended_result_codes(db, 1);
+    return db;
+}
+
+} // namespace
+
+// Opens a file for this process alone. SQLite takes its locks lazily, so the exclusive lock is taken
+// at once by an empty exclusive transaction, and held from then on by the exclusive locking mode.
+sqlite3* openExclusive(const QString& path) {
+    sqlite3* db = openFile(path, SQLITE_OPEN_READWRITE);
+    int rc = SQLITE_OK;
+    auto fail = [&](int code) { openFailed(db, code, path); };
     sqlite3_busy_timeout(db, 0);
     if ((rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr)) != SQLITE_OK)
         fail(rc);
@@ -347,6 +362,18 @@ sqlite3* openExclusive(const QString& path) {
         fail(SQLITE_READONLY);
     if ((rc = sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr)) != SQLITE_OK)
         fail(rc);
+    return db;
+}
+
+// Opens a file only to read it, beside other readers: no lock is held between reads, and a writer
+// that holds the file for a moment is waited for.
+sqlite3* openShared(const QString& path) {
+    sqlite3* db = openFile(path, SQLITE_OPEN_READONLY);
+    sqlite3_busy_timeout(db, 2000);
+    // Reading the schema proves the file is a database at all.
+    const int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        openFailed(db, rc, path);
     return db;
 }
 
@@ -413,8 +440,11 @@ void undoLevel(Connection& conn, int level) {
 
 } // namespace
 
-Database Workspace::OpenDatabase(const QString& path, bool exclusive) {
-    Q_UNUSED(exclusive); // timer files are always opened for this process alone
+Database Workspace::OpenDatabase(const QString& path, bool exclusive, bool readOnly) {
+    // A file to be written is always opened for this process alone. One only read is shared, and
+    // takes no part in the workspace's transaction.
+    if (readOnly && !exclusive)
+        return Database(std::make_shared<Connection>(openShared(path), path));
     auto conn = std::make_shared<Connection>(openExclusive(path), path);
     auto& state = workspaceState();
     // A file opened inside a transaction takes part in it.
