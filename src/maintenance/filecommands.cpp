@@ -38,9 +38,14 @@ int askReplace(const QString& path, int existsText) {
                    platform::vbYesNo | platform::vbExclamation | platform::vbDefaultButton2);
 }
 
-// A file the user protected is not replaced, even where the folder would allow it.
+// A file the user protected is not replaced, even where the folder would allow it. Its read-only
+// mark is its own, whoever asks: a file without the owner's write permission is protected even
+// from a user who could write it anyway.
 bool isProtected(const QString& path) {
-    return FileExists(path) && !QFileInfo(path).isWritable();
+    if (!FileExists(path))
+        return false;
+    const QFileInfo info(path);
+    return !info.isWritable() || !info.permission(QFile::WriteOwner);
 }
 
 } // namespace
@@ -73,7 +78,8 @@ void NewTimerFile(TimerFileHost& host) {
             continue;
         }
         CloseTimerFile(host);
-        if (!copyInto(app.TemplateFilePath, chosen))
+        // A protected file cannot be replaced: as with any copy that fails, the dialog comes again.
+        if (isProtected(chosen) || !copyInto(app.TemplateFilePath, chosen))
             continue;
         SaveSetting(app.AppName, reg::Startup, reg::Database, chosen);
         OpenTimerFile(host);
@@ -238,6 +244,8 @@ void CondenseTimerFile(TimerFileHost& host) {
     }
     if (!replaceFile(temp, path)) {
         removeFile(temp);
+        // The timer file is reopened as it was: the backup must not stay a second name of it.
+        separateCopy(path, backup);
         return stop(res(3571) + CR + res(3572) + temp + res(3573) + path);
     }
     OpenTimerFile(host);
