@@ -31,6 +31,14 @@ void saveNormalShutDown() {
     EndProgram();
 }
 
+// How a repair ends that cannot be done.
+enum class OnFailure {
+    End,      // the program ends, and the next start opens no file
+    GiveBack, // the caller is told, and the program goes on
+};
+
+bool repairAndReopen(RepairHost& ui, bool shutDownAfter, OnFailure onFailure);
+
 } // namespace
 
 void RepairHost::setBusyPointer(bool) {}
@@ -61,8 +69,31 @@ void RepairFlow::handleDamagedFile() {
     EndProgram();
 }
 
+// The file was chosen just now, so nothing of it is loaded yet and the program need not restart.
+ChosenRepair RepairFlow::repairChosenFile() {
+    RepairHost& ui = host_;
+    ui.setBusyPointer(false);
+    if (ShowMsg(LoadResString(8002), platform::vbOKCancel | platform::vbCritical) != platform::vbOK)
+        return ChosenRepair::Cancelled;
+    ui.setBusyPointer(true);
+    return repairAndReopen(ui, false, OnFailure::GiveBack) ? ChosenRepair::Repaired : ChosenRepair::Failed;
+}
+
 bool RepairTimerFile(RepairHost& ui, bool shutDownAfter) {
+    return repairAndReopen(ui, shutDownAfter, OnFailure::End);
+}
+
+namespace {
+
+bool repairAndReopen(RepairHost& ui, bool shutDownAfter, OnFailure onFailure) {
     auto& app = App();
+    const auto failed = [&] {
+        if (onFailure == OnFailure::End)
+            repairFailed(ui);
+        ui.hideWorkingMsg();
+        ui.setBusyPointer(false);
+        return false;
+    };
     ui.showWorkingMsg(LoadResString(8005) + app.TimerFilePath + QStringLiteral("..."));
     ui.setBusyPointer(true);
     ui.processEvents();
@@ -87,7 +118,7 @@ bool RepairTimerFile(RepairHost& ui, bool shutDownAfter) {
                                          : app.TemplateFilePath;
         report = dao::DBEngine::RepairDatabase(app.TimerFilePath, templatePath);
     } catch (const dao::DbError&) {
-        repairFailed(ui);
+        return failed();
     }
     // The damaged original is never thrown away: the user is told where it is.
     const QString keptNote =
@@ -97,13 +128,13 @@ bool RepairTimerFile(RepairHost& ui, bool shutDownAfter) {
 
     const QString tempPath = app.TimerFilePath.left(app.TimerFilePath.size() - 3) + LoadResString(3562);
     if (FileExists(tempPath) && !QFile::remove(tempPath))
-        repairFailed(ui);
+        return failed();
 
     try {
         dao::DBEngine::CompactDatabase(app.TimerFilePath, tempPath);
     } catch (const dao::DbError& e) {
         if (e.number() != dao::errDiskFull)
-            repairFailed(ui);
+            return failed();
         ui.hideWorkingMsg();
         ui.setBusyPointer(false);
         ShowMsg(LoadResString(8006) + CR + LoadResString(8007));
@@ -117,13 +148,13 @@ bool RepairTimerFile(RepairHost& ui, bool shutDownAfter) {
     if (std::rename(QFile::encodeName(tempPath).constData(),
                     QFile::encodeName(app.TimerFilePath).constData()) != 0) {
         QFile::remove(tempPath);
-        repairFailed(ui);
+        return failed();
     }
 
     try {
         app.TimerDB = workspace.OpenDatabase(app.TimerFilePath, true);
     } catch (const dao::DbError&) {
-        repairFailed(ui);
+        return failed();
     }
     ui.hideWorkingMsg();
     if (!app.TimerFileOpen)
@@ -138,3 +169,5 @@ bool RepairTimerFile(RepairHost& ui, bool shutDownAfter) {
     ShowMsg(LoadResString(8010) + keptNote);
     return true;
 }
+
+} // namespace
