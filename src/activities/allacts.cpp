@@ -29,7 +29,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace {
 
@@ -41,7 +40,6 @@ int px(int twips) {
     return platform::twipsToPixels(twips);
 }
 
-constexpr int kHelpContext = 1800;
 constexpr int kMargin = 120;   // twips around the grid and above the buttons
 constexpr int kFieldGap = 90;  // twips between a label and its box
 constexpr int kGroupGap = 240; // twips between the label-and-box groups
@@ -56,6 +54,12 @@ QString columnKey(int position) {
     return QStringLiteral("Column") + QString::number(position);
 }
 
+// Edit, Delete, Export, Use Activity, Contact Info and Select All work when the rows are not empty.
+void enableRowCommands(const std::array<QPushButton*, 9>& preview, bool anyRows) {
+    for (size_t i = 1; i <= 6; ++i)
+        preview[i]->setEnabled(anyRows);
+}
+
 int textWidth(const QWidget* widget, const QString& text) {
     QString shown = text;
     shown.remove(QLatin1Char('&'));
@@ -63,21 +67,6 @@ int textWidth(const QWidget* widget, const QString& text) {
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-// UseActGuide
-
-UseActGuide::UseActGuide(QWidget* parent)
-    : OneTimeGuide(
-          QStringLiteral("UseActGuide"), res(16500),
-          QStringLiteral(
-              "The Use Activity button creates a new time activity by making a copy of the activity "
-              "highlighted in the Time Activity Log. It allows you to create an activity using a "
-              "historical activity as a template. The activity so created becomes the Current Activity, "
-              "which you can start timing by clicking the Start button. The new activity is a copy of the "
-              "highlighted activity except for the duration, which is zero; the date, which is today's "
-              "date; and the note, which is empty."),
-          0, parent) {}
 
 // ---------------------------------------------------------------------------------------------
 // Loading
@@ -170,6 +159,9 @@ void AllActs::buildControls() {
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
+    // The rows are always in ascending order of the sorting column.
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(ActivityLogModel::Date, Qt::AscendingOrder);
     header->setStretchLastSection(false);
     DBGrid1->installEventFilter(this);
     DBGrid1->viewport()->installEventFilter(this);
@@ -277,6 +269,17 @@ void AllActs::showEvent(QShowEvent* event) {
     DBGrid1->setFocus(Qt::OtherFocusReason);
 }
 
+// Activated again (back from the editor, a contact dialog or a message), the log gives its grid
+// the keyboard; a date box keeps it while its date is being typed or put right.
+void AllActs::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !isVisible() || isMinimized())
+        return;
+    const QWidget* focus = focusWidget();
+    if (focus != Text1 && focus != Text2)
+        DBGrid1->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The grid's columns
 
@@ -309,6 +312,10 @@ void AllActs::LayOutColumns() {
             GetSetting(App().AppName, gridSection(), columnKey(column), QString()).trimmed().toInt(&ok);
         DBGrid1->setColumnWidth(column, ok && saved > 0 ? px(saved) : fittingWidth(column));
     }
+    // Before any header click the rows come in the query's order, by date.
+    const int sorted = model_.sortColumn();
+    DBGrid1->horizontalHeader()->setSortIndicator(sorted >= 0 ? sorted : int(ActivityLogModel::Date),
+                                                  Qt::AscendingOrder);
     layingOut_ = false;
 }
 
@@ -332,6 +339,7 @@ void AllActs::sectionClicked(int column) {
     SelectedRows.clear();
     DBGrid1->selectionModel()->clearSelection();
     setSelectAllCaption(true);
+    enableRowCommands(Preview, model_.rowCount() > 0); // as a load enables them
     LastRow = -1;
     LayOutColumns();
     QApplication::restoreOverrideCursor();
@@ -411,9 +419,7 @@ void AllActs::LoadActivities() {
         ShowTotalTime();
         NeedRequery = false;
         setSelectAllCaption(true);
-        const bool any = model_.rowCount() > 0;
-        for (size_t i = 1; i <= 6; ++i)
-            Preview[i]->setEnabled(any);
+        enableRowCommands(Preview, model_.rowCount() > 0);
         QApplication::restoreOverrideCursor();
     }
     LastRow = -1;
@@ -571,6 +577,10 @@ bool AllActs::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                applyTypedRange(box);
+                return true; // not the default button's: Edit would open the selected activity
+            }
             if (!key->text().isEmpty() || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)
                 NeedRequery = true;
             break;
@@ -605,6 +615,15 @@ void AllActs::dateBoxLeft(QLineEdit* box) {
     const QLineEdit* other = box == Text1 ? Text2 : Text1;
     if (NeedRequery && now != other)
         choosePreset(activitylog::Custom);
+}
+
+// Enter in a date box: the typed range is shown, as if the box had been left for the grid.
+void AllActs::applyTypedRange(QLineEdit* box) {
+    if (!datesValid())
+        return;
+    if (NeedRequery)
+        choosePreset(activitylog::Custom);
+    box->selectAll();
 }
 
 bool AllActs::datesValid() {
@@ -643,234 +662,4 @@ void AllActs::showActivity(int activityId) {
     ActivityID = activityId;
     GetAllDates();
     SeekToRow();
-}
-
-// ---------------------------------------------------------------------------------------------
-// The buttons
-
-void AllActs::previewClicked(int index) {
-    switch (index) {
-    case 0:
-        newCommand();
-        break;
-    case 1:
-        editCommand();
-        break;
-    case 2:
-        deleteCommand();
-        break;
-    case 3:
-        exportCommand();
-        break;
-    case 4:
-        useActivityCommand();
-        break;
-    case 5:
-        contactInfoCommand();
-        break;
-    case 6:
-        selectAllCommand();
-        break;
-    case 7:
-        closeCommand();
-        break;
-    case 8:
-        platform::HelpService::instance().showContext(kHelpContext);
-        break;
-    default:
-        break;
-    }
-    QApplication::processEvents();
-}
-
-void AllActs::ShowSelectMessage() {
-    ShowMsg(res(1029));
-}
-
-void AllActs::newCommand() {
-    if (auto saved = Windows::instance().editActivity(-1)) {
-        ReturnVal = 1;
-        ActivityID = *saved;
-        GetAllDates();
-        SeekToRow();
-    }
-}
-
-void AllActs::editCommand() {
-    if (model_.rowCount() == 0) {
-        ShowSelectMessage();
-        return;
-    }
-    const int row = firstSelectedRow();
-    if (row < 0)
-        return;
-    if (!datesValid())
-        return;
-    if (auto saved = Windows::instance().editActivity(model_.activityId(row))) {
-        ReturnVal = 2;
-        ActivityID = *saved;
-        GetAllDates();
-        SeekToRow();
-    }
-}
-
-void AllActs::deleteCommand() {
-    if (model_.rowCount() == 0) {
-        ShowSelectMessage();
-        return;
-    }
-    if (SelectedRows.empty())
-        return;
-    std::vector<int> rows = SelectedRows;
-    std::sort(rows.begin(), rows.end()); // grid order
-    dao::Recordset table = GetRecordSet(QStringLiteral("Activities"), dao::dbOpenTable);
-    const int answer = ShowMsg(res(1044) + QLatin1Char('\r') + res(1045),
-                               platform::vbYesNo | platform::vbExclamation | platform::vbDefaultButton2);
-    const int timed = Windows::instance().timedActivityId();
-    bool deleted = false;
-    try {
-        table.setIndex(QStringLiteral("PrimaryKey"));
-        for (int row : rows) {
-            const qint32 id = model_.activityId(row);
-            table.Seek(QStringLiteral("="), id);
-            if (table.NoMatch())
-                continue;
-            if (timed >= 0 && timed == id) {
-                ShowMsg(res(1043));
-                continue;
-            }
-            if (answer != platform::vbYes)
-                break;
-            table.Delete();
-            ReturnVal = 3;
-            deleted = true;
-        }
-    } catch (const dao::DbError&) {
-        table.Close();
-        HandleDamagedFile();
-    }
-    table.Close();
-    if (answer == platform::vbYes) {
-        RequeryActivities();
-        if (deleted)
-            emit App().activitiesChanged();
-    }
-    GetAllDates();
-    LoadActivities();
-    DBGrid1->setFocus(Qt::OtherFocusReason);
-}
-
-void AllActs::exportCommand() {
-    if (Windows::instance().timedActivityId() >= 0) {
-        ShowMsg(res(1046));
-        return;
-    }
-    std::vector<int> rows = SelectedRows;
-    std::sort(rows.begin(), rows.end());
-    std::vector<qint32> ids;
-    ids.reserve(rows.size());
-    for (int row : rows)
-        ids.push_back(model_.activityId(row));
-    if (Windows::instance().exportActivities(ids)) {
-        NeedRequery = true;
-        LoadActivities();
-    }
-}
-
-void AllActs::useActivityCommand() {
-    const int row = firstSelectedRow();
-    if (model_.rowCount() == 0 || row < 0) {
-        ShowSelectMessage();
-        return;
-    }
-    if (COneTime::IsEnabled(QStringLiteral("UseActGuide"))) {
-        UseActGuide guide(this);
-        guide.exec();
-        if (!guide.ReturnVal)
-            return;
-    }
-    ActivityID = model_.activityId(row);
-    dao::Recordset table = GetRecordSet(QStringLiteral("Activities"), dao::dbOpenTable);
-    try {
-        table.setIndex(QStringLiteral("PrimaryKey"));
-        table.Seek(QStringLiteral("="), ActivityID);
-        if (table.NoMatch()) {
-            table.Close();
-            return;
-        }
-        std::vector<QVariant> values;
-        for (int i = 1; i < table.fieldCount(); ++i)
-            values.push_back(table.Fields(i).Value());
-        table.AddNew();
-        for (int i = 1; i < table.fieldCount(); ++i)
-            table.Fields(i).setValue(values[static_cast<size_t>(i - 1)]);
-        table.setValue(QStringLiteral("Note"), QVariant());
-        table.setValue(QStringLiteral("Exported"), 0);
-        table.setValue(QStringLiteral("CreateTime"), platform::oleNow());
-        table.setValue(QStringLiteral("UserDate"), platform::oleToday());
-        table.setValue(QStringLiteral("Duration"), 0.0);
-        table.Update();
-        table.setBookmark(table.LastModified());
-        ActivityID = table.value(QStringLiteral("ID")).toInt();
-    } catch (const dao::DbError&) {
-        table.Close();
-        HandleDamagedFile();
-    }
-    table.Close();
-    emit App().activitiesChanged();
-    ReturnVal = 4;
-    NeedRequery = true;
-    done(QDialog::Accepted);
-}
-
-void AllActs::contactInfoCommand() {
-    const int row = firstSelectedRow();
-    if (model_.rowCount() == 0 || row < 0) {
-        ShowSelectMessage();
-        return;
-    }
-    ActivityID = model_.activityId(row);
-    if (Windows::instance().showContactInfo(model_.custJobId(row))) {
-        NeedRequery = true;
-        LoadActivities();
-        emit App().activitiesChanged();
-        SeekToRow();
-    }
-}
-
-void AllActs::selectAllCommand() {
-    SelectedRows.clear();
-    DBGrid1->selectionModel()->clearSelection();
-    const int rows = model_.rowCount();
-    if (SelectAllNext) {
-        if (rows > 0) {
-            SelectedRows.resize(static_cast<size_t>(rows));
-            std::iota(SelectedRows.begin(), SelectedRows.end(), 0);
-            DBGrid1->selectionModel()->select(
-                QItemSelection(model_.index(0, 0), model_.index(rows - 1, model_.columnCount() - 1)),
-                QItemSelectionModel::Select);
-            setSelectAllCaption(false);
-        }
-    } else if (LastRow >= 0 && LastRow < rows) {
-        SelectedRows.push_back(LastRow);
-        selectRows({LastRow}, false);
-        setSelectAllCaption(true);
-    }
-    EnableRowButtons(SelectedRows.size() < 2);
-}
-
-void AllActs::closeCommand() {
-    SelectedRows.clear();
-    DBGrid1->selectionModel()->clearSelection();
-    SelectAllNext = false;
-    done(QDialog::Rejected);
-}
-
-void AllActs::reject() {
-    closeCommand();
-}
-
-void AllActs::closeEvent(QCloseEvent* event) {
-    unloadRequested_ = true;
-    QDialog::closeEvent(event);
 }

@@ -77,6 +77,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
@@ -89,6 +90,7 @@ private:
     void gridButtonEvent(const QPoint& pos, Qt::KeyboardModifiers modifiers);
     void actAsDoubleClick();
     void dateBoxLeft(QLineEdit* box);
+    void applyTypedRange(QLineEdit* box);
     void sectionClicked(int column);
     void columnResized(int column, int newSize);
     void setSelectAllCaption(bool selectAllNext);

@@ -125,6 +125,7 @@ LoadProgress::LoadProgress(QWidget* parent) : QDialog(parent) {
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setGeometry(12, 42, 296, 24);
     Picture1->setInvertDrawing(true);
+    Picture1->setBarFrame(true);
     Bar.Picture(Picture1);
     centerOnScreen(this);
 }

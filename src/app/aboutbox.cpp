@@ -1,5 +1,6 @@
 #include "app/aboutbox.h"
 
+#include "appinfo.h"
 #include "resources/strings.h"
 #include "store/access.h"
 #include "store/shared.h"
@@ -22,7 +23,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
         layout->addWidget(label);
     };
     addLabel(QStringLiteral("Label(0)"), QStringLiteral("Chronel"));
-    addLabel(QStringLiteral("Label(1)"), LoadResString(505) + QString::number(CHRONEL_VERSION_MAJOR));
+    addLabel(QStringLiteral("Label(1)"), LoadResString(505) + QStringLiteral(CHRONEL_VERSION));
     addLabel(QStringLiteral("Label(2)"), companyText());
     addLabel(QStringLiteral("Label(3)"),
              QStringLiteral("A time tracker that works beside Halvern Accounts."));

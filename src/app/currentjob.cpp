@@ -269,6 +269,20 @@ void CurrentJob::buildMenus() {
     connect(HelpMenuHelpOnHelp, &QAction::triggered, this,
             [] { platform::HelpService::instance().showSearch(); });
     connect(HelpMenuAbout, &QAction::triggered, this, &CurrentJob::showAbout);
+
+    // When a command is over (after its last message) the main window takes the keyboard again,
+    // so that its menus answer at once: the window system may have left no window active. Help
+    // stays in front of it.
+    for (QMenu* menu : {File, Preferences, TimeMenu, View, Help})
+        for (QAction* action : menu->actions())
+            if (!action->menu() && !action->isSeparator() && action != HelpMenuContents &&
+                action != HelpMenuThisWindow && action != HelpMenuHelpOnHelp)
+                connect(action, &QAction::triggered, this, &CurrentJob::commandDone);
+}
+
+void CurrentJob::commandDone() {
+    if (isVisible() && !isMinimized() && !QApplication::activeModalWidget())
+        activateWindow();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -142,6 +142,7 @@ private:
     void restoreOneTimes();
     void toggleShowTime();
     void showAbout();
+    void commandDone();
     void computeListLayout();
     QString entryText(const QString& customerJob, const QString& serviceItem) const;
     QString todayEntry(dao::Recordset& rs) const;

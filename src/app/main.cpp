@@ -1,19 +1,69 @@
 #include "app/application.h"
 #include "app/currentjob.h"
+#include "app/identity.h"
+#include "appinfo.h"
 #include "platform/helpwindow.h"
 #include "platform/qtservices.h"
 #include "platform/settings.h"
+#include "store/programfiles.h"
 #include "store/shared.h"
 #include "store/state.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// Answered before the application starts: neither needs a display.
+std::optional<int> answerAlone(int argc, char* argv[]) {
+    if (argc != 2)
+        return std::nullopt;
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("chronel %s\n", CHRONEL_VERSION);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--help") == 0) {
+        std::printf("Usage: chronel [TIMERFILE]\n"
+                    "Starts Chronel, the time tracker, and opens TIMERFILE (a .tdb file); without it,\n"
+                    "the timer file used last. The whole command line is the file's path.\n\n"
+                    "  --help     show this text\n"
+                    "  --version  show the version\n");
+        return 0;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    if (const auto answered = answerAlone(argc, argv))
+        return *answered;
     ChronelApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Chronel"));
+    SetApplicationIdentity();
+
+    const ProgramFiles files = LocateProgramFiles(GetAppPath());
+    SetUpProgramPaths(GetAppPath(), files, UserDataFolder(), DocumentsFolder());
+    // An installed program reads its help pages from its data folder; the build folder has none
+    // there and shows the pages built in.
+    std::optional<platform::HelpLibrary> installedHelp;
+    if (const QString folder = HelpFolder(files); !folder.isEmpty()) {
+        QStringList errors;
+        installedHelp = platform::HelpLibrary::load(folder, &errors);
+        for (const QString& e : std::as_const(errors))
+            qCWarning(lcFiles, "help: %s", qPrintable(e));
+        if (installedHelp->index().pages().isEmpty())
+            installedHelp.reset();
+        else
+            qCInfo(lcFiles, "help pages from %s (%d)", qPrintable(folder),
+                   static_cast<int>(installedHelp->index().pages().size()));
+    }
+
     platform::QtMessageService messages;
     platform::QtFileDialogService fileDialogs;
-    platform::HelpWindowService help;
+    platform::HelpWindowService help(installedHelp ? *installedHelp : platform::HelpLibrary::builtIn());
     platform::MessageService::install(&messages);
     platform::FileDialogService::install(&fileDialogs);
     platform::HelpService::install(&help);
@@ -23,8 +73,6 @@ int main(int argc, char* argv[]) {
     arguments.removeFirst();
     const QString commandLine = arguments.join(QLatin1Char(' ')).trimmed();
 
-    auto& app = App();
-    app.AppPath = GetAppPath();
     CurrentJob window;
     if (!window.Load(commandLine))
         return 0;

@@ -102,7 +102,6 @@ bool openTimerFile(const QString& path, QString* error) {
     }
     app.TimerFilePath = path;
     try {
-        // Only read, so that commands run side by side, and beside a starting program, all find it.
         auto templateDb = dao::DBEngine::Workspaces(0).OpenDatabase(app.TemplateFilePath, false, true);
         const int wanted = versionOf(templateDb);
         templateDb.Close();

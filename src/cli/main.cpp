@@ -1,7 +1,9 @@
 // chronel-cli: Chronel's commands without windows, for scripts.
 
+#include "appinfo.h"
 #include "cli/cli.h"
 #include "platform/programend.h"
+#include "store/programfiles.h"
 #include "store/shared.h"
 #include "store/state.h"
 
@@ -16,8 +18,10 @@ void printOverview(std::FILE* out) {
                       "Runs a command of Chronel on a timer file without windows.\n\nCommands:\n");
     for (const cli::Command& command : cli::commands())
         std::fprintf(out, "  %-10s %s\n", qPrintable(command.name), qPrintable(command.summary));
-    std::fprintf(out, "\n'chronel-cli COMMAND --help' describes a command. Messages go to standard error;\n"
-                      "the exit status is 0 on success, 1 on failure, 2 for a wrong command line.\n");
+    std::fprintf(out,
+                 "\n'chronel-cli COMMAND --help' describes a command; 'chronel-cli --version' shows the\n"
+                 "version. Messages go to standard error; the exit status is 0 on success, 1 on\n"
+                 "failure, 2 for a wrong command line.\n");
 }
 
 } // namespace
@@ -29,8 +33,9 @@ int main(int argc, char* argv[]) {
     platform::MessageService::install(&messages);
     auto& app = App();
     app.AppPath = GetAppPath();
-    app.TemplateFilePath = app.AppPath + QStringLiteral("NewTimer.tdb");
-    app.SampleFilePath = app.AppPath + QStringLiteral("Sample.tdb");
+    const QString dataPath = LocateProgramFiles(app.AppPath).dataPath;
+    app.TemplateFilePath = dataPath + QStringLiteral("NewTimer.tdb");
+    app.SampleFilePath = dataPath + QStringLiteral("Sample.tdb");
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
@@ -41,6 +46,10 @@ int main(int argc, char* argv[]) {
     const QString name = arguments.takeFirst();
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
         printOverview(stdout);
+        return cli::Success;
+    }
+    if (name == QLatin1String("--version")) {
+        std::printf("chronel-cli %s\n", CHRONEL_VERSION);
         return cli::Success;
     }
     for (const cli::Command& command : cli::commands()) {

@@ -59,7 +59,7 @@ void CustList::buildControls() {
         int caption;
     };
     // In the order they stand and the Tab key visits them.
-    const ButtonSpec specs[] = {{1, 4504}, {3, 4503}, {4, 4501}, {0, 4505}, {2, 1001}};
+    const ButtonSpec specs[] = {{1, 4504}, {3, 4503}, {0, 4505}, {4, 4501}, {2, 1001}};
     auto* buttons = new QVBoxLayout;
     QWidget* previous = DBList1;
     for (const ButtonSpec& spec : specs) {
@@ -68,8 +68,6 @@ void CustList::buildControls() {
         button->setAutoDefault(false);
         Button[static_cast<size_t>(spec.number)] = button;
         buttons->addWidget(button);
-        if (spec.number == 4)
-            buttons->addSpacing(16);
         setTabOrder(previous, button);
         previous = button;
     }

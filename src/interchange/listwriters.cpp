@@ -806,12 +806,12 @@ double jobDateValue(const QString& text) {
     const double d = s.toDouble(&ok);
     if (ok && std::isfinite(d))
         return d;
-    for (const char* format : {"M/d/yyyy", "yyyy-MM-dd"}) {
-        const QDate date = QDate::fromString(s, QString::fromLatin1(format));
-        if (date.isValid())
-            return platform::toOleDate(date);
-    }
-    return 0.0;
+    // Month first as the date fields read it (mm/dd/yy as the accounting program and the export
+    // write it, M/d/yyyy), or yyyy-MM-dd.
+    if (const std::optional<QDate> date = platform::dateFromText(s))
+        return platform::toOleDate(*date);
+    const QDate iso = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
+    return iso.isValid() ? platform::toOleDate(iso) : 0.0;
 }
 
 QString serviceItemUnQualName(const QString& fullName, const QString& desc) {

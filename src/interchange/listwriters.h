@@ -115,7 +115,9 @@ private:
 };
 
 // Text of a job date column as the date value the field stores: a number as it stands, a date
-// written month first (M/d/yyyy) or as yyyy-MM-dd; anything else, the empty text included, is 0.
+// written month first as the date fields read it (mm/dd/yy, m/d/yy, M/d/yyyy: a two-digit year
+// 00 to 69 is 2000 to 2069, 70 to 99 is 1970 to 1999) or as yyyy-MM-dd; anything else, the empty
+// text included, is 0.
 double jobDateValue(const QString& text);
 
 // A number of the accounting program as the engine converts text: blanks around are allowed, a

@@ -955,7 +955,7 @@ QString chooseExportFile(const QString& remembered) {
         startName = QStringLiteral("*.") + res(6506);
     QString startFolder = GetFilePath(remembered);
     if (startFolder.isEmpty())
-        startFolder = App().AppPath;
+        startFolder = DefaultFileFolder();
     platform::FileDialogRequest request;
     request.save = true;
     request.title = res(6504);

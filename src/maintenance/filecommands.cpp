@@ -58,7 +58,7 @@ void NewTimerFile(TimerFileHost& host) {
     }
     const QString previous = app.TimerFilePath;
     if (noFile(app.TimerFilePath))
-        app.TimerFilePath = app.AppPath + QStringLiteral("*.") + TimerExt;
+        app.TimerFilePath = DefaultFileFolder() + QStringLiteral("*.") + TimerExt;
 
     while (true) {
         const QString chosen = ChooseFile(GetFilePath(app.TimerFilePath) + QStringLiteral("*.") + TimerExt,

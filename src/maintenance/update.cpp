@@ -435,7 +435,7 @@ int TimerFileUpdate::run() {
     if (!removeFile(work))
         return Failed;
     try {
-        dao::DBEngine::CompactDatabase(App().TemplateFilePath, work);
+        dao::DBEngine::CompactDatabase(App().TemplateFilePath, work, true);
     } catch (const dao::DbError& e) {
         if (e.number() == dao::errDiskFull) {
             if (setBusyPointer)

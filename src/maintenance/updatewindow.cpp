@@ -19,6 +19,7 @@ Update::Update(QWidget* parent) : QDialog(parent) {
     Picture1 = new PictureBox(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setInvertDrawing(true);
+    Picture1->setBarFrame(true);
     Picture1->setMinimumSize(300, 24);
     layout->addWidget(Picture1);
     Cancel = new QPushButton(LoadResString(5002), this);

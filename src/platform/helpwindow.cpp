@@ -1,4 +1,5 @@
 #include "platform/helpwindow.h"
+#include "platform/screenfit.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -167,6 +169,27 @@ void HelpWindow::buildContents() {
         parents.append(item);
     }
     contents_->expandAll();
+}
+
+void HelpWindow::placeOver(const QWidget* asker) {
+    QScreen* screen = asker ? asker->screen() : this->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                   outer.bottom() - inner.bottom());
+    if (frame.isNull()) {
+        // Never shown: the window system's frame is not known yet; allow for a title bar and borders
+        // (with room for a resize handle along the bottom).
+        constexpr int border = 8;
+        frame = QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + border,
+                         border, border);
+    }
+    setGeometry(
+        fitWithin(screen->availableGeometry(), size(), frame, asker ? asker->frameGeometry() : QRect()));
 }
 
 // The width the contents tree needs to show every title whole, its scroll bar included.
@@ -357,6 +380,13 @@ HelpWindow& HelpWindowService::present() {
     // would be shown but could not be used, so it becomes modal above that dialog until it is
     // closed; asked for from the main window, it is an ordinary window again.
     QWidget* modal = QApplication::activeModalWidget();
+    // The window that asks: the dialog in front (which the window system may not have activated
+    // yet), else the active window.
+    QWidget* asker = modal && modal != &w ? modal : QApplication::activeWindow();
+    if (asker == &w)
+        asker = nullptr;
+    if (!w.isVisible())
+        w.placeOver(asker);
     Qt::WindowModality wanted = modal ? Qt::ApplicationModal : Qt::NonModal;
     if (modal == &w)
         wanted = w.windowModality(); // help itself is the window in front: leave it so

@@ -43,6 +43,10 @@ public:
 
     QTextBrowser* browser() const { return browser_; }
 
+    // Opens on the screen of the window that asks (nullptr: where it is), as large as it likes up to
+    // what that screen's free area holds, centred over the asking window and never outside the screen.
+    void placeOver(const QWidget* asker);
+
 private:
     void buildContents();
     int contentsWidth() const;

@@ -2,6 +2,8 @@
 
 #include "platform/clock.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace platform {
@@ -45,6 +47,25 @@ double oleNow() {
 
 QString formatShortDate(double value) {
     return dateFromOle(value).toString(QStringLiteral("M/d/yyyy"));
+}
+
+std::optional<QDate> dateFromText(const QString& text) {
+    static const QRegularExpression form(QStringLiteral(R"(^([0-9]{1,2})/([0-9]{1,2})(?:/([0-9]{1,4}))?$)"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    int year = Clock::instance().now().date().year();
+    if (m.hasCaptured(3)) {
+        const QString written = m.captured(3);
+        year = written.toInt();
+        if (written.size() <= 2)
+            year += year < 70 ? 2000 : 1900;
+    }
+    const QDate date(year, m.captured(1).toInt(), m.captured(2).toInt());
+    // The years a date-time value can hold.
+    if (!date.isValid() || date.year() < 100 || date.year() > 9999)
+        return std::nullopt;
+    return date;
 }
 
 QString numText(qint64 value) {

@@ -3,14 +3,51 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
 
 namespace platform {
 
+namespace {
+
+// The window a message belongs to: the modal dialog in front, which the window system may not have
+// made the active window yet; else the active window; else the main window.
+QWidget* messageParent() {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && qobject_cast<QMainWindow*>(window))
+            return window;
+    return nullptr;
+}
+
+// A box is as wide as its text needs; a short text would leave the title bar too narrow for the
+// title beside the window's icon and buttons, and the title would be cut.
+void makeRoomForTitle(QMessageBox& box, const QString& title) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int titleBar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(title) + 4 * titleBar;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                  1, grid->columnCount());
+}
+
+} // namespace
+
 int QtMessageService::show(const QString& prompt, int buttons, const QString& title) {
-    QMessageBox box(QApplication::activeWindow());
+    // Centred over the window it belongs to.
+    QMessageBox box(messageParent());
     box.setWindowTitle(title);
     QString text = prompt;
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -55,6 +92,7 @@ int QtMessageService::show(const QString& prompt, int buttons, const QString& ti
     box.setStandardButtons(set);
     const size_t defaultIndex = (buttons & 0x300) == vbDefaultButton2 && choices.size() > 1 ? 1 : 0;
     box.setDefaultButton(choices[defaultIndex].first);
+    makeRoomForTitle(box, title);
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
     for (const auto& [button, answer] : choices)

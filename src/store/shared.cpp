@@ -1,5 +1,7 @@
 #include "store/shared.h"
 
+#include "store/state.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -41,6 +43,11 @@ QString GetAppPath() {
     if (!path.endsWith(kSeparator))
         path += kSeparator;
     return path;
+}
+
+QString DefaultFileFolder() {
+    const auto& app = App();
+    return app.FilesFolder.isEmpty() ? app.AppPath : app.FilesFolder;
 }
 
 bool FileExists(const QString& path) {

@@ -15,6 +15,9 @@ QString IndentName(const QString& qualifiedName);
 
 // The program's folder, ending in one separator.
 QString GetAppPath();
+// Where file dialogs start when no path is remembered: the program's folder when it runs from its
+// build folder, the user's documents folder when it is installed (App().FilesFolder).
+QString DefaultFileFolder();
 
 // True for an existing file (not a folder); false for "" and for names with wildcards.
 bool FileExists(const QString& path);

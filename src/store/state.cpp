@@ -13,6 +13,8 @@ void AppState::reset() {
     AppPath.clear();
     TemplateFilePath.clear();
     SampleFilePath.clear();
+    InstalledSamplePath.clear();
+    FilesFolder.clear();
     OpenFailMessage.clear();
     FileIsNew = false;
 }

@@ -17,6 +17,12 @@ public:
     QString AppPath; // the program folder, ending in one separator
     QString TemplateFilePath;
     QString SampleFilePath;
+    // An installed program's sample, of which SampleFilePath is the user's own copy; empty when
+    // the program runs from its build folder, where SampleFilePath is the sample itself.
+    QString InstalledSamplePath;
+    // Where file dialogs start with no remembered path: empty for the program folder, the user's
+    // documents folder in an installed program (DefaultFileFolder).
+    QString FilesFolder;
     // What the last failed open has to tell the user, and whether the open file has no lists yet.
     QString OpenFailMessage;
     bool FileIsNew = false;

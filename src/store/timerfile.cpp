@@ -4,6 +4,7 @@
 #include "platform/settings.h"
 #include "resources/strings.h"
 #include "store/access.h"
+#include "store/programfiles.h"
 #include "store/shared.h"
 #include "store/state.h"
 
@@ -91,6 +92,8 @@ int OpenTimerFile(TimerFileHost& host, OpenFrom from) {
         host.EnableForm(true);
         return 0;
     }
+    if (app.TimerFilePath.compare(app.SampleFilePath, Qt::CaseInsensitive) == 0)
+        PreparePracticeFile();
 
     bool chosen = from == OpenFrom::Chosen;
     while (true) {
@@ -206,6 +209,7 @@ void openNamedFile(TimerFileHost& host) {
     if (app.FileIsNew)
         host.limitToNewFile();
 
+    qCInfo(lcFiles, "opened %s", qPrintable(app.TimerFilePath));
     if (app.TimerFilePath.compare(app.SampleFilePath, Qt::CaseInsensitive) == 0)
         ShowMsg(res(3639) + CR + res(3640));
 
@@ -232,7 +236,8 @@ bool CheckVersion(TimerFileHost& host) {
     }
 
     try {
-        auto templateDb = dao::DBEngine::Workspaces(0).OpenDatabase(app.TemplateFilePath, true);
+        // Read, never written: an installed template is not the user's to write.
+        auto templateDb = dao::DBEngine::Workspaces(0).OpenDatabase(app.TemplateFilePath, false, true);
         const bool found = readVersion(templateDb, &newVersion);
         templateDb.Close();
         if (!found) {
@@ -376,7 +381,7 @@ QString ChooseFile(const QString& currentPath, const QString& title, const QStri
         startName = QStringLiteral("*.") + defaultExt;
     QString startFolder = currentPath.left(currentPath.size() - GetFileName(currentPath).size());
     if (startFolder.isEmpty())
-        startFolder = App().AppPath;
+        startFolder = DefaultFileFolder();
 
     platform::FileDialogRequest request;
     request.save = save;

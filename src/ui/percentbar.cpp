@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
 
 #include <algorithm>
 #include <cmath>
@@ -32,11 +34,39 @@ QColor PictureBox::backColor() const {
     return palette().color(QPalette::Button);
 }
 
+void PictureBox::setBarFrame(bool framed) {
+    framed_ = framed;
+    Cls();
+}
+
 void PictureBox::fitSurface() const {
     if (image_.size() == size())
         return;
     image_ = QImage(size(), QImage::Format_RGB32);
+    clearSurface();
+}
+
+void PictureBox::clearSurface() const {
     image_.fill(backColor());
+    if (!framed_ || image_.isNull())
+        return;
+    QStyleOptionProgressBar option;
+    option.initFrom(this);
+    option.rect = QRect(QPoint(0, 0), image_.size());
+    option.minimum = 0;
+    option.maximum = 100;
+    option.progress = 0;
+    option.textVisible = false;
+    QPainter painter(&image_);
+    style()->drawControl(QStyle::CE_ProgressBarGroove, &option, &painter, this);
+}
+
+QRect PictureBox::drawArea() const {
+    const QRect all(QPoint(0, 0), size());
+    if (!framed_)
+        return all;
+    const int frame = std::max(2, style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this));
+    return all.adjusted(frame, frame, -frame, -frame);
 }
 
 QImage& PictureBox::image() {
@@ -51,7 +81,7 @@ const QImage& PictureBox::image() const {
 
 void PictureBox::Cls() {
     fitSurface();
-    image_.fill(backColor());
+    clearSurface();
     update();
 }
 
@@ -108,12 +138,17 @@ void PercentBar::draw(int percentage) {
         return;
     ++drawCount_;
 
-    // A user scale of 100 by 10 units over the whole surface.
-    const double unitX = image.width() / 100.0;
-    const double unitY = image.height() / 10.0;
+    // A user scale of 100 by 10 units over the surface (inside a bar frame).
+    const QRect area = picture.drawArea();
+    if (area.width() <= 0 || area.height() <= 0)
+        return;
+    const double unitX = area.width() / 100.0;
+    const double unitY = area.height() / 10.0;
     const QColor foreColor = picture.palette().color(QPalette::ButtonText);
 
     QPainter painter(&image);
+    painter.setClipRect(area);
+    painter.translate(area.topLeft());
     if (picture.invertDrawing()) {
         // XOR with white reverses every colour it touches; a second pass restores it, which is how
         // the bar shows the text it covers in the background colour.
@@ -133,7 +168,7 @@ void PercentBar::draw(int percentage) {
     const QString text = QLatin1Char(' ') + QString::number(percentage) + QLatin1Char('%');
     painter.drawText(QPointF(textX, textTop + painter.fontMetrics().ascent()), text);
 
-    const QRectF bar(0, 0, percentage * unitX, image.height());
+    const QRectF bar(0, 0, percentage * unitX, area.height());
     painter.fillRect(bar, picture.invertDrawing() ? QColor(Qt::white) : foreColor);
     painter.end();
     picture.update();

@@ -19,7 +19,14 @@ public:
     void setInvertDrawing(bool invert) { invert_ = invert; }
     bool invertDrawing() const { return invert_; }
 
-    // Fills the surface with the background colour.
+    // A bar frame: the surface, when clear, shows the style's frame and track of a progress bar,
+    // and drawing stays inside the frame (drawArea()), so the user sees where the bar ends.
+    void setBarFrame(bool framed);
+    bool barFrame() const { return framed_; }
+    // The part of the surface that drawing code uses: the whole of it, or the inside of the frame.
+    QRect drawArea() const;
+
+    // Fills the surface with the background colour (and draws the bar frame's frame and track).
     void Cls();
 
     // The surface, always the widget's size; after drawing into it, call update() to show it.
@@ -36,9 +43,11 @@ private:
     // A hidden widget hears of a new size only when it is shown, so the surface follows the size
     // whenever it is used. A new size starts blank.
     void fitSurface() const;
+    void clearSurface() const;
 
     mutable QImage image_;
     bool invert_ = false;
+    bool framed_ = false;
 };
 
 // A percentage bar with its number, drawn into a PictureBox. The owner sets Picture and Range (and

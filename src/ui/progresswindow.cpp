@@ -19,6 +19,7 @@ ProgressWindow::ProgressWindow(const QString& name, const QString& title, const 
     Picture1 = new PictureBox(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setInvertDrawing(true);
+    Picture1->setBarFrame(true);
     Picture1->setMinimumSize(300, 22);
     cancel_ = new QPushButton(LoadResString(5002), this);
     cancel_->setObjectName(cancelName);

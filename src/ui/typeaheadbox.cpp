@@ -27,6 +27,17 @@ TypeAheadBox::~TypeAheadBox() {
     list_.reset();
 }
 
+// The layout has placed the combo box before the box hears of its own new size.
+void TypeAheadBox::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    list_->AlignEditControl();
+}
+
+void TypeAheadBox::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    list_->AlignEditControl();
+}
+
 void TypeAheadBox::setList(const dao::Recordset& rs, const QString& nameField, const QString& idField) {
     list_->setNameStr(nameField);
     list_->setIDStr(idField);

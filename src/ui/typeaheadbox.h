@@ -14,7 +14,8 @@ class TypeAheadBox : public QWidget {
     Q_OBJECT
 public:
     // The combo box and the overlay take the given object names. The combo box fills the box; the
-    // overlay is the tab stop.
+    // overlay is the tab stop, and lies over the combo box's text area whenever the box is shown
+    // or resized (the window's layout sizes the combo box only then).
     TypeAheadBox(const QString& comboName, const QString& editName, QWidget* parent = nullptr);
     ~TypeAheadBox() override;
 
@@ -25,6 +26,10 @@ public:
     QComboBox* combo() const { return combo_; }
     QLineEdit* edit() const { return edit_; }
     CQComboEvents& events() const { return *events_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QComboBox* combo_;

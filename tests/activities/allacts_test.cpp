@@ -373,6 +373,104 @@ TEST_F(AllActsTest, HeaderClickSortsByThatColumn) {
     EXPECT_EQ(log->model().activityId(1), late);
 }
 
+TEST_F(AllActsTest, AHeaderClickEnablesTheRowButtonsAsALoadDoes) {
+    add(QDate(2026, 3, 11), 10, customer);
+    addToday(2);
+    load();
+    showLog();
+    clickRow(0);
+    clickRow(2, Qt::ControlModifier);
+    ASSERT_FALSE(button(1)->isEnabled());
+    ASSERT_FALSE(button(4)->isEnabled());
+    ASSERT_FALSE(button(5)->isEnabled());
+    QTest::mouseClick(grid()->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(grid()->columnViewportPosition(4) + 5, 5));
+    EXPECT_TRUE(log->SelectedRows.empty());
+    EXPECT_TRUE(selectedGridRows().empty());
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_TRUE(button(i)->isEnabled()) << "Preview(" << i << ")";
+    // With nothing selected, Edit does nothing and Use Activity asks for a selection.
+    QTest::mouseClick(button(1), Qt::LeftButton);
+    EXPECT_TRUE(windows.edits.empty());
+    messages.answerNext(platform::vbOK, res(1029));
+    QTest::mouseClick(button(4), Qt::LeftButton);
+}
+
+TEST_F(AllActsTest, TheHeaderShowsWhichColumnSortsTheRows) {
+    addToday(2);
+    load();
+    showLog();
+    const QHeaderView* header = grid()->horizontalHeader();
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), static_cast<int>(ActivityLogModel::Date));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    for (int column : {4, 4, 1}) {
+        // The rows always come back in ascending order, a second click on a column too.
+        QTest::mouseClick(grid()->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(grid()->columnViewportPosition(column) + 5, 5));
+        EXPECT_EQ(header->sortIndicatorSection(), column);
+        EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    }
+    // A new range keeps the sort and its indicator.
+    choose(2);
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+}
+
+TEST_F(AllActsTest, TheGridTakesTheFocusWhenTheLogIsActivatedAgain) {
+    const std::vector<int> ids = addToday(2);
+    load(ids[0]);
+    showLog();
+    // Another window in front (the editor, a contact dialog) and then closed: the log is active
+    // again, with the focus in its grid.
+    for (QWidget* before : {static_cast<QWidget*>(button(1)), static_cast<QWidget*>(dates())}) {
+        before->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), before);
+        {
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        }
+        log->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(log.get()));
+        EXPECT_EQ(QApplication::focusWidget(), grid()) << before->objectName().toStdString();
+    }
+}
+
+struct EnterCase {
+    int box;          // 1 From, 2 To
+    const char* text; // typed into the box
+    int rows;         // rows shown afterwards
+    int message;      // the message shown, 0 for none
+};
+
+class AllActsEnterTest : public AllActsTest, public ::testing::WithParamInterface<EnterCase> {};
+
+// Enter in a date box applies the range instead of editing the selected activity.
+TEST_P(AllActsEnterTest, EnterInADateBoxAppliesTheRange) {
+    const EnterCase& c = GetParam();
+    const std::vector<int> ids = addToday(1);
+    add(QDate(2026, 3, 2), 30);
+    add(QDate(2026, 3, 20), 30);
+    load(ids[0]);
+    showLog();
+    QLineEdit* typed = box(c.box);
+    typed->setFocus(Qt::OtherFocusReason);
+    typed->selectAll();
+    QTest::keyClicks(typed, QString::fromLatin1(c.text));
+    if (c.message)
+        messages.answerNext(platform::vbOK, res(c.message));
+    QTest::keyClick(typed, Qt::Key_Return);
+    EXPECT_TRUE(windows.edits.empty());
+    EXPECT_EQ(log->model().rowCount(), c.rows);
+    EXPECT_EQ(dates()->currentText(), c.message ? "Today" : "Custom");
+    EXPECT_EQ(QApplication::focusWidget(), typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AllActsEnterTest,
+                         ::testing::Values(EnterCase{1, "3/1/2026", 2, 0}, EnterCase{2, "3/31/26", 2, 0},
+                                           EnterCase{1, "3/1/1960", 1, 1069}, EnterCase{2, "3/45", 1, 1064}));
+
 TEST_F(AllActsTest, DeleteAsksOnceAndDeletesOnlyOnYes) {
     std::vector<int> ids = addToday(5);
     load();

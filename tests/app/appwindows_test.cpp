@@ -13,6 +13,7 @@
 #include "ui/windows.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -173,6 +174,28 @@ TEST_F(AppWindowsTest, TheLogsExportWritesTheChosenActivitiesInItsOrder) {
     EXPECT_TRUE(isExported(all[2]));
     EXPECT_TRUE(isExported(all[0]));
     EXPECT_FALSE(isExported(all[1]));
+}
+
+// After a command's last message the main window is the active window again, so that its menus
+// answer the keyboard at once: File, Export and its success message first.
+TEST_F(AppWindowsTest, TheMainWindowIsActiveAgainAfterTheExportsLastMessage) {
+    COneTime::SetStatus(QStringLiteral("ExportGuide"), 1);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    bool exported = false;
+    onNextModal([&](QWidget* modal) {
+        ASSERT_EQ(modal->objectName(), "Export");
+        QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Button(0)")), Qt::LeftButton);
+        exported = true;
+    });
+    fileDialogs.answerNext(tempPath(QStringLiteral("March.tlx")));
+    messages.answerNext(platform::vbOK, LoadResString(13520));
+    window->findChild<QAction*>(QStringLiteral("FileExport"))->trigger();
+    ASSERT_TRUE(exported);
+    ASSERT_FALSE(messages.pending());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 1000));
+    EXPECT_EQ(QApplication::activeWindow(), window.get());
 }
 
 TEST_F(AppWindowsTest, TheFileMenusExportOffersOnlyTheUnexportedChoice) {

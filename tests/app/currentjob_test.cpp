@@ -542,7 +542,7 @@ TEST_F(MainWindowTest, TheAboutBoxNamesTheCompanyOfTheOpenFile) {
     trigger(QStringLiteral("FileOpenDatabase"));
     const QStringList texts = aboutSays();
     EXPECT_TRUE(texts.contains(res(508) + QStringLiteral("Brightwater Renovations")));
-    EXPECT_TRUE(texts.contains(res(505) + QStringLiteral("1")));
+    EXPECT_EQ(texts.filter(res(505)).size(), 1); // the version itself: desktop_test
 }
 
 struct DaysCase {

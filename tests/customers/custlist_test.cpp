@@ -8,6 +8,7 @@
 #include "store/access.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -108,6 +110,29 @@ TEST_F(CustListTest, ListsEveryCustomerAndJobIndentedWithoutNone) {
     EXPECT_TRUE(list->DBList1->uniformItemSizes());
     EXPECT_EQ(list->windowTitle(), res(4500));
     EXPECT_FALSE(list->ReturnVal);
+}
+
+TEST_F(CustListTest, ButtonsStandAndTakeTheTabKeyInTheirOrder) {
+    openSample();
+    openList();
+    // Contact Info, Add Customer, Close, Delete Customer, Help: top to bottom and in tab order.
+    const std::vector<int> order = {1, 3, 0, 4, 2};
+    for (size_t i = 1; i < order.size(); ++i) {
+        EXPECT_LT(button(order[i - 1])->geometry().bottom(), button(order[i])->geometry().top())
+            << "Button(" << order[i - 1] << ") above Button(" << order[i] << ")";
+        EXPECT_EQ(button(order[i - 1])->x(), button(order[i])->x());
+    }
+    clickEntry(kFenwick); // Contact Info and Delete Customer take the focus only when enabled
+    ASSERT_EQ(QApplication::focusWidget(), list->DBList1);
+    std::vector<int> visited;
+    for (size_t i = 0; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QString name = QApplication::focusWidget()->objectName();
+        visited.push_back(name.startsWith(QStringLiteral("Button(")) ? name.mid(7, 1).toInt() : -1);
+    }
+    EXPECT_EQ(visited, order);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), list->DBList1);
 }
 
 TEST_F(CustListTest, ButtonsWaitForAClickedEntryAndGoOffAfterEachChange) {

@@ -10,11 +10,16 @@
 #include "ui/onetime.h"
 #include "ui/typeaheadbox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 #include <QTest>
+
+#include <memory>
 
 using namespace testing_support;
 
@@ -150,5 +155,88 @@ TEST_F(ImportWindowTest, CancelInTheReplaceWindowCancelsTheImport) {
     EXPECT_EQ(host.done, 1);
     EXPECT_EQ(dumpTables(App().TimerDB), before);
 }
+
+// The reconciliation windows: the typing box of the list lies over the list box's own text area, at
+// its width, once the window's layout has sized the list box, so that only one text shows and
+// what the user types is what the box shows.
+enum class Reconciliation { Replace, ReplacementName };
+
+class ReconciliationWindowTest : public ChronelTest, public ::testing::WithParamInterface<Reconciliation> {
+protected:
+    void SetUp() override {
+        ChronelTest::SetUp();
+        openAsTimerFile(copySample());
+    }
+};
+
+// The list box's text area in screen coordinates.
+QRect textAreaOf(const QComboBox* combo) {
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.frame = combo->hasFrame();
+    option.subControls = QStyle::SC_All;
+    const QRect field =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    return QRect(combo->mapToGlobal(field.topLeft()), field.size());
+}
+
+TEST_P(ReconciliationWindowTest, TheTypingBoxLiesOverTheListBoxsTextArea) {
+    dao::Recordset names =
+        App().TimerDB.OpenRecordset(QStringLiteral("Cust:Jobs Name & ID No None"), dao::dbOpenSnapshot);
+    ASSERT_GT(names.RecordCount(), 1);
+    std::unique_ptr<QDialog> window;
+    TypeAheadBox* box = nullptr;
+    if (GetParam() == Reconciliation::Replace) {
+        auto merge = std::make_unique<Merge>();
+        merge->WhichList = QStringLiteral("Customer:Jobs");
+        merge->ItemName = QStringLiteral("Gone");
+        merge->RSMrgNames = names;
+        box = merge->Combo1;
+        window = std::move(merge);
+    } else {
+        auto replacement = std::make_unique<ReplacementName>();
+        replacement->ReplaceType = 100;
+        replacement->ReplaceName = QStringLiteral("Gone");
+        ASSERT_TRUE(replacement->LoadRecords(names));
+        box = replacement->Combo1;
+        window = std::move(replacement);
+    }
+    bool checked = false;
+    onNextModal([&](QWidget* shown) {
+        checked = true;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+        const QComboBox* combo = box->combo();
+        QLineEdit* edit = box->edit();
+        const QRect area = textAreaOf(combo);
+        EXPECT_GT(area.width(), combo->width() / 2);
+        EXPECT_EQ(QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size()), area);
+        EXPECT_TRUE(edit->isVisible());
+        // A click on the text area lands in the typing box.
+        EXPECT_EQ(shown->childAt(shown->mapFromGlobal(area.center())), edit);
+
+        // Typed letters show whole, the first included.
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("fen"));
+        EXPECT_TRUE(edit->text().startsWith(QStringLiteral("Fen"))) << edit->text().toStdString();
+
+        // A wider window widens the list box, and the typing box follows it.
+        shown->setFixedWidth(shown->width() + 120);
+        QApplication::processEvents();
+        EXPECT_EQ(QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size()), textAreaOf(combo));
+        shown->close();
+    });
+    window->exec();
+    EXPECT_TRUE(checked);
+    names.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ReconciliationWindowTest,
+                         ::testing::Values(Reconciliation::Replace, Reconciliation::ReplacementName),
+                         [](const auto& info) {
+                             return std::string(info.param == Reconciliation::Replace ? "Replace"
+                                                                                      : "ReplacementName");
+                         });
 
 } // namespace

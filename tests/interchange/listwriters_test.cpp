@@ -1,8 +1,10 @@
 // The list record writers, on real timer files.
 
 #include "interchange/listwriters.h"
+#include "interchange/timeexport.h"
 #include "interchange/tlxfile.h"
 #include "listrows.h"
+#include "platform/oledate.h"
 #include "resources/strings.h"
 #include "store/state.h"
 #include "test_support.h"
@@ -10,6 +12,7 @@
 #include <QDate>
 
 #include <functional>
+#include <ostream>
 
 using namespace testing_support;
 using interchange::CTLXFile;
@@ -422,6 +425,60 @@ TEST_F(ListWritersTest, JobDatesTheFieldCannotTakeAreStoredAsZero) {
         EXPECT_DOUBLE_EQ(valueWhere("Job Info", "Cust ID", custInfo, "JobEnd").toDouble(), c.value);
         EXPECT_FALSE(valueWhere("Job Info", "Cust ID", custInfo, "JobProjEnd").isNull());
     }
+}
+
+// Job dates as the accounting program writes them, mm/dd/yy or m/d/yy: a two-digit year 00 to 69
+// is 2000 to 2069, 70 to 99 is 1970 to 1999, as the program's date fields read it.
+struct TwoDigitYearCase {
+    QString text;
+    QDate date; // invalid: day 0
+};
+
+void PrintTo(const TwoDigitYearCase& c, std::ostream* os) {
+    *os << '"' << c.text.toStdString() << '"';
+}
+
+class JobDateText : public ListWritersTest, public ::testing::WithParamInterface<TwoDigitYearCase> {};
+
+TEST_P(JobDateText, IsStoredAsTheDateItWrites) {
+    const TwoDigitYearCase& c = GetParam();
+    ASSERT_TRUE(write(tlx::CUST, {{tlx::NAME, "Dated"},
+                                  {tlx::REFNUM, "1"},
+                                  {tlx::DELCOUNT, "0"},
+                                  {tlx::JOBSTART, c.text},
+                                  {tlx::JOBPROJEND, c.text},
+                                  {tlx::JOBEND, c.text}}));
+    const int custInfo = valueWhere("Customer Info", "Name ID", nameId("Dated"), "ID").toInt();
+    const double expected = c.date.isValid() ? platform::toOleDate(c.date) : 0.0;
+    for (const char* field : {"JobStart", "JobProjEnd", "JobEnd"})
+        EXPECT_DOUBLE_EQ(valueWhere("Job Info", "Cust ID", custInfo, field).toDouble(), expected) << field;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JobDateText,
+    ::testing::Values(
+        TwoDigitYearCase{"03/05/98", QDate(1998, 3, 5)}, TwoDigitYearCase{"3/5/98", QDate(1998, 3, 5)},
+        TwoDigitYearCase{"01/07/04", QDate(2004, 1, 7)}, TwoDigitYearCase{"1/7/04", QDate(2004, 1, 7)},
+        TwoDigitYearCase{"12/31/69", QDate(2069, 12, 31)}, TwoDigitYearCase{"01/01/70", QDate(1970, 1, 1)},
+        TwoDigitYearCase{"02/29/00", QDate(2000, 2, 29)}, TwoDigitYearCase{"12/31/99", QDate(1999, 12, 31)},
+        TwoDigitYearCase{" 11/30/01 ", QDate(2001, 11, 30)}, TwoDigitYearCase{"0/0/0", QDate()},
+        TwoDigitYearCase{"02/29/01", QDate()}, TwoDigitYearCase{"13/01/98", QDate()},
+        TwoDigitYearCase{"03-05-98", QDate()}, TwoDigitYearCase{"03/05/98x", QDate()},
+        TwoDigitYearCase{"3/5/", QDate()}));
+
+// Every job date the export writes reads back as the same date.
+TEST(JobDateRoundTrip, WhatTheExportWritesTheImportReadsBack) {
+    const QDate last(2069, 12, 31);
+    std::vector<QDate> dates = {QDate(1970, 1, 1), QDate(1999, 12, 31), QDate(2000, 1, 1), last};
+    for (QDate d(1970, 1, 1); d <= last; d = d.addDays(37))
+        dates.push_back(d);
+    for (const QDate& date : dates) {
+        const double value = platform::toOleDate(date);
+        const QString written = interchange::ExportJobDate(value).toString();
+        EXPECT_DOUBLE_EQ(interchange::jobDateValue(written), value) << written.toStdString();
+    }
+    // Day 0 goes out as "0/0/0" and comes back as day 0.
+    EXPECT_DOUBLE_EQ(interchange::jobDateValue(interchange::ExportJobDate(0.0).toString()), 0.0);
 }
 
 struct BadRecordCase {

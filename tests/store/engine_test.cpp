@@ -84,6 +84,42 @@ TEST_F(EngineTest, ASecondOpenerInAnotherProcessGets3356) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: opened, 3: another error";
 }
 
+// The template of an installed program is read by every copy of it and written by none.
+TEST_F(EngineTest, AFileOpenedToReadIsSharedAndNeverWritten) {
+    auto& ws = dao::DBEngine::Workspaces(0);
+    EXPECT_EQ(errorOf([&] { ws.OpenDatabase(path, false, true); }), dao::errOpenedExclusively)
+        << "a file held exclusively is not read beside its holder";
+    db.Close();
+    const QByteArray before = fileBytes(path);
+
+    auto first = ws.OpenDatabase(path, false, true);
+    auto second = ws.OpenDatabase(path, false, true);
+    for (auto* reader : {&first, &second}) {
+        auto version = reader->OpenRecordset(QStringLiteral("Version"), dao::dbOpenDynaset);
+        EXPECT_GT(version.value(QStringLiteral("Version Number")).toInt(), 0);
+    }
+    auto names = first.OpenRecordset(QStringLiteral("Names"), dao::dbOpenDynaset);
+    EXPECT_EQ(errorOf([&] {
+                  names.AddNew();
+                  names.setValue(QStringLiteral("NameStr"), QStringLiteral("Ada"));
+                  names.setValue(QStringLiteral("UnQualName"), QStringLiteral("Ada"));
+                  names.setValue(QStringLiteral("Type"), 1);
+                  names.Update();
+              }),
+              dao::errReadOnly);
+    names.Close();
+    first.Close();
+    second.Close();
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+
+    // Readers hold no lock between reads: the file opens exclusively again.
+    db = ws.OpenDatabase(path, true);
+    EXPECT_TRUE(db.isOpen());
+    EXPECT_EQ(errorOf([&] { ws.OpenDatabase(tempPath(QStringLiteral("Missing.tdb")), false, true); }),
+              dao::errFileNotFound);
+}
+
 TEST_F(EngineTest, OpeningWhatIsNotATimerFileFails) {
     const QString missing = tempPath(QStringLiteral("Missing.tdb"));
     EXPECT_EQ(errorOf([&] { dao::DBEngine::Workspaces(0).OpenDatabase(missing, true); }),
@@ -480,6 +516,25 @@ TEST_F(FileMaintenance, CompactRefusesAFileThatIsOpen) {
               dao::errOpenedExclusively);
     EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("x.tdb"))));
     open.Close();
+}
+
+TEST_F(FileMaintenance, CompactCanReadASourceWithoutTakingIt) {
+    const QString source = copyTemplate();
+    auto& ws = dao::DBEngine::Workspaces(0);
+    auto reader = ws.OpenDatabase(source, false, true);
+    const QString target = tempPath(QStringLiteral("FromTemplate.tdb"));
+    dao::DBEngine::CompactDatabase(source, target, true);
+    auto copy = ws.OpenDatabase(target, true);
+    EXPECT_EQ(copy.tableNames(), reader.tableNames());
+    copy.Close();
+    reader.Close();
+
+    auto holder = ws.OpenDatabase(source, true);
+    QFile::remove(target);
+    EXPECT_EQ(errorOf([&] { dao::DBEngine::CompactDatabase(source, target, true); }),
+              dao::errOpenedExclusively);
+    EXPECT_FALSE(QFile::exists(target));
+    holder.Close();
 }
 
 // Overwrites one page in the middle of the file.

@@ -3,13 +3,16 @@
 #include "resources/strings.h"
 #include "test_support.h"
 #include "ui/percentbar.h"
+#include "ui/progresswindow.h"
 #include "ui/workingmsg.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTest>
 
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -241,6 +244,82 @@ INSTANTIATE_TEST_SUITE_P(Cases, PercentBarSetters,
                                            SetterCase{"CountMinusOne", false, -1, 9501},
                                            SetterCase{"CountZero", false, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// The bar of a progress window: the style's frame and track around the inverting bar
+
+class BareProgressWindow : public ProgressWindow {
+public:
+    BareProgressWindow()
+        : ProgressWindow(QStringLiteral("Progress"), QStringLiteral("Working"), QStringLiteral("Cancel"),
+                         320) {}
+
+protected:
+    void run() override {}
+};
+
+class ProgressWindowBar : public ChronelTest {
+protected:
+    void SetUp() override {
+        ChronelTest::SetUp();
+        window = std::make_unique<BareProgressWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        picture = window->Picture1;
+        size = picture->size();
+        ASSERT_GT(size.width(), 100);
+        ASSERT_GT(size.height(), 10);
+        empty = picture->image().copy();
+    }
+    QRgb at(const QImage& image, int x, int y) const { return image.pixel(x, y) | 0xff000000u; }
+
+    std::unique_ptr<BareProgressWindow> window;
+    PictureBox* picture = nullptr;
+    QSize size;
+    QImage empty;
+};
+
+TEST_F(ProgressWindowBar, ShowsTheStylesFrameAndTrackBeforeAnyProgress) {
+    // The track is what the style draws for an empty progress bar of the same size.
+    QProgressBar reference;
+    reference.setTextVisible(false);
+    reference.setRange(0, 100);
+    reference.setValue(0);
+    reference.resize(size);
+    const QImage drawn = reference.grab().toImage();
+    const QPoint middle(size.width() / 2, size.height() / 2);
+    EXPECT_EQ(at(empty, middle.x(), middle.y()), at(drawn, middle.x(), middle.y()));
+    // A frame stands around it: the edges differ from the track.
+    EXPECT_NE(at(empty, middle.x(), 0), at(empty, middle.x(), middle.y()));
+    EXPECT_NE(at(empty, 0, middle.y()), at(empty, middle.x(), middle.y()));
+    EXPECT_NE(at(empty, size.width() - 1, middle.y()), at(empty, middle.x(), middle.y()));
+}
+
+TEST_F(ProgressWindowBar, TheBarInvertsTheTrackAndNumberInsideTheFrame) {
+    window->setRange(100);
+    for (int percentage : {50, 100}) {
+        SCOPED_TRACE(percentage);
+        window->setValue(percentage);
+        const QImage now = picture->image();
+        // The frame stays as it was; inside it, the bar inverts the track up to the percentage
+        // (the number's pixels invert back), and the rest of the track is as it was.
+        const int y = size.height() / 2;
+        EXPECT_EQ(at(now, 0, y), at(empty, 0, y));
+        EXPECT_EQ(at(now, size.width() - 1, y), at(empty, size.width() - 1, y));
+        EXPECT_EQ(at(now, size.width() / 2, 0), at(empty, size.width() / 2, 0));
+        EXPECT_EQ(at(now, size.width() / 2, size.height() - 1),
+                  at(empty, size.width() / 2, size.height() - 1));
+        const QRgb track = at(empty, size.width() / 2, y);
+        EXPECT_EQ(at(now, 5, y), inverted(track));
+        EXPECT_EQ(at(now, size.width() - 6, y), percentage == 100 ? inverted(track) : track);
+        int numberPixels = 0;
+        for (int x = 4; x < size.width() - 4; ++x)
+            numberPixels += at(now, x, y) != at(now, 5, y) && at(now, x, y) == track;
+        if (percentage == 100) {
+            EXPECT_GT(numberPixels, 3) << "the number shows in the track's colour inside the bar";
+        }
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // The working message

@@ -58,11 +58,11 @@ using namespace detail;
 
 namespace DBEngine {
 
-void CompactDatabase(const QString& source, const QString& target) {
+void CompactDatabase(const QString& source, const QString& target, bool sourceReadOnly) {
     if (QFileInfo::exists(target))
         raise(errTargetExists, QStringLiteral("Database '%1' already exists.").arg(target));
     Handle src;
-    src.db = openExclusive(source);
+    src.db = sourceReadOnly ? openForReading(source) : openExclusive(source);
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(src.db, "VACUUM INTO ?1", -1, &stmt, nullptr);
     if (rc == SQLITE_OK) {

@@ -340,8 +340,8 @@ private:
 // The default workspace: opens databases and keeps one transaction across all of them.
 class Workspace {
 public:
-    // Every file is opened for this process alone unless it is opened read-only and not exclusive:
-    // then other processes may read it at the same time, and nothing can be written through it.
+    // Timer files are opened exclusively. readOnly opens a file to read only, shared with other
+    // readers (the template, which an installed program may not write); any write then fails.
     Database OpenDatabase(const QString& path, bool exclusive = true, bool readOnly = false);
     void BeginTrans();
     void CommitTrans();
@@ -374,8 +374,9 @@ private:
 
 namespace DBEngine {
 Workspace& Workspaces(int index = 0);
-// A complete compacted copy of a closed file under a new name.
-void CompactDatabase(const QString& source, const QString& target);
+// A complete compacted copy of a closed file under a new name. sourceReadOnly reads the source
+// without taking it exclusively, for a source the user may not write (the installed template).
+void CompactDatabase(const QString& source, const QString& target, bool sourceReadOnly = false);
 // What a repair did. damagedCopy is where the damaged original now lies, beside the rebuilt
 // file; it is empty when the file was sound and nothing had to be rebuilt.
 struct RepairReport {

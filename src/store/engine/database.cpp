@@ -297,7 +297,17 @@ void Connection::unlockRecord(const QString& tableKey, qint64 rowid, const void*
 
 namespace {
 
-[[noreturn]] void openFailed(sqlite3* db, int code, const QString& path) {
+void checkIsFile(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || info.isDir())
+        raise(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    // SQLite would take an empty file for an empty database, and write one into it.
+    if (info.size() == 0)
+        raise(errUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(path));
+}
+
+// Closes the half-open handle and raises the engine's error for what SQLite refused.
+[[noreturn]] void failOpen(sqlite3* db, const QString& path, int code) {
     const int number = errorNumberFor(code);
     QString text;
     switch (number) {
@@ -320,60 +330,54 @@ namespace {
     raise(number == errEngine ? errCannotOpen : number, text);
 }
 
-sqlite3* openFile(const QString& path, int flags) {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists() || info.isDir())
-        raise(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
-    // SQLite would take an empty file for an empty database, and write one into it.
-    if (info.size() == 0)
-        raise(errUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(path));
-    sqlite3* db = nullptr;
-    const QByteArray& vfs = vfsName();
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX,
-                                   vfs.isEmpty() ? nullptr : vfs.constData());
-    if (rc != SQLITE_OK)
-        openFailed(db, rc, path);
-    sqlite3_extended_result_codes(db, 1);
-    return db;
-}
-
 } // namespace
 
 // Opens a file for this process alone. SQLite takes its locks lazily, so the exclusive lock is taken
 // at once by an empty exclusive transaction, and held from then on by the exclusive locking mode.
 sqlite3* openExclusive(const QString& path) {
-    sqlite3* db = openFile(path, SQLITE_OPEN_READWRITE);
-    int rc = SQLITE_OK;
-    auto fail = [&](int code) { openFailed(db, code, path); };
+    checkIsFile(path);
+    sqlite3* db = nullptr;
+    const QByteArray& vfs = vfsName();
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                             vfs.isEmpty() ? nullptr : vfs.constData());
+    if (rc != SQLITE_OK)
+        failOpen(db, path, rc);
+    sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 0);
     if ((rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr)) != SQLITE_OK)
-        fail(rc);
+        failOpen(db, path, rc);
     if ((rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr)) != SQLITE_OK)
-        fail(rc);
+        failOpen(db, path, rc);
     // Reading the schema proves the file is a database at all.
     rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        fail(rc);
+        failOpen(db, path, rc);
     }
     if ((rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK)
-        fail(rc);
+        failOpen(db, path, rc);
     if (sqlite3_db_readonly(db, "main") == 1)
-        fail(SQLITE_READONLY);
+        failOpen(db, path, SQLITE_READONLY);
     if ((rc = sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr)) != SQLITE_OK)
-        fail(rc);
+        failOpen(db, path, rc);
     return db;
 }
 
-// Opens a file only to read it, beside other readers: no lock is held between reads, and a writer
-// that holds the file for a moment is waited for.
-sqlite3* openShared(const QString& path) {
-    sqlite3* db = openFile(path, SQLITE_OPEN_READONLY);
-    sqlite3_busy_timeout(db, 2000);
-    // Reading the schema proves the file is a database at all.
-    const int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+// Opens a file to read only, shared with other readers: a shared lock is held only while a read
+// runs. Nothing is ever written, so a file the user may not write (an installed template) opens.
+sqlite3* openForReading(const QString& path) {
+    checkIsFile(path);
+    sqlite3* db = nullptr;
+    const QByteArray& vfs = vfsName();
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                             vfs.isEmpty() ? nullptr : vfs.constData());
     if (rc != SQLITE_OK)
-        openFailed(db, rc, path);
+        failOpen(db, path, rc);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 0);
+    // Proves the file is a database, and that no other program holds it exclusively.
+    if ((rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr)) != SQLITE_OK)
+        failOpen(db, path, rc);
     return db;
 }
 
@@ -441,11 +445,8 @@ void undoLevel(Connection& conn, int level) {
 } // namespace
 
 Database Workspace::OpenDatabase(const QString& path, bool exclusive, bool readOnly) {
-    // A file to be written is always opened for this process alone. One only read is shared, and
-    // takes no part in the workspace's transaction.
-    if (readOnly && !exclusive)
-        return Database(std::make_shared<Connection>(openShared(path), path));
-    auto conn = std::make_shared<Connection>(openExclusive(path), path);
+    Q_UNUSED(exclusive); // a file opened to be written is always opened for this process alone
+    auto conn = std::make_shared<Connection>(readOnly ? openForReading(path) : openExclusive(path), path);
     auto& state = workspaceState();
     // A file opened inside a transaction takes part in it.
     for (int level = 0; level < state.depth; ++level) {

@@ -24,8 +24,8 @@ int errorNumberFor(int sqliteCode);
 
 // Opens a file exclusively, as the engine holds every timer file; raises 3356 when another holds it.
 sqlite3* openExclusive(const QString& path);
-// Opens a file only to read it, beside other readers.
-sqlite3* openShared(const QString& path);
+// Opens a file to read only, shared with other readers; raises 3356 when another holds it exclusively.
+sqlite3* openForReading(const QString& path);
 
 // A raw connection that closes itself.
 struct Handle {

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QIcon>
+
+// What the desktop knows the program by: the names from its reverse-DNS ID (the organisation's
+// domain and the application's name; the desktop entry's name for window managers), its version,
+// and the icon every window carries. The settings store keeps its own names ("vttimer").
+void SetApplicationIdentity();
+
+// The icon in every size built into the program.
+QIcon ApplicationIcon();
