@@ -9,6 +9,9 @@
 //   interchange_bench import [perList]     the whole import (reading, writers, placeholder rows,
 //                                          clean-up with nothing to ask, commit) into an empty file
 //                                          and again into the filled one, beside the bare load
+//   interchange_bench reimport [issue|full] a re-import with changes (entries renamed, hidden,
+//                                          gone, moved; activities using them; the questions
+//                                          answered) beside the same file into a new timer file
 //
 // Every timed pass reports its wall time and the processor time of the process (others share the
 // machine, so the processor time is the steadier figure), and both ratios to its baseline. The
@@ -22,6 +25,7 @@
 #include "interchange/tlxnames.h"
 #include "platform/messages.h"
 #include "platform/settings.h"
+#include "reimport_data.h"
 #include "store/access.h"
 #include "store/shared.h"
 #include "store/state.h"
@@ -39,6 +43,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <numeric>
 #include <stdexcept>
 
 using interchange::CTLXFile;
@@ -499,6 +504,84 @@ int importBench(int perList) {
     return 0;
 }
 
+// Notes when the reading pass ends, so that the reconciliation after it can be told apart.
+class TimedQuestions : public bench::RecordingQuestions {
+public:
+    void readingFinished() override { readSeconds = clock.nsecsElapsed() / 1e9; }
+    QElapsedTimer clock;
+    double readSeconds = 0;
+};
+
+// Imports listFile into the open timer file; answers the whole run's time.
+Timing timedImport(const QString& listFile, TimedQuestions& questions, SilentMessages& messages) {
+    interchange::ListImport run(questions, nullptr);
+    interchange::ListImport::Result result{};
+    questions.clock.start();
+    const Timing t = timed([&] { result = run.RunImport(listFile); });
+    if (result != interchange::ListImport::Result::Committed)
+        throw std::runtime_error(("import failed: " + messages.last).toStdString());
+    return t;
+}
+
+void openTimerFile(const QString& path) {
+    App().TimerFilePath = path;
+    App().TimerDB = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
+    App().TimerFileOpen = true;
+}
+
+void closeTimerFile() {
+    App().TimerDB.Close();
+    App().TimerFileOpen = false;
+}
+
+// A re-import with changes: the later list file into a timer file that holds the earlier import
+// and activities using its entries (the reconciliation asks about the entries in use that the
+// later file lacks), beside the same file into a new timer file.
+int reimportBench(const QString& which) {
+    const bench::ReimportShape shape =
+        which == QLatin1String("full") ? bench::fullShape() : bench::issueShape();
+    QTemporaryDir dir;
+    const QString earlier = dir.filePath(QStringLiteral("earlier.tlx"));
+    const QString later = dir.filePath(QStringLiteral("later.tlx"));
+    bench::writeEarlierFile(earlier, shape);
+    bench::writeLaterFile(later, shape);
+    SilentMessages messages;
+    platform::MessageService::install(&messages);
+
+    // The baseline: the later file into a new timer file.
+    openTimerFile(copyOf(dir, QStringLiteral("New.tdb")));
+    TimedQuestions fresh;
+    const Timing intoNew = timedImport(later, fresh, messages);
+    closeTimerFile();
+
+    openTimerFile(copyOf(dir, QStringLiteral("Filled.tdb")));
+    TimedQuestions first;
+    const Timing earlierImport = timedImport(earlier, first, messages);
+    {
+        dao::Transaction transaction;
+        bench::addActivities(shape);
+        transaction.commit();
+    }
+    TimedQuestions again;
+    const Timing intoFilled = timedImport(later, again, messages);
+    closeTimerFile();
+    platform::MessageService::install(nullptr);
+
+    std::printf(
+        "re-import (%s: earlier file %d entries, later %d records, %d activities): earlier import %s\n",
+        qPrintable(which), std::accumulate(shape.earlier.begin(), shape.earlier.end(), 0),
+        std::accumulate(shape.later.begin(), shape.later.end(), 0), shape.activities,
+        seconds(earlierImport).constData());
+    std::printf("  later file into a new timer file %s (reading %.2f s)\n", seconds(intoNew).constData(),
+                fresh.readSeconds);
+    std::printf(
+        "  later file into the filled file  %s (reading %.2f s, reconciliation %.2f s, %d questions); "
+        "%s the new file\n",
+        seconds(intoFilled).constData(), again.readSeconds, intoFilled.wall - again.readSeconds, again.asked,
+        ratio(intoFilled, intoNew).constData());
+    return 0;
+}
+
 int runChild(const QStringList& args) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -519,6 +602,8 @@ int main(int argc, char** argv) {
             return readBench(args[1]);
         if (args.size() >= 1 && args[0] == QLatin1String("import"))
             return importBench(args.size() >= 2 ? args[1].toInt() : 65500);
+        if (args.size() >= 1 && args[0] == QLatin1String("reimport"))
+            return reimportBench(args.size() >= 2 ? args[1] : QStringLiteral("issue"));
         if (args.size() >= 2 && args[0] == QLatin1String("write"))
             return writeBench(args[1].toInt(), args.size() > 2 && args[2] == QLatin1String("insert-only"));
 

@@ -96,6 +96,7 @@ AllActs::AllActs(QWidget* parent) : QDialog(parent) {
     setTabOrder(Combo1, Text1);
     setTabOrder(Text1, Text2);
     setTabOrder(Text2, DBGrid1);
+    setTabOrder(DBGrid1, SummaryButton);
 
     SetUpGrid();
     ClickPending = PendingDoubleClick = false;
@@ -138,6 +139,10 @@ void AllActs::buildControls() {
     Text3->setReadOnly(true);
     Text3->setEnabled(false);
     Text3->setAlignment(Qt::AlignRight);
+    SummaryButton = new QPushButton(QStringLiteral("S&ummary..."), this);
+    SummaryButton->setObjectName(QStringLiteral("SummaryButton"));
+    SummaryButton->setAutoDefault(false);
+    connect(SummaryButton, &QPushButton::clicked, this, &AllActs::summaryCommand);
     Label1[0]->setBuddy(Combo1);
     Label1[1]->setBuddy(Text1);
     Label1[2]->setBuddy(Text2);
@@ -228,6 +233,8 @@ void AllActs::layOutControls() {
     group(Label1[1], Text1, dateWidth);
     group(Label1[2], Text2, dateWidth);
     group(Label1[3], Text3, totalWidth);
+    SummaryButton->setGeometry(left, rowTop, textWidth(SummaryButton, SummaryButton->text()) + px(360),
+                               boxHeight);
 
     // The grid: whole rows between the range row and the buttons.
     const int gridLeft = px(kMargin);

@@ -108,6 +108,7 @@ private:
     void contactInfoCommand();
     void selectAllCommand();
     void closeCommand();
+    void summaryCommand();
 
     std::array<QLabel*, 4> Label1{};
     QComboBox* Combo1 = nullptr;
@@ -116,6 +117,7 @@ private:
     QLineEdit* Text3 = nullptr;
     QTableView* DBGrid1 = nullptr;
     std::array<QPushButton*, 9> Preview{};
+    QPushButton* SummaryButton = nullptr; // the summary of the range, beside it
 
     ActivityLogModel model_;
     CQDate fromDate_;

@@ -8,7 +8,6 @@
 
 #include <QEvent>
 #include <QKeyEvent>
-#include <QRegularExpression>
 
 #include <functional>
 #include <utility>
@@ -18,13 +17,6 @@ bool DateOutOfRange = false;
 namespace {
 
 constexpr int kMaxDateLength = 12;
-constexpr int kFirstYear = 1970;
-constexpr int kLastYear = 2069;
-
-// The years a date-time value can hold.
-bool isHoldable(const QDate& date) {
-    return date.isValid() && date.year() >= 100 && date.year() <= 9999;
-}
 
 QDate endOfMonth(const QDate& date) {
     const QDate next = date.addMonths(1);
@@ -71,40 +63,6 @@ std::optional<QDate> applyDateKey(QChar key, const QDate& base) {
 
 } // namespace
 
-std::optional<QDate> dateFromText(const QString& text) {
-    static const QRegularExpression form(QStringLiteral(R"(^([0-9]{1,2})/([0-9]{1,2})(?:/([0-9]{1,4}))?$)"));
-    const QRegularExpressionMatch m = form.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    int year = platform::Clock::instance().now().date().year();
-    if (m.hasCaptured(3)) {
-        const QString written = m.captured(3);
-        year = written.toInt();
-        if (written.size() <= 2)
-            year += year < 70 ? 2000 : 1900;
-    }
-    const QDate date(year, m.captured(1).toInt(), m.captured(2).toInt());
-    if (!isHoldable(date))
-        return std::nullopt;
-    return date;
-}
-
-QString NormalizeDateText(const QString& text) {
-    const qsizetype first = text.indexOf(QLatin1Char('/'));
-    const qsizetype second = first < 0 ? -1 : text.indexOf(QLatin1Char('/'), first + 1);
-    if (second >= 0 && text.size() - second - 1 == 4)
-        return text;
-    const std::optional<QDate> date = dateFromText(text);
-    if (!date)
-        return text;
-    int year = date->year();
-    if (year >= 1900 && year < kFirstYear)
-        year += 100;
-    else if (year > kLastYear)
-        year -= 100;
-    return QStringLiteral("%1/%2/%3").arg(date->month()).arg(date->day()).arg(year, 4, 10, QLatin1Char('0'));
-}
-
 double EndOfMonth(double date) {
     return platform::toOleDate(endOfMonth(platform::dateFromOle(date)));
 }
@@ -131,7 +89,7 @@ bool CQDate::KeyPress(QChar key) {
     const std::optional<QDate> result = applyDateKey(key, base);
     if (!result)
         return false;
-    if (isHoldable(*result))
+    if (isHoldableDate(*result))
         box_->setText(NormalizeDateText(platform::formatShortDate(platform::toOleDate(*result))));
     return true;
 }
@@ -142,12 +100,13 @@ bool CQDate::KeyPress(int keyAscii) {
 
 bool CQDate::Validate() {
     DateOutOfRange = false;
-    if (!box_ || !dateFromText(box_->text()))
+    if (!box_)
         return false;
-    const QString normalized = NormalizeDateText(box_->text());
-    box_->setText(normalized);
-    const std::optional<QDate> date = dateFromText(normalized);
-    if (date && date->year() >= kFirstYear && date->year() <= kLastYear)
+    const DateCheck check = checkDateText(box_->text());
+    if (!check.isDate)
+        return false;
+    box_->setText(check.normalized);
+    if (check.inRange)
         return true;
     DateOutOfRange = true;
     return false;

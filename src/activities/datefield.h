@@ -1,5 +1,7 @@
 #pragma once
 
+#include "activities/datetext.h"
+
 #include <QChar>
 #include <QDate>
 #include <QLineEdit>
@@ -8,23 +10,9 @@
 
 #include <optional>
 
-// Date texts are read and written month first. A date is M/d or M/d/y: month and day of one or two
-// digits; a year of one or two digits means 2000 to 2069 (00 to 69) or 1970 to 1999 (70 to 99), a
-// year of three or four digits is taken as written (100 to 9999), no year means the current year.
-// Nothing else counts as a date: no blanks, no other separators, no names of months.
-
 // Set by CQDate::Validate: whether its last failure was a date outside 1970 to 2069 (rather than a
 // text that is no date). Callers read it right after the call to choose their message.
 extern bool DateOutOfRange;
-
-// The date a text stands for, or nothing when it is no date.
-std::optional<QDate> dateFromText(const QString& text);
-
-// The date written month/day/four-digit year without leading zeros, the year moved by 100 years
-// into 1970 to 2069 when it lies from 1900 to 1969 or from 2070 on. A text that already ends in
-// "/" and four characters after a second "/" is returned as written (so 1/1/1950 stays 1950).
-// A text that is no date is returned unchanged.
-QString NormalizeDateText(const QString& text);
 
 // The last day of the month of a date (a date-time value; the result is a whole day).
 double EndOfMonth(double date);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "activities/durationtext.h"
+
 #include <QChar>
 #include <QLineEdit>
 #include <QPointer>
@@ -9,22 +11,7 @@
 // 0.0625. The user types it in one of four forms ('90', '1 1/2', '1.5', '1:30') and steps it by a
 // minute with "+" and "-".
 
-// What a typed duration text means, before anything is shown or stored.
-struct DurationParse {
-    bool ok = false;
-    int minutes = 0; // when ok: the length, 0 to 1439
-    int message = 0; // when not ok: the number of the range message to show, or 0 for none
-};
-
-// Reads a duration text in the fraction, number and time forms, in that order; an empty text is 0.
-DurationParse parseDurationText(const QString& text);
-
-// The time-of-day part of value in "hh:mm" or "hh:mm:ss" (seconds rounded to the nearest second).
-QString formatDuration(double value, const QString& format);
-
-// The message that lists the accepted forms; the editor shows it whenever a duration is refused.
-QString DurationHelpText();
-// Shows that message with OK and the title "Invalid Duration".
+// Shows DurationHelpText with OK and the title "Invalid Duration".
 void ShowDurationHelp();
 
 // Turns a line edit into a duration field.

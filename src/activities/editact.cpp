@@ -1,5 +1,6 @@
 #include "activities/editact.h"
 
+#include "activities/activityrules.h"
 #include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/oledate.h"
@@ -26,27 +27,29 @@ namespace {
 
 constexpr int kHelpContext = 700;
 constexpr int kTimerInterval = 500;
-constexpr int kMaxNoteLength = 1000;
+using activityrules::kMaxNoteLength;
+using activityrules::noteForFile;
+using activityrules::storedNoteLength;
 constexpr int kYesNoCancel = 3;
 constexpr int kListCount = 4;
 
-// The four lists, in the order of their index: recordset source, full-name field, ID field, the
-// activity field that holds the chosen ID, the caption and its label's name.
+// The four lists, in the order of their index (their sources in activityrules::listSource): the
+// caption, its label's name and the line shown while the list loads.
 struct ListSpec {
-    const char* source;
-    const char* nameField;
-    const char* idField;
-    const char* activityField;
     int caption;
     const char* labelName;
     int loadingLine;
 };
 constexpr ListSpec kLists[kListCount] = {
-    {"Employees Vendors And Other Names", "NameStr", "Name ID", "Name ID", 6004, "LBLCust(9)", 14501},
-    {"Cust:Jobs Name & ID No None", "NameStr", "Name ID", "CustJob ID", 1051, "LBLCust(10)", 14502},
-    {"Service Items Name & ID No None", "Name", "ID", "Service ID", 6005, "LBLCust(11)", 14503},
-    {"Classes Name & ID No None", "Name", "ID", "Class ID", 1062, "LBLCust(0)", 14504},
+    {6004, "LBLCust(9)", 14501},
+    {1051, "LBLCust(10)", 14502},
+    {6005, "LBLCust(11)", 14503},
+    {1062, "LBLCust(0)", 14504},
 };
+
+const activityrules::ListSource& source(int list) {
+    return activityrules::listSource(list);
+}
 
 QString str(const char* text) {
     return QString::fromLatin1(text);
@@ -60,15 +63,6 @@ QString noteForBox(const QString& stored) {
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
 }
-QString noteForFile(const QString& shown) {
-    QString text = shown;
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return text;
-}
-qsizetype storedNoteLength(const QString& shown) {
-    return shown.size() + shown.count(QLatin1Char('\n'));
-}
-
 // Keeps the note within what the "Note" field holds, counting each line end as the two characters
 // it takes in the file: what was just typed or pasted beyond that is taken back out.
 void limitNote(QPlainTextEdit* note) {
@@ -251,12 +245,12 @@ void EditActModal::buildControls() {
 void EditActModal::openRecordsets() {
     activities_ = GetRecordSet(QStringLiteral("Activities"), dao::dbOpenDynaset);
     for (int i = 0; i < kListCount; ++i)
-        listSets_[static_cast<size_t>(i)] = GetRecordSet(str(kLists[i].source), dao::dbOpenSnapshot);
+        listSets_[static_cast<size_t>(i)] = GetRecordSet(str(source(i).query), dao::dbOpenSnapshot);
 }
 
 void EditActModal::createLists() {
     for (size_t i = 0; i < lists_.size(); ++i) {
-        boxes_[i]->setList(listSets_[i], str(kLists[i].nameField), str(kLists[i].idField));
+        boxes_[i]->setList(listSets_[i], str(source(i).nameField), str(source(i).idField));
         lists_[i] = &boxes_[i]->list();
     }
 }
@@ -325,8 +319,8 @@ void EditActModal::Activate() {
             activities_.setValue(QStringLiteral("UserDate"), now);
             activities_.setValue(QStringLiteral("Duration"), 0.0);
             activities_.setValue(QStringLiteral("Payroll Item ID"), 2);
-            for (const ListSpec& spec : kLists)
-                activities_.setValue(str(spec.activityField), 0);
+            for (int i = 0; i < kListCount; ++i)
+                activities_.setValue(str(source(i).activityField), 0);
             activities_.setValue(QStringLiteral("Billable Status"), Prefs().Billable != 0 ? -1 : 0);
             activities_.setValue(QStringLiteral("Note"), QString());
             Text1->setText(platform::formatShortDate(platform::oleToday()));
@@ -411,7 +405,7 @@ void EditActModal::PrefillCombos(bool newActivity) {
         return;
     }
     for (size_t i = 0; i < lists_.size(); ++i)
-        lists_[i]->PreFill(activities_.value(str(kLists[i].activityField)).toInt());
+        lists_[i]->PreFill(activities_.value(str(source(i).activityField)).toInt());
 }
 
 void EditActModal::EnableFields(bool enabled) {
@@ -457,28 +451,10 @@ void EditActModal::CloseEditor() {
 // Saving
 
 qint32 EditActModal::FindNoneID(int list) {
-    const bool names = list <= 1;
-    const QString table =
-        names ? QStringLiteral("Names") : (list == 2 ? QStringLiteral("Items") : QStringLiteral("Classes"));
-    // The name index finds the first "<None>" row (the lowest ID among equal names) without reading
-    // the table.
-    const QString nameIndex = names ? QStringLiteral("NameStr") : QStringLiteral("Name");
-    dao::Recordset rs = GetRecordSet(table, dao::dbOpenTable);
-    qint32 id = -1;
-    bool found = false;
-    try {
-        rs.setIndex(nameIndex);
-        rs.Seek(QStringLiteral("="), LoadResString(1068)); // "<None>"
-        if (!rs.NoMatch()) {
-            id = rs.value(QStringLiteral("ID")).toInt();
-            found = true;
-        }
-    } catch (const dao::DbError&) {
-    }
-    rs.Close();
-    if (!found)
+    const std::optional<qint32> id = activityrules::noneEntryId(list);
+    if (!id)
         ShowMsg(LoadResString(6034));
-    return id;
+    return id.value_or(-1);
 }
 
 void EditActModal::refuseDuration() {
@@ -508,30 +484,20 @@ bool EditActModal::SaveActivity() {
 
         activities_.setValue(QStringLiteral("Billable Status"), Check1->isChecked() ? -1 : 0);
 
-        if (Combo[0]->currentText().isEmpty()) {
-            ShowMsg(LoadResString(6035));
+        if (const int refusal =
+                activityrules::choiceRefusal(Combo[0]->currentText(), Check1->isChecked(),
+                                             Combo[1]->currentText(), Combo[2]->currentText());
+            refusal != 0) {
+            ShowMsg(LoadResString(refusal));
             return false;
         }
-        if (Check1->isChecked()) {
-            const QString none = LoadResString(6036);
-            const QString custJob = Combo[1]->currentText();
-            if (custJob.isEmpty() || custJob == none) {
-                ShowMsg(LoadResString(6037));
-                return false;
-            }
-            const QString service = Combo[2]->currentText();
-            if (service.isEmpty() || service == none) {
-                ShowMsg(LoadResString(6038));
-                return false;
-            }
-        }
 
-        activities_.setValue(str(kLists[0].activityField), lists_[0]->ItemData());
+        activities_.setValue(str(source(0).activityField), lists_[0]->ItemData());
         for (int i = 1; i < kListCount; ++i) {
             const auto index = static_cast<size_t>(i);
             const qint32 id =
                 Combo[index]->currentText().isEmpty() ? FindNoneID(i) : lists_[index]->ItemData();
-            activities_.setValue(str(kLists[i].activityField), id);
+            activities_.setValue(str(source(i).activityField), id);
         }
         activities_.setValue(QStringLiteral("Note"), noteForFile(Note->toPlainText()));
 

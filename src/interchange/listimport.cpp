@@ -1,5 +1,6 @@
 #include "interchange/listimport.h"
 
+#include "interchange/entrykeeper.h"
 #include "interchange/listwriters.h"
 #include "interchange/tlxfile.h"
 #include "interchange/tlxnames.h"
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -61,9 +63,8 @@ bool hasRows(const QString& name) {
     return any;
 }
 
-// Whether a selection of the program's own gives a row.
-bool anyRow(const QString& sql) {
-    dao::Statement statement = PrepareStatement(sql);
+// Whether a selection of the program's own gives a row (with the values bound now).
+bool anyRow(dao::Statement statement) {
     bool any = false;
     try {
         dao::ForwardReader rows = statement.query();
@@ -72,7 +73,6 @@ bool anyRow(const QString& sql) {
     } catch (const dao::DbError&) {
         HandleDamagedFile();
     }
-    statement.close();
     return any;
 }
 
@@ -201,6 +201,12 @@ const ListInfo* listInfo(const QString& listName) {
         if (listName == QLatin1String(info.listName))
             return &info;
     return nullptr;
+}
+
+std::unique_ptr<EntryKeeper> keeperOf(const ListInfo& info) {
+    return std::make_unique<EntryKeeper>(QString::fromLatin1(info.listName),
+                                         QString::fromLatin1(info.idColumn),
+                                         QString::fromLatin1(info.seenQuery), info.hierarchical);
 }
 
 // Per list of the reading pass: its record type, limit table and limit message.
@@ -710,7 +716,7 @@ bool ListImport::ResolveUnseenEntries(const QString& listName) {
         return true;
     // Every entry came in the file: nobody is asked and nothing is deleted, so the queries that
     // would look for those entries, each a pass over the list, are not run.
-    if (!anyRow(QString::fromLatin1(info->anyUnseen)))
+    if (!anyRow(PrepareStatement(QString::fromLatin1(info->anyUnseen))))
         return true;
     // The entries asked about, read first: a replacement changes what the query would give.
     struct Entry {
@@ -730,10 +736,17 @@ bool ListImport::ResolveUnseenEntries(const QString& listName) {
     // The candidates are opened at the first question, before anything of the list has changed:
     // reading them all costs more than the whole clean-up of a list nobody is asked about.
     dao::Recordset candidates;
+    // (prepared at the first keep, and kept for the rest of the list)
+    std::unique_ptr<EntryKeeper> keeper;
+    const auto keep = [&](qint32 id) {
+        if (!keeper)
+            keeper = keeperOf(*info);
+        keeper->keep(id);
+    };
     bool keepAll = false;
     for (const Entry& entry : entries) {
         if (keepAll) {
-            KeepEntry(listName, entry.id);
+            keep(entry.id);
             continue;
         }
         if (!candidates.isOpen())
@@ -744,10 +757,10 @@ bool ListImport::ResolveUnseenEntries(const QString& listName) {
         switch (answer) {
         case ImportQuestions::KeepAll:
             keepAll = true;
-            KeepEntry(listName, entry.id);
+            keep(entry.id);
             break;
         case ImportQuestions::Keep:
-            KeepEntry(listName, entry.id);
+            keep(entry.id);
             break;
         case ImportQuestions::Cancel:
             if (candidates.isOpen())
@@ -769,24 +782,7 @@ void ListImport::KeepEntry(const QString& listName, qint32 id) {
     const ListInfo* info = listInfo(listName);
     if (!info)
         return;
-    dao::Recordset list = GetRecordSet(listName, dao::dbOpenDynaset);
-    CVTList keep;
-    keep.RemoveAll();
-    keep.Query(list);
-    keep.QueryStr(QString::fromLatin1(info->idColumn));
-    keep.WhichList(listName);
-    if (!keep.KeepItem(QString::number(id), info->hierarchical)) {
-        list.Close();
-        throw KeepError(listName);
-    }
-    dao::QueryDef seen = GetQueryDef(QString::fromLatin1(info->seenQuery));
-    for (int i = 1; i <= keep.Count(); ++i) {
-        list.setBookmark(keep.Item(i));
-        seen.setParameter(QStringLiteral("PID"), list.value(QString::fromLatin1(info->idColumn)).toInt());
-        ExecuteQuery(seen);
-    }
-    seen.Close();
-    list.Close();
+    keeperOf(*info)->keep(id);
 }
 
 void ListImport::ReplaceEntry(const QString& listName, qint32 oldId, qint32 newId) {
@@ -840,33 +836,37 @@ bool ListImport::ReplaceMovedNames(const QString& query, const QString& activity
                                  rs.value(QStringLiteral("NameStr")).toString()});
         rs.Close();
     }
+    // Whether an activity names the entry in that field: through the field's index.
+    const QString field = QString(activityField).replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    dao::Statement usedBy =
+        PrepareStatement(QStringLiteral("SELECT 1 FROM \"Activities\" WHERE \"%1\" = ?1 LIMIT 1").arg(field));
+    dao::Recordset candidates;
+    const auto finish = [&candidates](bool result) {
+        if (candidates.isOpen())
+            candidates.Close();
+        return result;
+    };
     for (const Moved& name : moved) {
         if (cancel_)
-            return true;
-        dao::Recordset activities = GetRecordSet(QStringLiteral("Activities"), dao::dbOpenDynaset);
-        bool used = false;
-        if (activities.RecordCount() > 0) {
-            activities.FindFirst(QLatin1Char('[') + activityField + QStringLiteral("] = ") +
-                                 QString::number(name.id));
-            used = !activities.NoMatch();
-        }
-        activities.Close();
-        if (used) {
+            return finish(true);
+        usedBy.bindInt(1, name.id);
+        if (anyRow(usedBy)) {
             const QString candidatesQuery = replacementCandidates(replaceType);
             if (candidatesQuery.isEmpty()) {
                 ShowMsg(res(10512));
-                return false;
+                return finish(false);
             }
-            dao::Recordset candidates = GetRecordSet(candidatesQuery, dao::dbOpenSnapshot);
-            if (candidates.RecordCount() <= 0) {
-                candidates.Close();
-                return false;
-            }
+            // (read at the first question: the replacements change activities, not the candidates)
+            if (!candidates.isOpen())
+                candidates = GetRecordSet(candidatesQuery, dao::dbOpenSnapshot);
+            else if (candidates.RecordCount() > 0)
+                candidates.MoveFirst(); // as freshly read
+            if (candidates.RecordCount() <= 0)
+                return finish(false);
             const qint32 chosen = questions_.askReplacementName(replaceType, name.name, candidates);
-            candidates.Close();
             if (chosen == -1) {
                 cancel_ = true;
-                return false;
+                return finish(false);
             }
             dao::QueryDef q = GetQueryDef(replacementQuery);
             q.setParameter(oldParam, name.id);
@@ -877,7 +877,7 @@ bool ListImport::ReplaceMovedNames(const QString& query, const QString& activity
         if (!Prefs().DefaultName.isEmpty() && name.name == Prefs().DefaultName)
             Prefs().DefaultName.clear();
     }
-    return true;
+    return finish(true);
 }
 
 } // namespace interchange

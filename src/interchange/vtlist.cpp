@@ -63,10 +63,33 @@ void CVTList::append(dao::Bookmark mark, qint32 id) {
     members_.emplace_back(key, mark);
 }
 
-// The ID is used as a number, so no text of the caller's reaches the criteria.
+// The ID is used as a number, so no text of the caller's reaches the criteria. Like FindFirst,
+// a lookup that finds nothing leaves the row found before current.
 bool CVTList::find(qint32 id) {
+    if (lookup_.isOpen()) {
+        lookup_.bindInt(1, id);
+        dao::ForwardReader row = lookup_.query();
+        const bool found = row.next();
+        if (found)
+            found_ = {static_cast<qint32>(row.toInt(0)), row.toString(1),
+                      row.columnCount() > 2 ? static_cast<qint32>(row.toInt(2)) : 0};
+        row.close();
+        return found;
+    }
     list_.FindFirst(QLatin1Char('[') + idColumn_ + QStringLiteral("] = ") + QString::number(id));
     return !list_.NoMatch();
+}
+
+qint32 CVTList::currentId() {
+    return lookup_.isOpen() ? found_.id : list_.value(idColumn_).toInt();
+}
+
+qint32 CVTList::currentParent() {
+    return lookup_.isOpen() ? found_.parent : list_.value(kParent).toInt();
+}
+
+dao::Bookmark CVTList::currentBookmark() const {
+    return lookup_.isOpen() ? dao::Bookmark(-1) : list_.bookmark();
 }
 
 bool CVTList::findKey(const QString& key, qint32* id) {
@@ -115,7 +138,9 @@ QString CVTList::nameColumn() const {
 
 QString CVTList::currentName() {
     const QString column = nameColumn();
-    return column.isEmpty() ? QString() : NullToStr(list_.value(column));
+    if (column.isEmpty())
+        return QString();
+    return lookup_.isOpen() ? found_.name : NullToStr(list_.value(column));
 }
 
 void CVTList::SplitCurrentName() {
@@ -129,7 +154,7 @@ bool CVTList::NameMatches(const QString& text) {
 }
 
 bool CVTList::KeepItem(const QString& key, bool AddParents) {
-    if (!list_.isOpen() || list_.RecordCount() <= 0)
+    if (!lookup_.isOpen() && (!list_.isOpen() || list_.RecordCount() <= 0))
         return true;
     qint32 id = 0;
     if (!findKey(key, &id))
@@ -141,8 +166,8 @@ bool CVTList::KeepItem(const QString& key, bool AddParents) {
         // is what this repairs.
         indentLevel_ = static_cast<int>(prefixes_.size()) - 1;
         const int level = indentLevel_;
-        qint32 parent = list_.value(kParent).toInt();
-        qint32 child = list_.value(idColumn_).toInt();
+        qint32 parent = currentParent();
+        qint32 child = currentId();
         std::vector<std::optional<qint32>> ancestors(static_cast<size_t>(level));
         try {
             for (int i = level - 1; i >= 0; --i) {
@@ -152,7 +177,7 @@ bool CVTList::KeepItem(const QString& key, bool AddParents) {
                     break; // not an entry of this list: the levels above stay as they are
                 ancestors[static_cast<size_t>(i)] = parent;
                 child = parent;
-                parent = list_.value(kParent).toInt();
+                parent = currentParent();
             }
         } catch (const KeepError& e) {
             ShowMsg(QStringLiteral("Could not keep ") + entryName + QLatin1Char('.') +
@@ -162,11 +187,11 @@ bool CVTList::KeepItem(const QString& key, bool AddParents) {
         }
         for (const auto& ancestor : ancestors)
             if (ancestor && find(*ancestor))
-                append(list_.bookmark(), list_.value(idColumn_).toInt());
+                append(currentBookmark(), currentId());
     }
     if (!find(id))
         return true;
-    append(list_.bookmark(), list_.value(idColumn_).toInt());
+    append(currentBookmark(), currentId());
     return true;
 }
 
@@ -182,7 +207,8 @@ qint32 CVTList::EnsureParent(const QString& name, qint32 childId, int childLevel
         id = FindOrAddCustJob(name);
         SetCustJobParent(childId, id, childLevel);
     }
-    list_.Requery();
+    if (list_.isOpen())
+        list_.Requery();
     return id;
 }
 

@@ -34,6 +34,11 @@ public:
     void Query(const dao::Recordset& theQry) { list_ = theQry; }
     void WhichList(const QString& theList) { listName_ = theList; }
     void QueryStr(const QString& IDStr) { idColumn_ = IDStr; }
+    // Finds the list's rows by ID through byId (a selection of the list's ID, full name and, for
+    // the hierarchical lists, "Parent", of the row whose ID is ?1) in place of searching the
+    // recordset: a keep then costs the same however long the list is, and sees every change at
+    // once. Members found this way have no bookmark: read them by Key.
+    void Lookup(const dao::Statement& byId) { lookup_ = byId; }
 
     int Count() const { return static_cast<int>(members_.size()); }
     bool IsMember(const QString& key) const { return index_.contains(key); }
@@ -75,10 +80,19 @@ private:
     QString currentName();
     void SplitCurrentName();
     bool NameMatches(const QString& text);
+    qint32 currentId();
+    qint32 currentParent();
+    dao::Bookmark currentBookmark() const;
 
     std::vector<std::pair<QString, dao::Bookmark>> members_;
     QHash<QString, int> index_;
     dao::Recordset list_;
+    dao::Statement lookup_;
+    struct FoundRow {
+        qint32 id = 0;
+        QString name;
+        qint32 parent = 0;
+    } found_; // the row lookup_ found last
     QString idColumn_;
     QStringList prefixes_;
     int indentLevel_ = 0;

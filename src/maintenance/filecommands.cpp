@@ -1,5 +1,6 @@
 #include "maintenance/filecommands.h"
 
+#include "maintenance/fileoperations.h"
 #include "maintenance/repairflow.h"
 #include "maintenance/safefile.h"
 #include "platform/messages.h"
@@ -36,16 +37,6 @@ bool isReservedName(const QString& path) {
 int askReplace(const QString& path, int existsText) {
     return ShowMsg(path + CR + CR + res(existsText) + CR + res(3547),
                    platform::vbYesNo | platform::vbExclamation | platform::vbDefaultButton2);
-}
-
-// A file the user protected is not replaced, even where the folder would allow it. Its read-only
-// mark is its own, whoever asks: a file without the owner's write permission is protected even
-// from a user who could write it anyway.
-bool isProtected(const QString& path) {
-    if (!FileExists(path))
-        return false;
-    const QFileInfo info(path);
-    return !info.isWritable() || !info.permission(QFile::WriteOwner);
 }
 
 } // namespace
@@ -118,21 +109,14 @@ void BackUpTimerFile(TimerFileHost& host) {
     CloseTimerFile(host);
     QCoreApplication::processEvents();
 
-    if (isProtected(backup)) {
-        host.hideWorkingMsg();
-        ShowMsg(res(3549) + CR + res(3550));
-        OpenTimerFile(host);
-        host.activateWindow();
-        return;
-    }
-    try {
-        // the earlier backup stays whole until the new one is complete
-        compactInto(app.TimerFilePath, backup);
-    } catch (const dao::DbError& e) {
+    const FileResult result = backUpFile(app.TimerFilePath, backup);
+    if (result != FileResult::Done) {
         const QString message =
-            res(3549) + CR + res(3551) + CR + res(e.number() == dao::errDiskFull ? 3552 : 3553);
+            result == FileResult::TargetProtected
+                ? res(3549) + CR + res(3550)
+                : res(3549) + CR + res(3551) + CR + res(result == FileResult::DiskFull ? 3552 : 3553);
         host.hideWorkingMsg();
-        ShowMsg(message, platform::vbCritical);
+        ShowMsg(message, result == FileResult::TargetProtected ? platform::vbOKOnly : platform::vbCritical);
         OpenTimerFile(host);
         host.activateWindow();
         return;
@@ -175,19 +159,10 @@ void RestoreTimerFile(TimerFileHost& host) {
 
     host.showWorkingMsg(res(3595) + target + QStringLiteral("..."));
     CloseTimerFile(host);
-    if (isProtected(target)) {
+    const FileResult result = restoreFile(backup, target);
+    if (result != FileResult::Done) {
         host.hideWorkingMsg();
-        ShowMsg(res(3596) + CR + res(3597));
-        OpenTimerFile(host);
-        host.activateWindow();
-        return;
-    }
-    try {
-        // the target, even the file that was open, stays whole until the restored copy is complete
-        compactInto(backup, target);
-    } catch (const dao::DbError&) {
-        host.hideWorkingMsg();
-        ShowMsg(res(3596) + CR + res(3551));
+        ShowMsg(res(3596) + CR + res(result == FileResult::TargetProtected ? 3597 : 3551));
         OpenTimerFile(host);
         host.activateWindow();
         return;
@@ -226,26 +201,20 @@ void CondenseTimerFile(TimerFileHost& host) {
     if (FileExists(backup)) {
         if (askReplace(backup, 3563) != platform::vbYes)
             return stop(res(3566));
-        if (isProtected(backup))
-            return stop(res(3549) + CR + res(3564) + backup + res(3565));
     }
-    if (!removeFile(temp))
+    switch (condenseFile(path, backup, temp)) {
+    case FileResult::Done:
+        break;
+    case FileResult::TargetProtected:
+        return stop(res(3549) + CR + res(3564) + backup + res(3565));
+    case FileResult::TempNotRemoved:
         return stop(res(3567) + CR + res(3568) + temp + res(3565));
-    try {
-        dao::DBEngine::CompactDatabase(path, temp);
-    } catch (const dao::DbError&) {
+    case FileResult::DiskFull:
+    case FileResult::CompactFailed:
         return stop(res(3569) + CR + res(3570));
-    }
-    // The uncondensed file takes the backup name as a second name, so that the timer file's name
-    // never stands empty: the compacted copy then replaces it in one step.
-    if (!keepAs(path, backup)) {
-        removeFile(temp);
+    case FileResult::KeepFailed:
         return stop(res(3571) + CR + res(3572) + path + res(3573) + backup);
-    }
-    if (!replaceFile(temp, path)) {
-        removeFile(temp);
-        // The timer file is reopened as it was: the backup must not stay a second name of it.
-        separateCopy(path, backup);
+    case FileResult::ReplaceFailed:
         return stop(res(3571) + CR + res(3572) + temp + res(3573) + path);
     }
     OpenTimerFile(host);

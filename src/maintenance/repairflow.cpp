@@ -69,6 +69,36 @@ void RepairFlow::handleDamagedFile() {
     EndProgram();
 }
 
+namespace maintenance {
+
+RepairOutcome repairFile(const QString& path, const QString& templatePath) {
+    RepairOutcome outcome;
+    try {
+        outcome.damagedCopy = dao::DBEngine::RepairDatabase(path, templatePath).damagedCopy;
+    } catch (const dao::DbError&) {
+        return outcome;
+    }
+    const QString tempPath = path.left(path.size() - 3) + LoadResString(3562);
+    if (FileExists(tempPath) && !QFile::remove(tempPath))
+        return outcome;
+    try {
+        dao::DBEngine::CompactDatabase(path, tempPath);
+    } catch (const dao::DbError& e) {
+        if (e.number() == dao::errDiskFull)
+            outcome.result = RepairResult::DiskFull;
+        return outcome;
+    }
+    // The compacted copy takes the file's place in one step, so that a failure keeps the original.
+    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(tempPath);
+        return outcome;
+    }
+    outcome.result = RepairResult::Repaired;
+    return outcome;
+}
+
+} // namespace maintenance
+
 // The file was chosen just now, so nothing of it is loaded yet and the program need not restart.
 ChosenRepair RepairFlow::repairChosenFile() {
     RepairHost& ui = host_;
@@ -111,30 +141,13 @@ bool repairAndReopen(RepairHost& ui, bool shutDownAfter, OnFailure onFailure) {
         }
     }
 
-    dao::DBEngine::RepairReport report;
-    try {
-        const QString templatePath = app.TemplateFilePath.isEmpty()
-                                         ? app.AppPath + QStringLiteral("NewTimer.") + QStringLiteral("tdb")
-                                         : app.TemplateFilePath;
-        report = dao::DBEngine::RepairDatabase(app.TimerFilePath, templatePath);
-    } catch (const dao::DbError&) {
+    const QString templatePath = app.TemplateFilePath.isEmpty()
+                                     ? app.AppPath + QStringLiteral("NewTimer.") + QStringLiteral("tdb")
+                                     : app.TemplateFilePath;
+    const maintenance::RepairOutcome outcome = maintenance::repairFile(app.TimerFilePath, templatePath);
+    if (outcome.result == maintenance::RepairResult::Failed)
         return failed();
-    }
-    // The damaged original is never thrown away: the user is told where it is.
-    const QString keptNote =
-        report.damagedCopy.isEmpty()
-            ? QString()
-            : CR + CR + QStringLiteral("The damaged file was kept as:") + CR + report.damagedCopy;
-
-    const QString tempPath = app.TimerFilePath.left(app.TimerFilePath.size() - 3) + LoadResString(3562);
-    if (FileExists(tempPath) && !QFile::remove(tempPath))
-        return failed();
-
-    try {
-        dao::DBEngine::CompactDatabase(app.TimerFilePath, tempPath);
-    } catch (const dao::DbError& e) {
-        if (e.number() != dao::errDiskFull)
-            return failed();
+    if (outcome.result == maintenance::RepairResult::DiskFull) {
         ui.hideWorkingMsg();
         ui.setBusyPointer(false);
         ShowMsg(LoadResString(8006) + CR + LoadResString(8007));
@@ -143,13 +156,11 @@ bool repairAndReopen(RepairHost& ui, bool shutDownAfter, OnFailure onFailure) {
         ShowMsg(LoadResString(8008));
         EndProgram();
     }
-
-    // The compacted copy takes the file's place in one step, so that a failure keeps the original.
-    if (std::rename(QFile::encodeName(tempPath).constData(),
-                    QFile::encodeName(app.TimerFilePath).constData()) != 0) {
-        QFile::remove(tempPath);
-        return failed();
-    }
+    // The damaged original is never thrown away: the user is told where it is.
+    const QString keptNote =
+        outcome.damagedCopy.isEmpty()
+            ? QString()
+            : CR + CR + QStringLiteral("The damaged file was kept as:") + CR + outcome.damagedCopy;
 
     try {
         app.TimerDB = workspace.OpenDatabase(app.TimerFilePath, true);

@@ -19,6 +19,22 @@ public:
     virtual void processEvents();
 };
 
+namespace maintenance {
+
+enum class RepairResult { Repaired, DiskFull, Failed };
+struct RepairOutcome {
+    RepairResult result = RepairResult::Failed;
+    QString damagedCopy; // where the damaged original was kept; empty when the file was sound
+};
+
+// The file work of a repair on the closed timer file at path: what can be read goes into a fresh
+// copy of the template (the damaged original is kept beside it), which is compacted through the
+// temporary name (the path with "tmp" for its last three characters) and takes path's name in
+// one step.
+RepairOutcome repairFile(const QString& path, const QString& templatePath);
+
+} // namespace maintenance
+
 // Repairs and compacts the open timer file. With shutDownAfter the program ends afterwards; without
 // it the answer is true when the file was repaired and the program goes on.
 bool RepairTimerFile(RepairHost& host, bool shutDownAfter);

@@ -1,5 +1,6 @@
 // List-membership sets: collecting entries with their ancestors, and the import's keep.
 
+#include "interchange/entrykeeper.h"
 #include "interchange/vtlist.h"
 #include "resources/strings.h"
 #include "store/access.h"
@@ -73,13 +74,22 @@ protected:
         set.Query(list);
         set.QueryStr(kind.idColumn);
         set.WhichList(LoadResString(kind.listRes));
+        if (byLookup)
+            set.Lookup(PrepareStatement(
+                interchange::EntryKeeper::lookupSql(LoadResString(kind.listRes), kind.idColumn, true)));
     }
 
-    // The qualified names of the members, in order, read by visiting each bookmark.
+    // The qualified names of the members, in order, read by visiting each bookmark (or, for members
+    // found by lookup, which have none, by finding each key in the list as it is now).
     QStringList memberNames(const ListKind& kind) {
         QStringList names;
+        if (byLookup)
+            list.Requery();
         for (int i = 1; i <= set.Count(); ++i) {
-            list.setBookmark(set.Item(i));
+            if (byLookup)
+                list.FindFirst(QLatin1Char('[') + kind.idColumn + QStringLiteral("] = ") + set.Key(i));
+            else
+                list.setBookmark(set.Item(i));
             names << list.value(kind.listRes == 3002 ? "NameStr" : "Name").toString();
             EXPECT_EQ(QString::number(list.value(kind.idColumn).toInt()), set.Key(i));
         }
@@ -97,6 +107,17 @@ protected:
 
     dao::Recordset list;
     CVTList set;
+    bool byLookup = false; // the set finds rows by key, as the import's keep does
+};
+
+// The import's keep, with the set searching its recordset and with it finding rows by key: the
+// same members and the same repairs either way.
+class VTListKeepTest : public VTListTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        VTListTest::SetUp();
+        byLookup = GetParam();
+    }
 };
 
 QString key(qint32 id) {
@@ -176,7 +197,7 @@ struct KeepCase {
     bool ancestorExists;
 };
 
-TEST_F(VTListTest, KeepRepairsAWrongParent) {
+TEST_P(VTListKeepTest, KeepRepairsAWrongParent) {
     for (const ListKind& kind : {kCustomers, kItems, kClasses}) {
         for (const KeepCase& c : {KeepCase{"ancestor there", true}, KeepCase{"ancestor missing", false}}) {
             SCOPED_TRACE(std::string(kind.name) + ", " + c.name);
@@ -213,7 +234,7 @@ TEST_F(VTListTest, KeepRepairsAWrongParent) {
     }
 }
 
-TEST_F(VTListTest, KeepingAJobOfANameThatIsAVendor) {
+TEST_P(VTListKeepTest, KeepingAJobOfANameThatIsAVendor) {
     addName("Smith", 2);
     const qint32 kitchen = add(kCustomers, "Smith:Kitchen", -1, 1);
     use(kCustomers);
@@ -261,7 +282,7 @@ TEST_F(VTListTest, MakeUniqueName) {
     }
 }
 
-TEST_F(VTListTest, AKeepThatFindsNoFreeNameFailsWithAMessage) {
+TEST_P(VTListKeepTest, AKeepThatFindsNoFreeNameFailsWithAMessage) {
     addName("Jo", 2);
     for (char c = 'A'; c <= 'Z'; ++c)
         addName(QStringLiteral("J") + QChar(c), 1);
@@ -285,5 +306,8 @@ TEST_F(VTListTest, KeepWithoutParentsAddsTheEntryAlone) {
     EXPECT_TRUE(set.KeepItem("999999", false)) << "a key not in the list does nothing";
     EXPECT_EQ(set.Count(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, VTListKeepTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "ByKey" : "BySearch"); });
 
 } // namespace
