@@ -2,12 +2,16 @@
 // entries of every list, in a timer file whose lists hold 65,500 entries each. Prints the time of
 // the whole export (reading the activities, the sets, the file, the marks, the commit) beside the
 // time of writing the same rows as plain text, as wall time and as CPU time (on a machine busy
-// with other work the wall time mostly measures the wait for the processor and the disk).
+// with other work the wall time mostly measures the wait for the processor and the disk). Beside
+// them, the check of the same activities before an export (nothing exported yet) and after it
+// (every activity then lies on or before the latest exported date: each one is listed).
 //
 // Build with -DCMAKE_BUILD_TYPE=Release and run build/<dir>/bin/export_bench.
 
+#include "interchange/exportcheck.h"
 #include "interchange/timeexport.h"
 #include "platform/messages.h"
+#include "platform/oledate.h"
 #include "store/engine/collation.h"
 #include "store/engine/dao.h"
 #include "store/shared.h"
@@ -242,7 +246,20 @@ int main(int argc, char* argv[]) {
     const QString master = makeFile(dir.filePath(QStringLiteral("master.tdb")));
     std::printf("generated the timer file in %lld ms\n", static_cast<long long>(clock.elapsed()));
 
-    std::vector<double> exportMs, plainMs, exportCpu, plainCpu;
+    std::vector<double> exportMs, plainMs, exportCpu, plainCpu, checkMs, checkCpu, listedMs, listedCpu;
+    size_t listedBefore = 0, listedAfter = 0;
+    // The check of rows as the export dialog runs it, into the given figures; answers how many it listed.
+    auto timeCheck = [&](const std::vector<interchange::ExportActivity>& rows, std::vector<double>& ms,
+                         std::vector<double>& cpuFigures) {
+        QElapsedTimer t;
+        t.start();
+        const double c = cpuMs();
+        interchange::ExportCheck check(10, platform::oleToday());
+        check.Run(rows);
+        ms.push_back(t.nsecsElapsed() / 1e6);
+        cpuFigures.push_back(cpuMs() - c);
+        return check.flagged().size();
+    };
     qint64 activities = 0;
     qint64 bytes = 0;
     for (int run = 0; run < kRuns; ++run) {
@@ -251,6 +268,9 @@ int main(int argc, char* argv[]) {
         QFile::copy(master, copy);
         openTimerFile(copy);
         const QString out = dir.filePath(QStringLiteral("run%1.tlx").arg(run));
+
+        // (the activities read once more for the check, outside the export's figures)
+        listedBefore = timeCheck(interchange::ReadUnexportedThrough(1e6), checkMs, checkCpu);
 
         clock.restart();
         double cpu = cpuMs();
@@ -274,6 +294,7 @@ int main(int argc, char* argv[]) {
         if (!ok)
             throw std::runtime_error("the export failed");
         activities = static_cast<qint64>(rows.size());
+        listedAfter = timeCheck(rows, listedMs, listedCpu);
 
         // The same rows as plain text: the activities read by the same query, and the file's rows
         // (held as fields in memory beforehand) written tab-separated and synced.
@@ -324,5 +345,10 @@ int main(int argc, char* argv[]) {
     const double ec = median(exportCpu);
     const double pc = median(plainCpu);
     std::printf("CPU time: export median %.1f ms, plain text median %.1f ms, ratio %.2f\n", ec, pc, ec / pc);
+    std::printf(
+        "check of the %lld activities before the export (%zu listed): median %.2f ms (cpu %.2f ms); after "
+        "it (%zu listed): median %.2f ms (cpu %.2f ms); goal at most 20 ms, beside the export's %.1f ms\n",
+        static_cast<long long>(activities), listedBefore, median(checkMs), median(checkCpu), listedAfter,
+        median(listedMs), median(listedCpu), e);
     return 0;
 }

@@ -9,6 +9,11 @@
 //   interchange_bench import [perList]     the whole import (reading, writers, placeholder rows,
 //                                          clean-up with nothing to ask, commit) into an empty file
 //                                          and again into the filled one, beside the bare load
+//   interchange_bench generate <file> <perList> [revision]   writes a list file only
+//   interchange_bench preview [perList] [runs]   a full import in which every entry changed, with
+//                                          the preview before its commit beside the same import
+//                                          without it, each into its own copy of the same filled
+//                                          file, in turns
 //   interchange_bench reimport [issue|full] a re-import with changes (entries renamed, hidden,
 //                                          gone, moved; activities using them; the questions
 //                                          answered) beside the same file into a new timer file
@@ -40,6 +45,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -504,6 +510,84 @@ int importBench(int perList) {
     return 0;
 }
 
+// The import's questions with the preview asked for: it is committed as soon as it is shown.
+class CommitPreview : public bench::NoQuestions {
+public:
+    bool wantsPreview() override { return true; }
+    PreviewAnswer previewImport(const interchange::ImportPreview& preview) override {
+        entries = preview.entryCount();
+        return CommitImport;
+    }
+    qint64 entries = 0;
+};
+
+int previewBench(int perList, int runs) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("lists.tlx"));
+    const QString second = dir.filePath(QStringLiteral("lists_changed.tlx"));
+    bench::writeListFile(first, perList);
+    bench::writeListFile(second, perList, 1);
+    SilentMessages messages;
+    platform::MessageService::install(&messages);
+    auto open = [](const QString& path) {
+        App().TimerFilePath = path;
+        App().TimerDB = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
+        App().TimerFileOpen = true;
+    };
+    // The filled file both imports start from.
+    const QString filled = copyOf(dir, QStringLiteral("Filled.tdb"));
+    open(filled);
+    {
+        bench::NoQuestions questions;
+        interchange::ListImport run(questions, nullptr);
+        if (run.RunImport(first) != interchange::ListImport::Result::Committed)
+            throw std::runtime_error(("import failed: " + messages.last).toStdString());
+    }
+    App().TimerDB.Close();
+    auto importInto = [&](const QString& name, interchange::ImportQuestions& questions) {
+        const QString path = dir.filePath(name);
+        QFile::remove(path);
+        if (!QFile::copy(filled, path))
+            throw std::runtime_error("cannot copy the filled file");
+        open(path);
+        interchange::ListImport run(questions, nullptr);
+        interchange::ListImport::Result result{};
+        const Timing t = timed([&] { result = run.RunImport(second); });
+        App().TimerDB.Close();
+        QFile::remove(path);
+        if (result != interchange::ListImport::Result::Committed)
+            throw std::runtime_error(("import failed: " + messages.last).toStdString());
+        return t;
+    };
+    std::vector<Timing> plain, previewed;
+    qint64 entries = 0;
+    for (int r = 0; r < runs; ++r) {
+        bench::NoQuestions none;
+        plain.push_back(importInto(QStringLiteral("Plain.tdb"), none));
+        CommitPreview preview;
+        previewed.push_back(importInto(QStringLiteral("Preview.tdb"), preview));
+        entries = preview.entries;
+        std::printf("  run %d: without the preview %s, with it %s (%s)\n", r + 1,
+                    seconds(plain.back()).constData(), seconds(previewed.back()).constData(),
+                    ratio(previewed.back(), plain.back()).constData());
+        std::fflush(stdout);
+    }
+    platform::MessageService::install(nullptr);
+    auto med = [](std::vector<Timing> v, double Timing::*member) {
+        std::sort(v.begin(), v.end(),
+                  [member](const Timing& a, const Timing& b) { return a.*member < b.*member; });
+        return v[v.size() / 2].*member;
+    };
+    const Timing p{med(plain, &Timing::wall), med(plain, &Timing::cpu)};
+    const Timing w{med(previewed, &Timing::wall), med(previewed, &Timing::cpu)};
+    std::printf(
+        "import %d per list, every entry changed (%lld entries in the preview): without the preview %s, "
+        "with it %s; medians of %d runs; %s (goal: at most 1.15x)\n",
+        perList, static_cast<long long>(entries), seconds(p).constData(), seconds(w).constData(), runs,
+        ratio(w, p).constData());
+    return 0;
+}
+
 // Notes when the reading pass ends, so that the reconciliation after it can be told apart.
 class TimedQuestions : public bench::RecordingQuestions {
 public:
@@ -600,6 +684,13 @@ int main(int argc, char** argv) {
     try {
         if (args.size() >= 2 && args[0] == QLatin1String("read"))
             return readBench(args[1]);
+        if (args.size() >= 3 && args[0] == QLatin1String("generate")) {
+            bench::writeListFile(args[1], args[2].toInt(), args.size() >= 4 ? args[3].toInt() : 0);
+            return 0;
+        }
+        if (args.size() >= 1 && args[0] == QLatin1String("preview"))
+            return previewBench(args.size() >= 2 ? args[1].toInt() : 65500,
+                                args.size() >= 3 ? args[2].toInt() : 3);
         if (args.size() >= 1 && args[0] == QLatin1String("import"))
             return importBench(args.size() >= 2 ? args[1].toInt() : 65500);
         if (args.size() >= 1 && args[0] == QLatin1String("reimport"))

@@ -94,7 +94,10 @@ private:
 
 } // namespace
 
-qint64 writeListFile(const QString& path, int perList) {
+qint64 writeListFile(const QString& path, int perList, int revision) {
+    // Time stamps move on by a revision; the changed fields carry its number.
+    const qint64 stamp = 10000000LL * revision;
+    const QByteArray rev = revision ? " r" + num(revision) : QByteArray();
     Out out(path);
     out.row({"!TIMERHDR", "VER", "REL", "COMPANYNAME", "IMPORTEDBEFORE", "FROMTIMER", "COMPANYCREATETIME"});
     out.row({"TIMERHDR", "8", "0", "Riverside Caf\xe9", "N", "N", "1012345678"});
@@ -119,7 +122,7 @@ qint64 writeListFile(const QString& path, int perList) {
         out.row({"CUST",
                  n,
                  num(ref++),
-                 num(930000000 + i),
+                 num(930000000 + stamp + i),
                  num(i) + " High Street",
                  word(i) + " Quarter",
                  "",
@@ -137,7 +140,7 @@ qint64 writeListFile(const QString& path, int perList) {
                  "",
                  word(i + 3),
                  "",
-                 "Commercial",
+                 "Commercial" + rev,
                  "Net 30",
                  "Y",
                  "",
@@ -170,13 +173,13 @@ qint64 writeListFile(const QString& path, int perList) {
         out.row({"VEND",
                  baseName("Vendor", i),
                  num(ref++),
-                 num(940000000 + i),
+                 num(940000000 + stamp + i),
                  num(i) + " Mill Road",
                  "",
                  "",
                  "",
                  "",
-                 "Materials",
+                 "Materials" + rev,
                  word(i),
                  "",
                  "555-" + num(2000 + i % 7000),
@@ -203,8 +206,8 @@ qint64 writeListFile(const QString& path, int perList) {
         out.row({"OTHERNAME",
                  baseName("Other", i),
                  num(ref++),
-                 num(950000000 + i),
-                 num(i) + " Lane",
+                 num(950000000 + stamp + i),
+                 num(i) + " Lane" + rev,
                  "",
                  "",
                  "",
@@ -228,8 +231,8 @@ qint64 writeListFile(const QString& path, int perList) {
     for (int i = 0, visible = 0; visible < perList; ++i) {
         const QByteArray h = hidden(i);
         visible += h == "N";
-        out.row({"EMP", baseName("Employee", i), num(ref++), num(960000000 + i), "", num(i) + " Row", "", "",
-                 "", "", "", "", "", word(i + 6), "", word(i + 7), h, "0"});
+        out.row({"EMP", baseName("Employee", i), num(ref++), num(960000000 + stamp + i), "", num(i) + " Row",
+                 "", "", "", "", "", "", "", word(i + 6) + rev, "", word(i + 7), h, "0"});
     }
     out.row({"!INVITEM", "NAME", "REFNUM", "TIMESTAMP", "INVITEMTYPE", "DESC", "PURCHASEDESC", "ACCNT",
              "ASSETACCNT", "COGSACCNT", "PRICE", "COST", "TAXABLE", "HIDDEN", "DELCOUNT"});
@@ -246,9 +249,10 @@ qint64 writeListFile(const QString& path, int perList) {
         const QByteArray name = treeName("Service", visible, &level);
         const QByteArray h = hidden(i);
         visible += h == "N";
-        out.row({"INVITEM", h == "N" ? name : name + " (old " + num(i) + ")", num(ref++), num(970000000 + i),
-                 "SERV", i % 3 ? "Work on site, " + word(i) + " rate per hour" : QByteArray(), "", "Income",
-                 "", "", "85.00", "0", "N", h, "0"});
+        out.row({"INVITEM", h == "N" ? name : name + " (old " + num(i) + ")", num(ref++),
+                 num(970000000 + stamp + i), "SERV",
+                 i % 3 ? "Work on site, " + word(i) + " rate per hour" + rev : QByteArray(), "", "Income", "",
+                 "", "85.00", "0", "N", h, "0"});
     }
     out.row({"!CLASS", "NAME", "REFNUM", "TIMESTAMP", "HIDDEN", "DELCOUNT"});
     for (int i = 0, visible = 0; visible < perList; ++i) {
@@ -256,8 +260,8 @@ qint64 writeListFile(const QString& path, int perList) {
         const QByteArray name = treeName("Class", visible, &level);
         const QByteArray h = hidden(i);
         visible += h == "N";
-        out.row({"CLASS", h == "N" ? name : name + " (old " + num(i) + ")", num(ref++), num(980000000 + i), h,
-                 "0"});
+        out.row({"CLASS", h == "N" ? name : name + " (old " + num(i) + ")", num(ref++),
+                 num(980000000 + stamp + i), h, "0"});
     }
     return out.close();
 }

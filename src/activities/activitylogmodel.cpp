@@ -86,6 +86,8 @@ void ActivityLogModel::load(dao::ForwardReader& reader) {
         while (reader.next()) {
             Row row;
             row.activityId = id < 0 ? 0 : static_cast<qint32>(reader.toInt(id));
+            if (!only_.isEmpty() && !only_.contains(row.activityId))
+                continue;
             row.custJobId = custJobId < 0 ? 0 : static_cast<qint32>(reader.toInt(custJobId));
             row.userDate = date < 0 ? 0 : reader.toDouble(date);
             row.duration = duration < 0 ? 0 : reader.toDouble(duration);
@@ -107,6 +109,10 @@ void ActivityLogModel::load(dao::ForwardReader& reader) {
     std::iota(order_.begin(), order_.end(), 0);
     applySort();
     endResetModel();
+}
+
+void ActivityLogModel::setOnly(const std::vector<qint32>& activityIds) {
+    only_ = QSet<qint32>(activityIds.begin(), activityIds.end());
 }
 
 void ActivityLogModel::clear() {

@@ -6,6 +6,7 @@
 #include "store/engine/dao.h"
 
 #include <QAbstractTableModel>
+#include <QSet>
 #include <QString>
 
 #include <vector>
@@ -30,6 +31,9 @@ public:
 
     // Replaces the rows with the query's result, in the current sort.
     void load(dao::ForwardReader& rows);
+    // From the next load on, only the activities with these IDs (all of them when empty).
+    void setOnly(const std::vector<qint32>& activityIds);
+    bool showsOnly() const { return !only_.isEmpty(); }
     void clear();
     // Sorts ascending by a column (stable over the query's order); -1 is the query's own order.
     void sortByColumn(int column);
@@ -81,5 +85,6 @@ private:
     std::vector<QString> texts_;
     QHash<QByteArray, qint32> textIndex_;
     int sortColumn_ = -1;
+    QSet<qint32> only_;
     qint64 totalMinutes_ = 0;
 };

@@ -357,6 +357,7 @@ void AllActs::sectionClicked(int column) {
 
 void AllActs::choosePreset(int index) {
     using namespace activitylog;
+    showAll();
     if (index == Custom) {
         if (!fromDate_.Validate() || !toDate_.Validate())
             return;
@@ -376,6 +377,28 @@ void AllActs::choosePreset(int index) {
     Text2->setText(NormalizeDateText(platform::formatShortDate(platform::toOleDate(ToDate))));
     NeedRequery = true;
     LoadActivities();
+}
+
+// Only the given activities, over the days they span, as the "Custom" range shows them; the next
+// choice of a range shows every activity of it again. Edits made meanwhile keep to these rows.
+void AllActs::showOnly(const std::vector<qint32>& activityIds, double firstDate, double lastDate) {
+    model_.setOnly(activityIds);
+    setWindowTitle(res(1000) +
+                   QStringLiteral(" - %1 activities to check before export").arg(activityIds.size()));
+    FromDate = platform::dateFromOle(firstDate);
+    ToDate = platform::dateFromOle(lastDate);
+    Combo1->setCurrentIndex(activitylog::Custom);
+    Text1->setText(NormalizeDateText(platform::formatShortDate(platform::toOleDate(FromDate))));
+    Text2->setText(NormalizeDateText(platform::formatShortDate(platform::toOleDate(ToDate))));
+    NeedRequery = true;
+    LoadActivities();
+}
+
+void AllActs::showAll() {
+    if (!model_.showsOnly())
+        return;
+    model_.setOnly({});
+    setWindowTitle(res(1000));
 }
 
 void AllActs::GetAllDates() {
@@ -440,6 +463,10 @@ void AllActs::ShowTotalTime() {
 }
 
 void AllActs::InitForTodays() {
+    if (model_.showsOnly()) {
+        showAll();
+        NeedRequery = true;
+    }
     GetAllDates();
     SeekToRow();
     setSelectAllCaption(true);

@@ -72,6 +72,7 @@ public:
     std::optional<int> stepRow(int step) override;
     void showActivity(int activityId) override;
     void requeryActivities() override { RequeryActivities(); }
+    void showOnly(const std::vector<qint32>& activityIds, double firstDate, double lastDate) override;
 
     QTimer Timer1; // the double-click window
 
@@ -89,6 +90,7 @@ private:
     void rowChanged(int row);
     void gridButtonEvent(const QPoint& pos, Qt::KeyboardModifiers modifiers);
     void actAsDoubleClick();
+    void showAll();
     void dateBoxLeft(QLineEdit* box);
     void applyTypedRange(QLineEdit* box);
     void sectionClicked(int column);

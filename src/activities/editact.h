@@ -10,6 +10,7 @@
 // activity) before and reads ReturnVal and ActivityID after. While the Time Activity Log is shown,
 // Prev and Next step through the log's rows (Windows::activityLog).
 
+#include "activities/activitytimer.h"
 #include "activities/datefield.h"
 #include "activities/duration.h"
 #include "store/engine/dao.h"
@@ -31,15 +32,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-
-// What the editor reads of the main window's clock.
-class TimingSource {
-public:
-    virtual ~TimingSource() = default;
-    virtual int timedActivityId() const = 0; // the main window's ActivityID
-    virtual bool timerIsRunning() const = 0;
-    virtual double elapsedTime() const = 0; // running duration, a time-of-day value
-};
 
 // The small window shown while the editor's four lists are filled: a line saying which list is
 // loading and a percentage bar counting the four lists.

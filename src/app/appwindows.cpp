@@ -16,11 +16,11 @@ class MainWindowExportHost final : public ExportCommandHost {
 public:
     explicit MainWindowExportHost(CurrentJob& window) : window_(window) {}
     QWidget* exportParent() override { return &window_; }
-    bool exportTimerRunning() const override { return window_.TimerIsRunning; }
+    bool exportTimerRunning() const override { return window_.TimerIsRunning(); }
     bool hasActivities() override {
         return window_.activities.isOpen() && window_.activities.RecordCount() > 0;
     }
-    int currentActivity() const override { return window_.ActivityID; }
+    int currentActivity() const override { return window_.ActivityID(); }
     void afterExport(int activityId) override {
         if (ActivityLogView* log = Windows::instance().activityLog())
             log->requeryActivities();
@@ -40,7 +40,7 @@ void runFileExport(CurrentJob& window) {
 
 bool AppWindows::exportActivities(const std::vector<qint32>& chosenActivityIds) {
     QWidget* parent = QApplication::activeModalWidget();
-    return ExportFromLog(parent ? parent : &window_, window_.TimerIsRunning, chosenActivityIds);
+    return ExportFromLog(parent ? parent : &window_, window_.TimerIsRunning(), chosenActivityIds);
 }
 
 AppWindows::AppWindows(CurrentJob& window) : window_(window) {
@@ -75,6 +75,31 @@ std::pair<int, int> AppWindows::showActivityLog(int activityId) {
     return answer;
 }
 
+void AppWindows::showInActivityLog(const std::vector<qint32>& activityIds, double firstDate,
+                                   double lastDate) {
+    // Asked from the log's own Export: the log under the export dialog changes its rows.
+    if (log_ && log_->isVisible()) {
+        log_->showOnly(activityIds, firstDate, lastDate);
+        return;
+    }
+    if (!log_)
+        log_ = std::make_unique<AllActs>(&window_);
+    log_->ActivityID = -1;
+    log_->InitForTodays();
+    log_->showOnly(activityIds, firstDate, lastDate);
+    log_->exec();
+    if (!log_)
+        return;
+    const int answer = log_->ReturnVal;
+    const int activity = log_->ActivityID;
+    if (log_->unloadRequested())
+        log_.reset();
+    if (answer >= 1 && answer <= 3)
+        window_.Repopulate(window_.ActivityID);
+    else if (answer == 4)
+        window_.Repopulate(activity);
+}
+
 std::optional<int> AppWindows::editActivity(int activityId) {
     EditActModal* editor = window_.editor();
     if (!editor)
@@ -87,7 +112,7 @@ std::optional<int> AppWindows::editActivity(int activityId) {
 }
 
 int AppWindows::timedActivityId() const {
-    return window_.TimerIsRunning ? window_.ActivityID : -1;
+    return window_.TimerIsRunning() ? window_.ActivityID() : -1;
 }
 
 // A new file has no editor until its first import: the import loads it.
@@ -116,7 +141,7 @@ void CurrentJob::custJobListCommand() {
     }
     // The list's names changed: today's entries show them.
     if (changed)
-        Repopulate(ActivityID);
+        Repopulate(ActivityID());
 }
 
 void CurrentJob::activityLogCommand() {
@@ -128,7 +153,7 @@ void CurrentJob::activityLogCommand() {
     }
     const auto [answer, logActivity] = static_cast<AppWindows&>(*windows_).showActivityLog(id);
     if (answer >= 1 && answer <= 3)
-        Repopulate(ActivityID);
+        Repopulate(ActivityID());
     else if (answer == 4)
         Repopulate(logActivity);
 }

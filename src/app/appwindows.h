@@ -24,6 +24,8 @@ public:
     std::optional<int> editActivity(int activityId) override;
     int timedActivityId() const override;
     bool exportActivities(const std::vector<qint32>& chosenActivityIds) override;
+    void showInActivityLog(const std::vector<qint32>& activityIds, double firstDate,
+                           double lastDate) override;
 
     // View, Time Activity Log: loads the log on first use, positions it on the activity and shows
     // it; answers the log's ReturnVal and the activity it ended on.

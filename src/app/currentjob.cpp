@@ -2,6 +2,7 @@
 
 #include "app/aboutbox.h"
 #include "app/appwindows.h"
+#include "app/idledialogs.h"
 #include "app/opendboptions.h"
 #include "app/prefsdialogs.h"
 #include "maintenance/filecommands.h"
@@ -121,7 +122,6 @@ CurrentJob::CurrentJob(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("CurrentJob"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    Timer1.setObjectName(QStringLiteral("Timer1"));
     IdleTimer.setObjectName(QStringLiteral("IdleTimer"));
     buildControls();
     buildMenus();
@@ -191,7 +191,27 @@ void CurrentJob::buildControls() {
     connect(Button[2], &QPushButton::clicked, this, &CurrentJob::startStopClicked);
     connect(Button[0], &QPushButton::clicked, this, &CurrentJob::newActivity);
     connect(Button[1], &QPushButton::clicked, this, &CurrentJob::editActivity);
-    connect(&Timer1, &QTimer::timeout, this, &CurrentJob::Timer1Tick);
+    connect(&timer_, &ActivityTimer::started, this, &CurrentJob::clockStarted);
+    connect(&timer_, &ActivityTimer::stopped, this, [this](int, bool stored) { clockStopped(stored); });
+    connect(&timer_, &ActivityTimer::continued, this, [this](int, int id) { clockContinued(id); });
+    connect(&timer_, &ActivityTimer::elapsedTicked, this, &CurrentJob::clockTicked);
+    connect(&timer_, &ActivityTimer::report, this, [](const QString& message) { ShowMsg(message); });
+    // The record is read as the file opens, before anything can start the clock; the user is told
+    // once the window has finished loading the file and shows it, not over the loading.
+    connect(&App(), &AppState::fileOpened, this, [this] {
+        leftOpen_ = timer_.findLeftOpenRun();
+        if (leftOpen_)
+            QMetaObject::invokeMethod(this, &CurrentJob::offerLeftOpenRun, Qt::QueuedConnection);
+    });
+    connect(&timer_, &ActivityTimer::idleQuestion, this,
+            [this](int, double, double, const QString& question) { askAboutIdleTime(question); });
+    // The desktop hears of a change once the window has followed it.
+    connect(&timer_, &ActivityTimer::stateChanged, this, &CurrentJob::desktopStateChanged,
+            Qt::QueuedConnection);
+    connect(&timer_, &ActivityTimer::activityChanged, this, &CurrentJob::desktopStateChanged,
+            Qt::QueuedConnection);
+    connect(&App(), &AppState::activitiesChanged, this, &CurrentJob::desktopStateChanged,
+            Qt::QueuedConnection);
     connect(&IdleTimer, &QTimer::timeout, this, &CurrentJob::IdleTimerTick);
     layOutGrown();
 }
@@ -215,6 +235,8 @@ void CurrentJob::buildMenus() {
     PrefsRestoreOneTimes = addItem(Preferences, "PrefsRestoreOneTimes", 3514);
     PrefsShowTimeInTaskBar = addItem(Preferences, "PrefsShowTimeInTaskBar", 3666);
     PrefsShowTimeInTaskBar->setCheckable(true);
+    PrefsIdleTime = Preferences->addAction(QStringLiteral("Time &away..."));
+    PrefsIdleTime->setObjectName(QStringLiteral("PrefsIdleTime"));
     File->addSeparator();
     FileMenuBackUp = addItem(File, "FileMenuBackUp", 3515);
     FileMenuRestore = addItem(File, "FileMenuRestore", 3516);
@@ -254,6 +276,7 @@ void CurrentJob::buildMenus() {
     connect(NumRecent, &QAction::triggered, this, &CurrentJob::rememberActsCommand);
     connect(PrefsRestoreOneTimes, &QAction::triggered, this, &CurrentJob::restoreOneTimes);
     connect(PrefsShowTimeInTaskBar, &QAction::triggered, this, &CurrentJob::toggleShowTime);
+    connect(PrefsIdleTime, &QAction::triggered, this, &CurrentJob::idleTimeCommand);
     connect(Shrink, &QAction::triggered, this, &CurrentJob::shrinkOrGrow);
     connect(CustJobList, &QAction::triggered, this, &CurrentJob::custJobListCommand);
     connect(ImportLists, &QAction::triggered, this, [this] { ::ImportLists(*this); });
@@ -554,11 +577,12 @@ void CurrentJob::openFileObjects() {
     } catch (const dao::DbError&) {
         HandleDamagedFile();
     }
+    QMetaObject::invokeMethod(this, &CurrentJob::desktopStateChanged, Qt::QueuedConnection);
 }
 
 void CurrentJob::loadEditorLists() {
     if (!editor_) {
-        editor_ = std::make_unique<EditActModal>(*this, this);
+        editor_ = std::make_unique<EditActModal>(timer_, this);
     }
     editor_->LoadEditActModalCombos();
 }
@@ -573,14 +597,14 @@ void CurrentJob::newActivity() {
 }
 
 void CurrentJob::editActivity() {
-    if (!editor_ || noToday_ || nonActivity_ || ActivityID < 0)
+    if (!editor_ || noToday_ || nonActivity_ || ActivityID() < 0)
         return;
     try {
-        ActivityID = activities.value(QStringLiteral("ID")).toInt();
+        timer_.setActivityID(activities.value(QStringLiteral("ID")).toInt());
     } catch (const dao::DbError&) {
         return;
     }
-    editor_->ActivityID = ActivityID;
+    editor_->ActivityID = ActivityID();
     editor_->exec();
     if (editor_ && editor_->ReturnVal)
         Repopulate(editor_->ActivityID);
@@ -603,7 +627,7 @@ void CurrentJob::showNoFile() {
 }
 
 void CurrentJob::closeFileObjects() {
-    if (TimerIsRunning)
+    if (TimerIsRunning())
         StopClock(true);
     editor_.reset();
     for (dao::Recordset* rs : {&activities, &todays, &recent})
@@ -611,10 +635,11 @@ void CurrentJob::closeFileObjects() {
     todaysQuery.Close();
     recentQuery.Close();
     showNoFile();
-    ActivityID = -1;
+    timer_.setActivityID(-1);
     todayCount_ = 0;
     noToday_ = true;
     firstTemplateIndex_ = 10000;
+    QMetaObject::invokeMethod(this, &CurrentJob::desktopStateChanged, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -628,7 +653,9 @@ bool CurrentJob::Load(const QString& commandLine) {
     setWindowState(Qt::WindowNoState);
 
     if (!instance_.tryLock(app.AppName)) {
-        ShowMsg(res(3605));
+        // The running copy shows its window (and opens a file named here) in this one's place.
+        if (!activateFirstCopy_ || !activateFirstCopy_(commandLine))
+            ShowMsg(res(3605));
         return false;
     }
 
@@ -648,9 +675,8 @@ bool CurrentJob::Load(const QString& commandLine) {
                 .trimmed()
                 .toDouble()) == 1;
     PrefsShowTimeInTaskBar->setChecked(prefs.ShowTimeOnTaskBar);
-    Timer1.setInterval(1000);
-    TimerIsRunning = false;
-    CurrentDuration = 0;
+    timer_.setCurrentDuration(0);
+    timer_.setIdleThreshold(static_cast<qint64>(idleMinutesSetting()) * 60);
 
     shrunk_ = false;
     layOutGrown();
@@ -713,7 +739,7 @@ void CurrentJob::ShutDown() {
     if (shutDown_)
         return;
     shutDown_ = true;
-    if (TimerIsRunning)
+    if (TimerIsRunning())
         StopClock(true);
     HideLoadingMessage();
     CloseTimerFile(*this);
@@ -769,8 +795,14 @@ void CurrentJob::rememberActsCommand() {
         } catch (const dao::DbError&) {
             HandleDamagedFile();
         }
-        Repopulate(ActivityID);
+        Repopulate(ActivityID());
     }
+}
+
+void CurrentJob::idleTimeCommand() {
+    IdleTime dialog(this);
+    if (dialog.exec() == QDialog::Accepted)
+        timer_.setIdleThreshold(static_cast<qint64>(idleMinutesSetting()) * 60);
 }
 
 void CurrentJob::restoreOneTimes() {

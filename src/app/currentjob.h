@@ -3,8 +3,11 @@
 // The main window: the clock, the buttons, the current-activity list and the menus. Loading it
 // starts the program; closing it ends the program.
 
-#include "activities/activityclock.h"
+#include "activities/activitytimer.h"
 #include "activities/editact.h"
+#include "activities/timingstore.h"
+#include "desktop/clockbus.h"
+#include "desktop/traymenu.h"
 #include "interchange/importwindow.h"
 #include "platform/singleinstance.h"
 #include "store/access.h"
@@ -32,8 +35,8 @@ class Windows;
 class CurrentJob : public QMainWindow,
                    public TimerFileHost,
                    public WorkingHost,
-                   public TimingSource,
-                   public ImportHost {
+                   public ImportHost,
+                   public desktop::ClockControl {
     Q_OBJECT
 public:
     explicit CurrentJob(QWidget* parent = nullptr);
@@ -60,19 +63,19 @@ public:
     dao::QueryDef recentQuery;
     dao::Recordset recent;
 
-    QTimer Timer1;
     QTimer IdleTimer;
 
-    // The clock.
-    int ActivityID = -1;
-    bool TimerIsRunning = false;
-    double ElapsedTime = 0;     // the timed activity's duration, as a time of day
-    double CurrentDuration = 0; // the current activity's stored duration when it was selected
+    // The clock: the activity timer owns the run; the window shows it and keeps its list in step.
+    ActivityTimer& timer() { return timer_; }
+    int ActivityID() const { return timer_.ActivityID(); }
+    bool TimerIsRunning() const { return timer_.TimerIsRunning(); }
+    double ElapsedTime() const { return timer_.ElapsedTime(); }
+    double CurrentDuration() const { return timer_.CurrentDuration(); }
     void StartClock(bool reselect = true);
     void StopClock(bool refill = true);
     void ShowClock(bool showColon, const QVariant& duration);
     void ToggleColon();
-    void Timer1Tick();
+    void Timer1Tick() { timer_.tick(); }
     void IdleTimerTick();
 
     // The current-activity list.
@@ -102,14 +105,10 @@ public:
     // WorkingHost
     QWidget* hostWidget() override { return this; }
 
-    // TimingSource: what the activity editor reads of the clock.
-    int timedActivityId() const override { return ActivityID; }
-    bool timerIsRunning() const override { return TimerIsRunning; }
-    double elapsedTime() const override { return ElapsedTime; }
-
     // ImportHost: after a committed import the list and every menu come back.
+    bool timerIsRunning() const override { return timer_.TimerIsRunning(); }
     void importDone() override {
-        Repopulate(ActivityID);
+        Repopulate(ActivityID());
         EnableMenus(true);
     }
 
@@ -121,6 +120,26 @@ public:
     void custJobListCommand();
     // View, Time Activity Log.
     void activityLogCommand();
+
+    // ClockControl: the clock as the desktop (the session bus, the tray) sees and drives it, with
+    // the rules of the Start/Stop button and of a click in the list.
+    desktop::ClockSnapshot snapshot() const override;
+    desktop::Refusal start() override;
+    desktop::Refusal stop() override;
+    desktop::Refusal selectActivity(int activityId) override;
+    void showWindow() override;
+    desktop::Refusal openFile(const QString& path) override;
+    // What the tray icon's menu is made from.
+    desktop::TrayState trayState() const;
+    // How a second start reaches this copy (over the session bus); without it, or when it finds no
+    // copy, the second start says the program runs already.
+    void setActivateFirstCopy(std::function<bool(const QString& commandLine)> activate) {
+        activateFirstCopy_ = std::move(activate);
+    }
+
+signals:
+    // The clock, the current activity or the open file changed (told once the change settled).
+    void desktopStateChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -153,7 +172,24 @@ private:
     void setViewEnabled(bool enable);
     void showNoFile();
     void startStopClicked();
+    // The window's side of the timer's signals: whichever view gave the command, the list, the
+    // button and the clock follow.
+    void clockStarted();
+    void clockStopped(bool stored);
+    void clockContinued(int continuationId);
+    void clockTicked(double elapsed);
+    void markTimedEntry();
+    // On opening a file left while timing: tells the user and offers to time the activity on.
+    void offerLeftOpenRun();
+    // The user was away while the clock ran: asks what becomes of the time.
+    void askAboutIdleTime(const QString& question);
+    void idleTimeCommand();
     void windowStateChanged();
+    // Refuses a desktop command the window could not take now (no file, a dialog is open).
+    desktop::Refusal desktopRefusal() const;
+    bool desktopBusy() const;
+    void openNamedFile(const QString& path);
+    std::function<bool(const QString&)> activateFirstCopy_;
 
     std::array<QPushButton*, 3> Button{};
     QToolButton* ShrinkGrowButton = nullptr;
@@ -177,6 +213,7 @@ private:
     QAction* NumRecent = nullptr;
     QAction* PrefsRestoreOneTimes = nullptr;
     QAction* PrefsShowTimeInTaskBar = nullptr;
+    QAction* PrefsIdleTime = nullptr;
     QAction* FileMenuBackUp = nullptr;
     QAction* FileMenuRestore = nullptr;
     QAction* FileMenuCondense = nullptr;
@@ -207,7 +244,10 @@ private:
     bool blinkPhase_ = false;
     bool starting_ = false;
     bool stopping_ = false;
-    ActivityClock clock_;
+    bool refillOnStop_ = true;
+    std::optional<LeftOpenRun> leftOpen_; // found on opening the file, not told of yet
+    TimerFileTiming timingStore_;
+    ActivityTimer timer_{timingStore_};
 
     bool formEnabled_ = true;
     bool listWanted_ = true;

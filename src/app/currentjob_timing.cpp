@@ -3,6 +3,7 @@
 #include "app/currentjob.h"
 
 #include "activities/activityclock.h"
+#include "app/idledialogs.h"
 
 #include "platform/messages.h"
 #include "platform/oledate.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -92,7 +94,7 @@ int CurrentJob::RefillActivityList() {
             EnableTimeCommands(true, true);
             for (todays.MoveFirst(); !todays.eof(); todays.MoveNext()) {
                 Combo1->addItem(todayEntry(todays));
-                if (todays.value(QStringLiteral("ActivityID")).toInt() == ActivityID)
+                if (todays.value(QStringLiteral("ActivityID")).toInt() == ActivityID())
                     result = todayCount_ + 1;
                 ++todayCount_;
             }
@@ -157,33 +159,33 @@ void CurrentJob::comboClick() {
         return;
     }
     try {
-        if (TimerIsRunning && !stopping_) {
-            const double rememberedStart = clock_.startTime();
-            const int rememberedId = ActivityID;
+        if (TimerIsRunning() && !stopping_) {
+            const double rememberedStart = timer_.TimingStart();
+            const int rememberedId = ActivityID();
             StopClock(true);
             if (!starting_ && !stopping_) {
                 StartClock(true);
-                if (rememberedId == ActivityID)
-                    clock_.setStartTime(rememberedStart);
+                if (rememberedId == ActivityID())
+                    timer_.setTimingStart(rememberedStart);
             }
         }
 
-        ActivityID = -1;
+        timer_.setActivityID(-1);
         nonActivity_ = false;
         const int i = Combo1->currentIndex();
         if (i >= 1 && i <= todayCount_ && !noToday_) {
             todays.setAbsolutePosition(i - 1);
-            ActivityID = todays.value(QStringLiteral("ActivityID")).toInt();
-            activities.FindFirst(res(1042) + QString::number(ActivityID));
+            timer_.setActivityID(todays.value(QStringLiteral("ActivityID")).toInt());
+            activities.FindFirst(res(1042) + QString::number(ActivityID()));
             if (activities.NoMatch())
                 activities.MoveFirst();
-            CurrentDuration = activities.value(QStringLiteral("Duration")).toDouble();
-            ShowClock(false, CurrentDuration);
+            timer_.setCurrentDuration(activities.value(QStringLiteral("Duration")).toDouble());
+            ShowClock(false, CurrentDuration());
             EnableTimeCommands(true, true);
-            if (TimerIsRunning)
+            if (TimerIsRunning())
                 setStartCaption(res(3536));
             else
-                setStartCaption(CurrentDuration != 0 ? res(3537) : res(3503));
+                setStartCaption(CurrentDuration() != 0 ? res(3537) : res(3503));
         } else if (i + 1 == firstTemplateIndex_) {
             nonActivity_ = true;
             EnableTimeCommands(false, true);
@@ -196,13 +198,13 @@ void CurrentJob::comboClick() {
             find.setParameter(QStringLiteral("PNumDays"), Prefs().RecentDays);
             dao::Recordset source = find.OpenRecordset(dao::dbOpenSnapshot);
             if (source.RecordCount() > 0)
-                ActivityID = source.value(QStringLiteral("ActivityID")).toInt();
+                timer_.setActivityID(source.value(QStringLiteral("ActivityID")).toInt());
             source.Close();
             find.Close();
-            activities.FindFirst(res(1042) + QString::number(ActivityID));
+            activities.FindFirst(res(1042) + QString::number(ActivityID()));
             if (activities.NoMatch())
                 return;
-            CurrentDuration = 0;
+            timer_.setCurrentDuration(0);
             AddActivityFromTemplate(true);
             ShowClock(false, 0.0);
         } else if (i <= 0) {
@@ -225,13 +227,13 @@ void CurrentJob::AddActivityFromTemplate(bool clearNote) {
             activities.Fields(f).setValue(clone.Fields(f).Value());
         activities.setValue(QStringLiteral("CreateTime"), platform::oleNow());
         activities.setValue(QStringLiteral("UserDate"), platform::oleToday());
-        activities.setValue(QStringLiteral("Duration"), CurrentDuration);
+        activities.setValue(QStringLiteral("Duration"), CurrentDuration());
         activities.setValue(QStringLiteral("Exported"), 0);
         if (clearNote)
             activities.setValue(QStringLiteral("Note"), QString(QLatin1String("")));
         activities.Update();
         activities.setBookmark(activities.LastModified());
-        ActivityID = activities.value(QStringLiteral("ID")).toInt();
+        timer_.setActivityID(activities.value(QStringLiteral("ID")).toInt());
         clone.Close();
     } catch (const dao::DbError&) {
         HandleDamagedFile();
@@ -246,20 +248,20 @@ void CurrentJob::AddActivityFromTemplate(bool clearNote) {
 void CurrentJob::Repopulate(int NewActId) {
     try {
         activities.Requery();
-        const bool wasRunning = TimerIsRunning;
+        const bool wasRunning = TimerIsRunning();
         double rememberedStart = 0;
         bool same = false;
         if (wasRunning) {
-            rememberedStart = clock_.startTime();
-            same = ActivityID == NewActId;
+            rememberedStart = timer_.TimingStart();
+            same = ActivityID() == NewActId;
             StopClock(false);
         }
-        ActivityID = NewActId;
+        timer_.setActivityID(NewActId);
         if (activities.RecordCount() > 0) {
-            activities.FindFirst(res(1042) + QString::number(ActivityID));
+            activities.FindFirst(res(1042) + QString::number(ActivityID()));
             if (activities.NoMatch()) {
                 activities.MoveFirst();
-                ActivityID = activities.value(QStringLiteral("ID")).toInt();
+                timer_.setActivityID(activities.value(QStringLiteral("ID")).toInt());
             }
         }
         const int index = std::max(RefillActivityList(), 1);
@@ -268,8 +270,8 @@ void CurrentJob::Repopulate(int NewActId) {
             StartClock(false);
             setListIndex(index);
         }
-        if (TimerIsRunning && same)
-            clock_.setStartTime(rememberedStart);
+        if (TimerIsRunning() && same)
+            timer_.setTimingStart(rememberedStart);
     } catch (const dao::DbError&) {
         HandleDamagedFile();
     }
@@ -279,37 +281,39 @@ void CurrentJob::Repopulate(int NewActId) {
 // The clock
 
 void CurrentJob::startStopClicked() {
-    if (TimerIsRunning)
+    if (TimerIsRunning())
         StopClock(true);
     else
         StartClock(true);
+}
+
+// The list's entry of the timed activity reads "-Timing-" in place of its duration.
+void CurrentJob::markTimedEntry() {
+    todays.FindFirst(res(1066) + QString::number(ActivityID()));
+    if (todays.NoMatch())
+        return;
+    const int index = Combo1->currentIndex();
+    const QString text = entryText(todays.value(QStringLiteral("Customer/Job")).toString(),
+                                   todays.value(QStringLiteral("Service Item")).toString()) +
+                         res(3665);
+    const QSignalBlocker block(Combo1);
+    Combo1->removeItem(index);
+    Combo1->insertItem(index, text);
+    Combo1->setCurrentIndex(index);
 }
 
 void CurrentJob::StartClock(bool reselect) {
     if (noToday_ || nonActivity_ || !App().TimerFileOpen)
         return;
     try {
-        todays.FindFirst(res(1066) + QString::number(ActivityID));
+        todays.FindFirst(res(1066) + QString::number(ActivityID()));
         if (todays.NoMatch())
             return;
         starting_ = true;
-        Timer1.start();
-        clock_.start(platform::oleNow(), CurrentDuration);
-
-        const int index = Combo1->currentIndex();
-        const QString text = entryText(todays.value(QStringLiteral("Customer/Job")).toString(),
-                                       todays.value(QStringLiteral("Service Item")).toString()) +
-                             res(3665);
-        {
-            const QSignalBlocker block(Combo1);
-            Combo1->removeItem(index);
-            Combo1->insertItem(index, text);
-            Combo1->setCurrentIndex(index);
-        }
+        markTimedEntry();
         if (reselect)
-            setListIndex(index);
-        TimerIsRunning = true;
-        setStartCaption(res(3536));
+            setListIndex(Combo1->currentIndex());
+        timer_.start();
     } catch (const dao::DbError&) {
         starting_ = false;
         HandleDamagedFile();
@@ -317,26 +321,37 @@ void CurrentJob::StartClock(bool reselect) {
     starting_ = false;
 }
 
+void CurrentJob::clockStarted() {
+    // A start given elsewhere (not through the list or the button) marks the entry here.
+    if (!starting_) {
+        try {
+            markTimedEntry();
+        } catch (const dao::DbError&) {
+            HandleDamagedFile();
+        }
+    }
+    setStartCaption(res(3536));
+}
+
 void CurrentJob::StopClock(bool refill) {
+    const bool wasStopping = stopping_;
     stopping_ = true;
-    Timer1.stop();
-    TimerIsRunning = false;
+    refillOnStop_ = refill;
+    timer_.stop();
+    refillOnStop_ = true;
+    stopping_ = wasStopping;
+}
+
+void CurrentJob::clockStopped(bool stored) {
+    const bool wasStopping = stopping_;
+    stopping_ = true;
     // The blink may have left the colon hidden.
     LabelColon->setVisible(true);
-    ElapsedTime = clock_.elapsed(platform::oleNow());
-    // A record deleted meanwhile is simply not written.
-    try {
-        activities.FindFirst(res(1042) + QString::number(ActivityID));
-        if (!activities.NoMatch()) {
-            activities.Edit();
-            activities.setValue(QStringLiteral("Duration"), ActivityClock::roundedToMinute(ElapsedTime));
-            activities.Update();
-            setStartCaption(res(3537));
-            emit App().activitiesChanged();
-        }
-    } catch (const dao::DbError&) {
+    if (stored) {
+        setStartCaption(res(3537));
+        emit App().activitiesChanged();
     }
-    if (refill) {
+    if (refillOnStop_) {
         try {
             const int index = Combo1->currentIndex();
             RefillActivityList();
@@ -344,40 +359,65 @@ void CurrentJob::StopClock(bool refill) {
         } catch (const dao::DbError&) {
         }
     }
-    stopping_ = false;
+    stopping_ = wasStopping;
 }
 
-void CurrentJob::Timer1Tick() {
-    const double now = platform::oleNow();
-    switch (clock_.tick(now)) {
-    case ActivityClock::Tick::DateJump:
-        StopClock(true);
-        ShowMsg(res(3668));
-        return;
-    case ActivityClock::Tick::Split:
-        CurrentDuration = clock_.carry();
-        try {
-            activities.FindFirst(res(1042) + QString::number(ActivityID));
-            if (!activities.NoMatch()) {
-                activities.Edit();
-                activities.setValue(QStringLiteral("Duration"), ActivityClock::kMaxDuration);
-                activities.Update();
-                AddActivityFromTemplate(false);
-            }
-        } catch (const dao::DbError&) {
-            HandleDamagedFile();
-        }
-        break;
-    case ActivityClock::Tick::Running:
-        break;
+// The run passed 23:59: the continuation is today's newest activity and the clock goes on for it.
+void CurrentJob::clockContinued(int continuationId) {
+    try {
+        activities.Requery();
+        activities.FindFirst(res(1042) + QString::number(continuationId));
+    } catch (const dao::DbError&) {
+        HandleDamagedFile();
     }
-    ElapsedTime = clock_.elapsed(platform::oleNow());
-    ShowClock(false, ElapsedTime);
+    // Today's list is ordered by creation time, and a file may hold activities created later than
+    // now (a clock set back): the continuation is found by its ID, not by its place.
+    const int index = std::max(RefillActivityList(), 1);
+    emit App().activitiesChanged();
+    setListIndex(index);
+}
+
+void CurrentJob::offerLeftOpenRun() {
+    const std::optional<LeftOpenRun> left = std::exchange(leftOpen_, std::nullopt);
+    if (!left || !App().TimerFileOpen)
+        return;
+    bool resume = false;
+    if (left->resumable)
+        resume = ShowMsg(left->message, platform::vbYesNo | platform::vbExclamation) == platform::vbYes;
+    else
+        ShowMsg(left->message, platform::vbExclamation);
+    timer_.settleLeftOpenRun(*left, resume);
+    if (resume) {
+        Repopulate(left->run.activityId);
+        if (ActivityID() == left->run.activityId)
+            StartClock(true);
+    } else if (left->facts && ActivityID() == left->run.activityId) {
+        // the kept time was rounded to the minute, as a stop stores it
+        timer_.setCurrentDuration(ActivityClock::roundedToMinute(left->facts->duration));
+    }
+    emit App().activitiesChanged();
+}
+
+void CurrentJob::askAboutIdleTime(const QString& question) {
+    IdleQuestion dialog(question, this);
+    dialog.exec();
+    const IdleAnswer answer = dialog.answer();
+    timer_.answerIdle(answer);
+    if (answer == IdleAnswer::Keep)
+        return;
+    emit App().activitiesChanged();
+    // An activity split at 23:59 while away may have been given less: the list shows it again.
+    if (TimerIsRunning())
+        Repopulate(ActivityID());
+}
+
+void CurrentJob::clockTicked(double elapsed) {
+    ShowClock(false, elapsed);
     ToggleColon();
 }
 
 void CurrentJob::IdleTimerTick() {
-    if (isMinimized() && !TimerIsRunning)
+    if (isMinimized() && !TimerIsRunning())
         ShowClock(false, QVariant());
 }
 
@@ -394,7 +434,7 @@ void CurrentJob::ShowClock(bool showColon, const QVariant& duration) {
             shownMinutes_ = minutes;
         }
         // Only a running clock blinks: every other draw shows the colon.
-        if (showColon || !TimerIsRunning)
+        if (showColon || !TimerIsRunning())
             LabelColon->setVisible(true);
         return;
     }
@@ -405,7 +445,7 @@ void CurrentJob::ShowClock(bool showColon, const QVariant& duration) {
         shownHours_ = hours;
         shownMinutes_ = minutes;
     }
-    if (blinkPhase_ || TimerIsRunning)
+    if (blinkPhase_ || TimerIsRunning())
         setWindowTitle(res(3648) + QStringLiteral("  [") + shownHours_ + QLatin1Char(':') + shownMinutes_ +
                        QLatin1Char(']'));
     else

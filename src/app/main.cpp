@@ -1,8 +1,12 @@
 #include "app/application.h"
 #include "app/currentjob.h"
 #include "app/identity.h"
+#include "app/trayicon.h"
 #include "appinfo.h"
+#include "desktop/clockbus.h"
+#include "platform/desktopidle.h"
 #include "platform/helpwindow.h"
+#include "platform/messages.h"
 #include "platform/qtservices.h"
 #include "platform/settings.h"
 #include "store/programfiles.h"
@@ -13,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -67,6 +72,8 @@ int main(int argc, char* argv[]) {
     platform::MessageService::install(&messages);
     platform::FileDialogService::install(&fileDialogs);
     platform::HelpService::install(&help);
+    platform::DesktopIdleSource idle;
+    platform::IdleSource::install(&idle);
 
     // The whole command line, when there is one, names the timer file to open.
     QStringList arguments = QApplication::arguments();
@@ -74,8 +81,27 @@ int main(int argc, char* argv[]) {
     const QString commandLine = arguments.join(QLatin1Char(' ')).trimmed();
 
     CurrentJob window;
+    window.setActivateFirstCopy([](const QString& path) {
+        QString refusal;
+        const bool answered = desktop::activateRunningCopy(path, &refusal);
+        if (!refusal.isEmpty())
+            ShowMsg(refusal);
+        return answered;
+    });
     if (!window.Load(commandLine))
         return 0;
+    // The clock on the session bus, for status bars, scripts and chronel-cli. Without a bus (or
+    // with the name taken) the program runs as before, only without it.
+    desktop::ClockBus bus(window);
+    QString busError;
+    if (bus.registerOn(QDBusConnection::sessionBus(), &busError))
+        QObject::connect(&window, &CurrentJob::desktopStateChanged, &bus, &desktop::ClockBus::notifyChanged);
+    else
+        qWarning("chronel: the clock is not on the session bus: %s", qPrintable(busError));
+    // The clock in the tray, where the desktop has one.
+    std::unique_ptr<TrayIcon> tray;
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        tray = std::make_unique<TrayIcon>(window);
     const int result = QApplication::exec();
     platform::syncSettings();
     return result;

@@ -13,6 +13,10 @@ int runCondense(const QStringList& arguments);
 int runRebuild(const QStringList& arguments);
 int runUpdate(const QStringList& arguments);
 int runCheck(const QStringList& arguments);
+int runStatus(const QStringList& arguments);
+int runStart(const QStringList& arguments);
+int runStop(const QStringList& arguments);
+int runToggle(const QStringList& arguments);
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> all{
@@ -33,6 +37,10 @@ const std::vector<Command>& commands() {
         {QStringLiteral("update"), QStringLiteral("convert a timer file of an older version"), runUpdate},
         {QStringLiteral("check"), QStringLiteral("tell whether a timer file is sound, damaged or old"),
          runCheck},
+        {QStringLiteral("status"), QStringLiteral("show what the running Chronel times"), runStatus},
+        {QStringLiteral("start"), QStringLiteral("start the running Chronel's clock"), runStart},
+        {QStringLiteral("stop"), QStringLiteral("stop the running Chronel's clock"), runStop},
+        {QStringLiteral("toggle"), QStringLiteral("start or stop the running Chronel's clock"), runToggle},
     };
     return all;
 }

@@ -2,6 +2,7 @@
 // Export does with its first choice.
 
 #include "cli/cli.h"
+#include "interchange/exportcheck.h"
 #include "interchange/timeexport.h"
 #include "platform/oledate.h"
 #include "resources/strings.h"
@@ -42,8 +43,20 @@ int runExport(const QStringList& arguments) {
         QStringLiteral("the last date to take, M/d/yyyy or yyyy-mm-dd (default: today)"),
         QStringLiteral("DATE"));
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("replace an existing EXPORTFILE"));
+    const QCommandLineOption check(
+        QStringLiteral("check"),
+        QStringLiteral("list the activities that look wrong and write nothing (EXPORTFILE may be left out);\n"
+                       "the exit status is 1 when there is any"));
+    const QCommandLineOption anyway(QStringLiteral("anyway"),
+                                    QStringLiteral("export even when some activities look wrong"));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("the list of --check as 'text' (the default) or 'json'"),
+                                    QStringLiteral("FORMAT"), QStringLiteral("text"));
     parser.addOption(through);
     parser.addOption(force);
+    parser.addOption(check);
+    parser.addOption(anyway);
+    parser.addOption(format);
     if (!parser.parse(QStringList{QStringLiteral("chronel-cli export")} + arguments)) {
         say(QStringLiteral("export: ") + parser.errorText());
         return Usage;
@@ -53,7 +66,13 @@ int runExport(const QStringList& arguments) {
         return Success;
     }
     const QStringList files = parser.positionalArguments();
-    if (files.size() != 2) {
+    const bool checkOnly = parser.isSet(check);
+    const QString formatName = parser.value(format);
+    if (formatName != QLatin1String("text") && formatName != QLatin1String("json")) {
+        say(QStringLiteral("export: --format takes 'text' or 'json'"));
+        return Usage;
+    }
+    if (files.size() != 2 && !(checkOnly && files.size() == 1)) {
         say(QStringLiteral("export: give TIMERFILE and EXPORTFILE (see --help)"));
         return Usage;
     }
@@ -67,8 +86,8 @@ int runExport(const QStringList& arguments) {
         }
         endDate = platform::toOleDate(*date);
     }
-    const QString exportFile = files.at(1);
-    if (QFileInfo::exists(exportFile) && !parser.isSet(force)) {
+    const QString exportFile = files.value(1);
+    if (!checkOnly && QFileInfo::exists(exportFile) && !parser.isSet(force)) {
         say(QStringLiteral("export: %1 exists; --force replaces it").arg(exportFile));
         return Failure;
     }
@@ -79,8 +98,26 @@ int runExport(const QStringList& arguments) {
         return Failure;
     }
     interchange::ExportSelection selection;
-    if (!selection.SelectUnexportedThrough(endDate))
+    const bool any = selection.SelectUnexportedThrough(endDate);
+    // What looks wrong among the activities to send, before anything is written.
+    interchange::ExportCheck wrong;
+    wrong.Run(selection.SelectedRows);
+    if (checkOnly) {
+        const QByteArray list =
+            formatName == QLatin1String("json") ? wrong.toJson() + '\n' : wrong.toText().toUtf8();
+        std::fwrite(list.constData(), 1, static_cast<size_t>(list.size()), stdout);
+        std::fflush(stdout);
+        return wrong.isEmpty() ? Success : Failure;
+    }
+    if (!any)
         return Failure;
+    if (!wrong.isEmpty() && !parser.isSet(anyway)) {
+        say(QStringLiteral("export: %1 of the activities look wrong; nothing was written (--anyway exports "
+                           "them all the same):")
+                .arg(wrong.flagged().size()));
+        say(wrong.toText().trimmed());
+        return Failure;
+    }
 
     interchange::ExportWriter writer;
     if (!writer.OpenFile(exportFile)) {

@@ -34,6 +34,12 @@ public:
         return -1;
     }
     void readingFinished() override { progress_.finish(); }
+    // The summary is printed after the commit, or instead of it on a dry run.
+    bool wantsPreview() override { return true; }
+    PreviewAnswer previewImport(const interchange::ImportPreview&) override {
+        return dryRun ? DiscardImport : CommitImport;
+    }
+    bool dryRun = false;
 
 private:
     TerminalProgress& progress_;
@@ -47,10 +53,23 @@ int runImport(const QStringList& arguments) {
         QStringLiteral("Imports the accounting program's lists from LISTFILE into TIMERFILE, in one step:\n"
                        "on any failure the timer file is left as it was. Entries that activities use but\n"
                        "that the list file no longer has are kept. A name that moved between the\n"
-                       "customer:job list and the other names while activities use it stops the import."));
+                       "customer:job list and the other names while activities use it stops the import.\n"
+                       "What the import changed is printed, list by list, on standard output."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("TIMERFILE"), QStringLiteral("the timer file (.tdb)"));
     parser.addPositionalArgument(QStringLiteral("LISTFILE"), QStringLiteral("the list file (.tlx)"));
+    const QCommandLineOption dryRun(
+        QStringLiteral("dry-run"),
+        QStringLiteral("import inside the transaction, print what it changed, and keep nothing: the\n"
+                       "timer file stays exactly as it was"));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("the summary as 'text' (the default) or 'json'"),
+                                    QStringLiteral("FORMAT"), QStringLiteral("text"));
+    const QCommandLineOption details(QStringLiteral("details"),
+                                     QStringLiteral("with the text summary, every entry under its list"));
+    parser.addOption(dryRun);
+    parser.addOption(format);
+    parser.addOption(details);
     QStringList args{QStringLiteral("chronel-cli import")};
     args += arguments;
     if (!parser.parse(args)) {
@@ -60,6 +79,11 @@ int runImport(const QStringList& arguments) {
     if (parser.isSet(QStringLiteral("help"))) {
         std::fprintf(stdout, "%s", qPrintable(parser.helpText()));
         return Success;
+    }
+    const QString formatName = parser.value(format);
+    if (formatName != QLatin1String("text") && formatName != QLatin1String("json")) {
+        say(QStringLiteral("import: --format takes 'text' or 'json'"));
+        return Usage;
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2) {
@@ -77,10 +101,20 @@ int runImport(const QStringList& arguments) {
     }
     TerminalProgress progress(QStringLiteral("import"));
     UnattendedQuestions questions(progress);
+    questions.dryRun = parser.isSet(dryRun);
     interchange::ListImport run(questions, &progress);
     const auto result = run.RunImport(positional[1]);
     progress.finish();
-    return result == interchange::ListImport::Result::Committed ? Success : Failure;
+    using Result = interchange::ListImport::Result;
+    if (result != Result::Committed && result != Result::Discarded)
+        return Failure;
+    // What was committed (or, on a dry run, what would have been), on standard output.
+    const QByteArray summary = formatName == QLatin1String("json")
+                                   ? run.preview().toJson() + '\n'
+                                   : run.preview().toText(parser.isSet(details)).toUtf8();
+    std::fwrite(summary.constData(), 1, static_cast<size_t>(summary.size()), stdout);
+    std::fflush(stdout);
+    return Success;
 }
 
 } // namespace cli

@@ -1,5 +1,7 @@
 #include "interchange/exportwindows.h"
 
+#include "interchange/checkwindows.h"
+
 #include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/oledate.h"
@@ -195,6 +197,17 @@ void Export::okClicked() {
     }
     if (selection_.SelectedRows.empty()) {
         ShowMsg(res(6512) + QChar(QChar::CarriageReturn) + res(6513), platform::vbExclamation, res(6514));
+        return;
+    }
+    // What looks wrong is shown before anything is written; when nothing does, nothing is asked.
+    switch (CheckBeforeExport(selection_.SelectedRows, this)) {
+    case ExportCheckWindow::ExportAnyway:
+        break;
+    case ExportCheckWindow::GoBack:
+        ReturnVal = false;
+        reject();
+        return;
+    case ExportCheckWindow::Cancel:
         return;
     }
     bool written = false;

@@ -1,5 +1,6 @@
 #include "interchange/importwindow.h"
 
+#include "interchange/checkwindows.h"
 #include "interchange/mergewindow.h"
 #include "platform/help.h"
 #include "platform/messages.h"
@@ -69,6 +70,15 @@ qint32 Import::askReplacementName(int replaceType, const QString& name, const da
     if (!window.LoadRecords(candidates))
         return -1;
     return window.exec();
+}
+
+bool Import::wantsPreview() {
+    return interchange::importPreviewWanted();
+}
+
+interchange::ImportQuestions::PreviewAnswer Import::previewImport(const interchange::ImportPreview& preview) {
+    ImportPreviewWindow window(preview, parentWidget());
+    return window.exec() == QDialog::Accepted ? CommitImport : CancelImport;
 }
 
 void Import::importCommitted() {

@@ -36,6 +36,8 @@ public:
                               const dao::Recordset& candidates) override;
     void readingFinished() override;
     void importCommitted() override;
+    bool wantsPreview() override;
+    PreviewAnswer previewImport(const interchange::ImportPreview& preview) override;
 
 protected:
     void run() override;

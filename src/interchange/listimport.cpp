@@ -24,9 +24,6 @@ namespace interchange {
 namespace {
 
 const QChar cr = QChar(QChar::CarriageReturn);
-const QString kNone = QStringLiteral("<None>");
-const QString kPrimaryKey = QStringLiteral("PrimaryKey");
-const QString kNameAndType = QStringLiteral("Name & Type");
 constexpr qint64 kSlowImportSeconds = 300;
 
 QString res(int number) {
@@ -237,53 +234,6 @@ int nameType(ListImport::ListIndex list) {
 
 } // namespace
 
-QString listItemType(const QString& listName) {
-    QString type = listName.left(listName.size() - 1);
-    if (type == res(15014))
-        type = res(1061);
-    return type;
-}
-
-QString mergeTitle(const QString& itemType) {
-    return res(15015) + itemType;
-}
-
-QString mergeExplanation(const QString& itemType, const QString& itemName) {
-    return itemType + QStringLiteral(" '") + itemName +
-           QStringLiteral(
-               "' is not present in Vantoro. Or, its type has been changed to something else. You may "
-               "choose another ") +
-           itemType + QStringLiteral(" to replace this item, or click 'Keep' to retain it.");
-}
-
-QString mergeListLabel(const QString& itemType) {
-    return QStringLiteral("Replace ") + itemType + res(15016);
-}
-
-QString replacementTitle(int replaceType) {
-    if (replaceType == 100)
-        return res(10502);
-    if (replaceType == 101)
-        return res(10507);
-    return QString();
-}
-
-QString replacementExplanation(int replaceType, const QString& name) {
-    if (replaceType == 100)
-        return res(10503) + name + res(10504) + res(10505) + name + res(10506);
-    if (replaceType == 101)
-        return res(10508) + name + res(10509) + res(10510) + name + res(10511);
-    return QString();
-}
-
-QString replacementCandidates(int replaceType) {
-    if (replaceType == 100)
-        return QStringLiteral("Employees Vendors And Other Names");
-    if (replaceType == 101)
-        return QStringLiteral("Cust:Jobs Name & ID No None");
-    return QString();
-}
-
 ListImport::ListImport(ImportQuestions& questions, platform::Progress* progress)
     : questions_(questions), progress_(progress) {}
 
@@ -304,6 +254,8 @@ ListImport::Result ListImport::RunImport(const QString& path) {
     cancel_ = false;
     bool ok = false;
     bool committed = false;
+    bool discarded = false;
+    const bool previewing = questions_.wantsPreview();
     {
         dao::Transaction transaction;
         try {
@@ -311,11 +263,22 @@ ListImport::Result ListImport::RunImport(const QString& path) {
                  {"Names Seen On Import = No", "Items Seen On Import = No", "Classes Seen On Import = No",
                   "Cust:Jobs Were Other = No", "Other Names Were Cust:Jobs = No"})
                 execute(QString::fromLatin1(q));
+            // (after the import's own marks, which the preview does not report)
+            if (previewing)
+                preview_.begin();
             ok = ReadImportFile(path);
             questions_.readingFinished();
+            if (ok && previewing)
+                preview_.noteUnseen();
             if (ok && !cancelRequested())
                 ok = reconcile();
-            if (ok && !cancel_) {
+            if (ok && !cancel_ && previewing) {
+                preview_.finish();
+                const auto answer = questions_.previewImport(preview_);
+                cancel_ = answer == ImportQuestions::CancelImport;
+                discarded = answer == ImportQuestions::DiscardImport;
+            }
+            if (ok && !cancel_ && !discarded) {
                 transaction.commit();
                 committed = true;
             }
@@ -347,6 +310,8 @@ ListImport::Result ListImport::RunImport(const QString& path) {
         ShowMsg(text);
         return Result::Committed;
     }
+    if (discarded)
+        return Result::Discarded;
     if (cancel_) {
         ShowMsg(res(7583));
         return Result::Cancelled;
@@ -619,81 +584,6 @@ bool ListImport::checkTimerHeader() {
                 QStringLiteral("'.") + cr + res(7601),
             platform::vbCritical);
     return false;
-}
-
-void ListImport::AddPlaceholderRows() {
-    auto openIndexed = [](const char* table, const QString& index) {
-        dao::Recordset rs = GetRecordSet(QString::fromLatin1(table), dao::dbOpenTable);
-        rs.setIndex(index);
-        return rs;
-    };
-    // Adds keyField = key to an info table unless it has it; answers the row's own "ID".
-    auto ensureInfo = [&](const char* table, const char* keyField, qint32 key, bool withParent) {
-        dao::Recordset rs = openIndexed(table, kPrimaryKey);
-        rs.Seek(QStringLiteral("="), key);
-        if (rs.NoMatch()) {
-            rs.AddNew();
-            rs.setValue(QString::fromLatin1(keyField), key);
-            if (withParent) {
-                rs.setValue(QStringLiteral("Parent"), -1);
-                rs.setValue(QStringLiteral("Indent Level"), 0);
-            }
-            rs.Update();
-            rs.setBookmark(rs.LastModified());
-        }
-        const qint32 id = rs.value(QStringLiteral("ID")).toInt();
-        rs.Close();
-        return id;
-    };
-
-    {
-        dao::Recordset classes = openIndexed("Classes", QStringLiteral("Name"));
-        classes.Seek(QStringLiteral("="), kNone);
-        if (classes.NoMatch()) {
-            classes.AddNew();
-            classes.setValue(QStringLiteral("Name"), kNone);
-            classes.Update();
-        }
-        classes.Close();
-    }
-    dao::Recordset names = openIndexed("Names", kNameAndType);
-    auto noneName = [&](int type) {
-        names.Seek(QStringLiteral("="), kNone, type);
-        if (names.NoMatch()) {
-            names.AddNew();
-            names.setValue(QStringLiteral("NameStr"), kNone);
-            names.setValue(QStringLiteral("Type"), type);
-            names.Update();
-            names.setBookmark(names.LastModified());
-        }
-        return static_cast<qint32>(names.value(QStringLiteral("ID")).toInt());
-    };
-    const qint32 custJob = noneName(0);
-    const qint32 custInfo = ensureInfo("Customer Info", "Name ID", custJob, true);
-    ensureInfo("Job Info", "Cust ID", custInfo, false);
-    ensureInfo("Contact Info", "Ref ID", custJob, false);
-    const qint32 employee = noneName(1);
-    ensureInfo("Employee Info", "Name ID", employee, false);
-    const qint32 other = noneName(3);
-    ensureInfo("Other Name Info", "Name ID", other, false);
-    ensureInfo("Contact Info", "Ref ID", other, false);
-    const qint32 vendor = noneName(2);
-    ensureInfo("Vendor Info", "Name ID", vendor, false);
-    ensureInfo("Contact Info", "Ref ID", vendor, false);
-    names.Close();
-
-    dao::Recordset items = openIndexed("Items", kNameAndType);
-    items.Seek(QStringLiteral("="), kNone, 0);
-    if (items.NoMatch()) {
-        items.AddNew();
-        items.setValue(QStringLiteral("Name"), kNone);
-        items.setValue(QStringLiteral("Type"), 0);
-        items.Update();
-        items.setBookmark(items.LastModified());
-    }
-    const qint32 item = items.value(QStringLiteral("ID")).toInt();
-    items.Close();
-    ensureInfo("Service Item Info", "Item ID", item, true);
 }
 
 bool ListImport::ResolveUnseenEntries() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "interchange/importpreview.h"
 #include "store/engine/dao.h"
 
 #include <QDateTime>
@@ -38,6 +39,13 @@ public:
     virtual void readingFinished() {}
     // The import was committed; before the closing message (the windows reload their lists).
     virtual void importCommitted() {}
+
+    // Whether the import shows what it changed before it commits.
+    virtual bool wantsPreview() { return false; }
+    enum PreviewAnswer { CommitImport, CancelImport, DiscardImport };
+    // What the import wrote, before the commit: commit it, cancel it (rolled back, as a cancel in
+    // the clean-up), or discard it without a message (a dry run).
+    virtual PreviewAnswer previewImport(const ImportPreview&) { return CommitImport; }
 };
 
 // One run of the list import: reads the list file into the open timer file, reconciles the entries
@@ -45,7 +53,8 @@ public:
 // cancelled leaves the timer file as it was.
 class ListImport {
 public:
-    enum class Result { Committed, Failed, Cancelled };
+    // Discarded: the preview was answered with DiscardImport; nothing was kept.
+    enum class Result { Committed, Failed, Cancelled, Discarded };
     enum ListIndex { CustJobs, Vendors, OtherNames, Employees, ServiceItems, Classes, ListCount };
 
     // questions is not owned and must outlive the run; progress may be null.
@@ -62,6 +71,8 @@ public:
     int acceptedCount() const { return accepted_; }
     bool limitReached(ListIndex list) const { return limitHit_[static_cast<size_t>(list)]; }
     bool cancelled() const { return cancel_; }
+    // What the run wrote, when the questions asked for the preview.
+    const ImportPreview& preview() const { return preview_; }
 
     // The largest number of entries a list may take.
     static int listLimit();
@@ -90,6 +101,7 @@ private:
 
     ImportQuestions& questions_;
     platform::Progress* progress_;
+    ImportPreview preview_;
     CTLXFile* file_ = nullptr;
     ListRecordWriters* writers_ = nullptr;
     bool cancel_ = false;

@@ -37,6 +37,8 @@ signals:
     void listsChanged();
     // The open file is about to be closed: windows holding its records let go of them.
     void fileClosing();
+    // A timer file was opened and loaded (the main window's list is filled).
+    void fileOpened();
 };
 
 AppState& App();

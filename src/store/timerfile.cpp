@@ -215,6 +215,7 @@ void openNamedFile(TimerFileHost& host) {
 
     app.TimerFileOpen = true;
     host.setBusyPointer(false);
+    emit app.fileOpened();
 }
 
 } // namespace

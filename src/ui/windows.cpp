@@ -25,6 +25,8 @@ bool Windows::exportActivities(const std::vector<qint32>&) {
     return false;
 }
 
+void Windows::showInActivityLog(const std::vector<qint32>&, double, double) {}
+
 std::optional<int> Windows::editActivity(int) {
     return std::nullopt;
 }

@@ -22,6 +22,10 @@ public:
     virtual void showActivity(int activityId) = 0;
     // Reads the activities again after another window wrote one.
     virtual void requeryActivities() = 0;
+    // Shows only these activities (dated from firstDate to lastDate), until the user picks a range.
+    virtual void showOnly(const std::vector<qint32>& activityIds, double firstDate, double lastDate) {
+        (void)activityIds, (void)firstDate, (void)lastDate;
+    }
 };
 
 class Windows {
@@ -41,6 +45,9 @@ public:
     // are any, otherwise all unexported ones through a date. True when a file was written (the
     // export dialog's ReturnVal), so that the log reads its rows again.
     virtual bool exportActivities(const std::vector<qint32>& chosenActivityIds);
+    // The Time Activity Log showing only these activities (dated from firstDate to lastDate): the
+    // one that is open, or opened for them.
+    virtual void showInActivityLog(const std::vector<qint32>& activityIds, double firstDate, double lastDate);
     // Opens the activity editor modally on an activity (-1 for a new one); the saved activity's ID
     // when the user saved, nothing otherwise (or when no editor is loaded).
     virtual std::optional<int> editActivity(int activityId);

@@ -3,6 +3,7 @@
 // widths and the nine buttons.
 
 #include "activities/allacts.h"
+#include "activities/daterange.h"
 #include "platform/help.h"
 #include "platform/oledate.h"
 #include "platform/twips.h"
@@ -648,6 +649,37 @@ TEST_F(AllActsTest, ModelPassesTheItemModelTester) {
     choose(0);
     choose(5);
     EXPECT_EQ(log->model().rowCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AllActsTest, ShowsOnlyTheActivitiesAnExportCheckListedUntilARangeIsChosen) {
+    clearActivities();
+    const int first = add(QDate(2026, 3, 2), 1439);
+    add(QDate(2026, 3, 3), 30);
+    const int second = add(QDate(2026, 3, 4), 600);
+    add(QDate(2026, 3, 11), 20);
+    load();
+    log->showOnly({first, second}, platform::toOleDate(QDate(2026, 3, 2)),
+                  platform::toOleDate(QDate(2026, 3, 4)));
+    ASSERT_EQ(log->model().rowCount(), 2);
+    EXPECT_EQ(log->model().activityId(0), first);
+    EXPECT_EQ(log->model().activityId(1), second);
+    EXPECT_EQ(box(1)->text(), "3/2/2026");
+    EXPECT_EQ(box(2)->text(), "3/4/2026");
+    EXPECT_EQ(dates()->currentIndex(), activitylog::Custom);
+    EXPECT_EQ(log->windowTitle(), "Time Activity Log - 2 activities to check before export");
+    EXPECT_EQ(child<QLineEdit>("Text3")->text(), " 33:59");
+    // An edit elsewhere reads the rows again and keeps to them.
+    log->RequeryActivities();
+    log->LoadActivities();
+    EXPECT_EQ(log->model().rowCount(), 2);
+    // A range chosen shows every activity of it again.
+    choose(activitylog::Custom);
+    EXPECT_EQ(log->model().rowCount(), 3);
+    EXPECT_EQ(log->windowTitle(), LoadResString(1000));
 }
 
 } // namespace

@@ -98,11 +98,11 @@ TEST_F(AppWindowsTest, TheActivityLogEditsWithTheMainWindowsEditorAndItsCopyBeco
         QTest::mouseClick(log->findChild<QPushButton*>(QStringLiteral("Preview(4)")), Qt::LeftButton);
         copied = log->ActivityID;
     });
-    const int before = window->ActivityID;
+    const int before = window->ActivityID();
     window->findChild<QAction*>(QStringLiteral("ActList"))->trigger();
     EXPECT_TRUE(edited);
     EXPECT_NE(copied, before);
-    EXPECT_EQ(window->ActivityID, copied);
+    EXPECT_EQ(window->ActivityID(), copied);
     // The log stays loaded while the file is open and goes with it.
     EXPECT_NE(Windows::instance().activityLog(), nullptr);
     emit App().fileClosing();
@@ -208,4 +208,36 @@ TEST_F(AppWindowsTest, TheFileMenusExportOffersOnlyTheUnexportedChoice) {
     });
     window->findChild<QAction*>(QStringLiteral("FileExport"))->trigger();
     EXPECT_TRUE(shown);
+}
+
+TEST_F(AppWindowsTest, TheLogOpensOnTheActivitiesAnExportCheckListed) {
+    const std::vector<qint32> all = exportableActivities();
+    ASSERT_GE(all.size(), 3u);
+    const std::vector<qint32> listed{all[0], all[2]};
+    double first = 1e9, last = 0;
+    for (qint32 id : listed) {
+        dao::Recordset rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenDynaset);
+        rs.FindFirst(QStringLiteral("[ID] = ") + QString::number(id));
+        first = std::min(first, rs.value(QStringLiteral("UserDate")).toDouble());
+        last = std::max(last, rs.value(QStringLiteral("UserDate")).toDouble());
+        rs.Close();
+    }
+    std::vector<qint32> shown;
+    onNextModal([&](QWidget* modal) {
+        auto* log = qobject_cast<AllActs*>(modal);
+        ASSERT_NE(log, nullptr);
+        for (int row = 0; row < log->model().rowCount(); ++row)
+            shown.push_back(log->model().activityId(row));
+        QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Preview(7)")), Qt::LeftButton);
+    });
+    Windows::instance().showInActivityLog(listed, first, last);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, listed);
+    // The next opening from the View menu shows a range again.
+    ASSERT_NE(Windows::instance().activityLog(), nullptr);
+    onNextModal([](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle(), LoadResString(1000));
+        QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("Preview(7)")), Qt::LeftButton);
+    });
+    window->findChild<QAction*>(QStringLiteral("ActList"))->trigger();
 }

@@ -650,7 +650,7 @@ TEST_P(NoFileState, LooksTheSameHoweverItCame) {
     case NoFileWay::ClosedWhileTiming:
         startWithTimedActivity();
         trigger(QStringLiteral("Start"));
-        ASSERT_TRUE(window->TimerIsRunning);
+        ASSERT_TRUE(window->TimerIsRunning());
         clock.advanceSeconds(1);
         window->Timer1Tick(); // the blink hides the colon
         trigger(QStringLiteral("FileCloseDatabase"));

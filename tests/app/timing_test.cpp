@@ -1,12 +1,11 @@
 // The clock of the main window and its current-activity list, with the test clock.
 
-#include "app/currentjob.h"
+#include "timing_fixture.h"
+
 #include "platform/oledate.h"
 #include "platform/settings.h"
 #include "resources/strings.h"
 #include "store/state.h"
-#include "test_support.h"
-
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,148 +16,9 @@
 #include <QTest>
 
 using namespace testing_support;
+using namespace timing_fixture;
 
 namespace {
-
-QString res(int n) {
-    return LoadResString(n);
-}
-
-const QDate kToday(2026, 3, 10);
-
-double hm(int hours, int minutes, int seconds = 0) {
-    return (hours * 3600 + minutes * 60 + seconds) / 86400.0;
-}
-
-// A small timer file: one person, three customers:jobs, two items, a class; today two activities,
-// and one from last week that serves as a template.
-class TimingTest : public ChronelTest {
-public:
-    struct Activity {
-        int customer;
-        int item;
-        QDate date;
-        double duration;
-        QString note;
-        int createdMinute;
-    };
-
-protected:
-    void SetUp() override {
-        ChronelTest::SetUp();
-        clock.set(QDateTime(kToday, QTime(9, 0)));
-        path = copyTemplate();
-    }
-
-    void TearDown() override {
-        if (window) {
-            window->close();
-            delete window;
-        }
-        ChronelTest::TearDown();
-    }
-
-    int add(dao::Recordset& rs, const std::vector<std::pair<const char*, QVariant>>& values) {
-        rs.AddNew();
-        for (const auto& [field, value] : values)
-            rs.setValue(QString::fromLatin1(field), value);
-        rs.Update();
-        rs.setBookmark(rs.LastModified());
-        return rs.value(QStringLiteral("ID")).toInt();
-    }
-
-    void build(const std::vector<Activity>& acts) {
-        auto db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
-        auto names = db.OpenRecordset(QStringLiteral("Names"), dao::dbOpenDynaset);
-        for (int type = 0; type < 4; ++type)
-            add(names, {{"NameStr", QStringLiteral("<None>")},
-                        {"UnQualName", QStringLiteral("<None>")},
-                        {"Type", type}});
-        person = add(names, {{"NameStr", QStringLiteral("Jones, Pat")},
-                             {"UnQualName", QStringLiteral("Jones, Pat")},
-                             {"Type", 1}});
-        auto custInfo = db.OpenRecordset(QStringLiteral("Customer Info"), dao::dbOpenDynaset);
-        for (const char* c : {"Acme", "Baker", "Baker:Porch"}) {
-            const QString full = QString::fromLatin1(c);
-            const bool job = full.contains(QLatin1Char(':'));
-            customers.push_back(add(
-                names,
-                {{"NameStr", full}, {"UnQualName", job ? QStringLiteral("    Porch") : full}, {"Type", 0}}));
-            add(custInfo, {{"Name ID", customers.back()},
-                           {"Parent", job ? customers[1] : -1},
-                           {"Indent Level", job ? 1 : 0}});
-        }
-        auto itemTable = db.OpenRecordset(QStringLiteral("Items"), dao::dbOpenDynaset);
-        add(itemTable,
-            {{"Name", QStringLiteral("<None>")}, {"UnQualName", QStringLiteral("<None>")}, {"Type", 0}});
-        auto itemInfo = db.OpenRecordset(QStringLiteral("Service Item Info"), dao::dbOpenDynaset);
-        for (const char* i : {"Consulting", "Design"}) {
-            items.push_back(
-                add(itemTable,
-                    {{"Name", QString::fromLatin1(i)}, {"UnQualName", QString::fromLatin1(i)}, {"Type", 0}}));
-            add(itemInfo, {{"Item ID", items.back()}, {"Parent", -1}, {"Indent Level", 0}});
-        }
-        auto classes = db.OpenRecordset(QStringLiteral("Classes"), dao::dbOpenDynaset);
-        add(classes, {{"Name", QStringLiteral("<None>")}, {"UnQualName", QStringLiteral("<None>")}});
-        office = add(classes, {{"Name", QStringLiteral("Office")}, {"UnQualName", QStringLiteral("Office")}});
-        auto rs = db.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenDynaset);
-        for (const auto& a : acts)
-            ids.push_back(
-                add(rs, {{"Name ID", person},
-                         {"CustJob ID", customers[static_cast<size_t>(a.customer)]},
-                         {"Service ID", items[static_cast<size_t>(a.item)]},
-                         {"Class ID", office},
-                         {"Payroll Item ID", 2},
-                         {"UserDate", platform::toOleDate(a.date)},
-                         {"CreateTime", platform::toOleDate(QDateTime(a.date, QTime(8, a.createdMinute)))},
-                         {"Duration", a.duration},
-                         {"Billable Status", -1},
-                         {"Note", a.note},
-                         {"Exported", 0}}));
-        db.Close();
-    }
-
-    void start() {
-        SaveSetting(App().AppName, reg::Startup, reg::Database, path);
-        window = new CurrentJob;
-        ASSERT_TRUE(window->Load(QString()));
-        ASSERT_TRUE(App().TimerFileOpen);
-        combo = window->findChild<QComboBox*>(QStringLiteral("Combo1"));
-        startButton = window->findChild<QPushButton*>(QStringLiteral("Button(2)"));
-    }
-
-    double storedDuration(int id) {
-        auto rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenDynaset);
-        rs.FindFirst(QStringLiteral("ID = ") + QString::number(id));
-        EXPECT_FALSE(rs.NoMatch());
-        return rs.NoMatch() ? -1 : rs.value(QStringLiteral("Duration")).toDouble();
-    }
-
-    void tick(int seconds) {
-        clock.advanceSeconds(seconds);
-        window->Timer1Tick();
-    }
-
-    QString clockText() {
-        return window->findChild<QLabel*>(QStringLiteral("Label"))->text() + QLatin1Char(':') +
-               window->findChild<QLabel*>(QStringLiteral("LabelMin"))->text();
-    }
-
-    QString path;
-    int person = 0;
-    int office = 0;
-    std::vector<int> customers, items, ids;
-    CurrentJob* window = nullptr;
-    QComboBox* combo = nullptr;
-    QPushButton* startButton = nullptr;
-};
-
-// Today: index 1 is the newest activity (Baker, 00:00), index 2 Acme with 01:10.
-const std::vector<TimingTest::Activity> kDay = {
-    {0, 0, kToday, hm(1, 10), QStringLiteral("Acme note"), 1},
-    {1, 1, kToday, 0.0, QString(), 2},
-    {2, 0, kToday.addDays(-6), hm(0, 45), QStringLiteral("last week"), 3},
-};
 
 TEST_F(TimingTest, TheListShowsTodayThenTheTemplates) {
     build(kDay);
@@ -170,7 +30,7 @@ TEST_F(TimingTest, TheListShowsTodayThenTheTemplates) {
     EXPECT_TRUE(combo->itemText(2).endsWith(QStringLiteral("01:10")));
     EXPECT_TRUE(combo->itemText(3).contains(res(3620)));
     EXPECT_EQ(combo->currentIndex(), 1);
-    EXPECT_EQ(window->ActivityID, ids[1]);
+    EXPECT_EQ(window->ActivityID(), ids[1]);
     EXPECT_EQ(startButton->text(), res(3503));
     // the service item column starts at the same place in every entry
     const QFontMetrics metrics(window->font());
@@ -193,12 +53,12 @@ TEST_P(StopRounding, StoresTheNearestMinute) {
     build(kDay);
     start();
     QTest::mouseClick(startButton, Qt::LeftButton);
-    ASSERT_TRUE(window->TimerIsRunning);
+    ASSERT_TRUE(window->TimerIsRunning());
     EXPECT_EQ(startButton->text(), res(3536));
     EXPECT_TRUE(combo->itemText(1).endsWith(res(3665)));
     clock.advanceSeconds(GetParam().seconds);
     QTest::mouseClick(startButton, Qt::LeftButton);
-    EXPECT_FALSE(window->TimerIsRunning);
+    EXPECT_FALSE(window->TimerIsRunning());
     EXPECT_DOUBLE_EQ(storedDuration(ids[1]), GetParam().storedMinutes / 1440.0);
     const QString caption = GetParam().storedMinutes > 0 ? res(3537) : res(3503);
     EXPECT_EQ(startButton->text(), caption);
@@ -227,22 +87,22 @@ TEST_F(TimingTest, PassingTwentyThreeFiftyNineGoesOnInANewActivity) {
     start();
     QTest::mouseClick(startButton, Qt::LeftButton);
     tick(59);
-    EXPECT_EQ(window->ActivityID, ids[0]);
+    EXPECT_EQ(window->ActivityID(), ids[0]);
     tick(31); // 23:59:30
     EXPECT_DOUBLE_EQ(storedDuration(ids[0]), hm(23, 59));
-    EXPECT_NE(window->ActivityID, ids[0]);
-    EXPECT_TRUE(window->TimerIsRunning);
+    EXPECT_NE(window->ActivityID(), ids[0]);
+    EXPECT_TRUE(window->TimerIsRunning());
     auto rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenSnapshot);
     ASSERT_EQ(rs.RecordCount(), 2);
     rs.MoveLast();
-    EXPECT_EQ(rs.value(QStringLiteral("ID")).toInt(), window->ActivityID);
+    EXPECT_EQ(rs.value(QStringLiteral("ID")).toInt(), window->ActivityID());
     EXPECT_EQ(rs.value(QStringLiteral("Note")).toString(), QStringLiteral("long day"));
     EXPECT_EQ(rs.value(QStringLiteral("CustJob ID")).toInt(), customers[0]);
     EXPECT_EQ(rs.value(QStringLiteral("Exported")).toInt(), 0);
     EXPECT_DOUBLE_EQ(rs.value(QStringLiteral("UserDate")).toDouble(), platform::toOleDate(kToday));
     tick(60);
     QTest::mouseClick(startButton, Qt::LeftButton);
-    EXPECT_DOUBLE_EQ(storedDuration(window->ActivityID), hm(0, 2)) << "30 s carried over plus a minute";
+    EXPECT_DOUBLE_EQ(storedDuration(window->ActivityID()), hm(0, 2)) << "30 s carried over plus a minute";
 }
 
 TEST_F(TimingTest, AJumpOfTheDateStopsTheClock) {
@@ -253,7 +113,7 @@ TEST_F(TimingTest, AJumpOfTheDateStopsTheClock) {
     tick(1);
     messages.answerNext(platform::vbOK, res(3668));
     tick(24 * 3600);
-    EXPECT_FALSE(window->TimerIsRunning);
+    EXPECT_FALSE(window->TimerIsRunning());
     EXPECT_DOUBLE_EQ(storedDuration(ids[1]), 0.0) << "the jumped day is not stored";
     auto all = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenTable);
     EXPECT_EQ(all.RecordCount(), 3) << "nor split off into a new activity";
@@ -267,7 +127,7 @@ TEST_F(TimingTest, AJumpBackStopsTheClockToo) {
     tick(120);
     messages.answerNext(platform::vbOK, res(3668));
     tick(-25 * 3600);
-    EXPECT_FALSE(window->TimerIsRunning);
+    EXPECT_FALSE(window->TimerIsRunning());
     EXPECT_DOUBLE_EQ(storedDuration(ids[0]), hm(1, 12));
 }
 
@@ -281,7 +141,7 @@ TEST_F(TimingTest, APauseOfDaysBetweenRunsIsNoJump) {
     QTest::mouseClick(startButton, Qt::LeftButton);
     tick(1);
     tick(1);
-    EXPECT_TRUE(window->TimerIsRunning);
+    EXPECT_TRUE(window->TimerIsRunning());
     EXPECT_TRUE(messages.prompts().empty());
 }
 
@@ -292,8 +152,8 @@ TEST_F(TimingTest, SelectingAnotherEntryStoresTheTimedOneAndTimesTheNew) {
     tick(300);
     window->setListIndex(2); // Acme
     EXPECT_DOUBLE_EQ(storedDuration(ids[1]), hm(0, 5));
-    EXPECT_TRUE(window->TimerIsRunning);
-    EXPECT_EQ(window->ActivityID, ids[0]);
+    EXPECT_TRUE(window->TimerIsRunning());
+    EXPECT_EQ(window->ActivityID(), ids[0]);
     EXPECT_EQ(startButton->text(), res(3536));
     tick(120);
     EXPECT_EQ(clockText(), QStringLiteral("01:12"));
@@ -315,7 +175,7 @@ TEST_F(TimingTest, ATemplateCreatesTodaysActivity) {
     start();
     const int source = combo->itemText(4).startsWith(QStringLiteral("Acme")) ? 0 : 2;
     window->setListIndex(4); // the first template
-    const int created = window->ActivityID;
+    const int created = window->ActivityID();
     EXPECT_FALSE(std::count(ids.begin(), ids.end(), created));
     EXPECT_EQ(combo->currentIndex(), 1) << "the new activity is the newest of today";
     auto rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenDynaset);
@@ -336,7 +196,7 @@ TEST_F(TimingTest, TheTemplatesHeadingSelectsTheEntryAbove) {
     start();
     window->setListIndex(3);
     EXPECT_EQ(combo->currentIndex(), 2);
-    EXPECT_EQ(window->ActivityID, ids[0]);
+    EXPECT_EQ(window->ActivityID(), ids[0]);
 }
 
 TEST_F(TimingTest, ArrowKeysMoveWithoutSelectingAndEnterSelects) {
@@ -346,9 +206,9 @@ TEST_F(TimingTest, ArrowKeysMoveWithoutSelectingAndEnterSelects) {
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Down);
     EXPECT_EQ(combo->currentIndex(), 2);
-    EXPECT_EQ(window->ActivityID, ids[1]) << "moving does not select";
+    EXPECT_EQ(window->ActivityID(), ids[1]) << "moving does not select";
     QTest::keyClick(combo, Qt::Key_Return);
-    EXPECT_EQ(window->ActivityID, ids[0]);
+    EXPECT_EQ(window->ActivityID(), ids[0]);
 }
 
 TEST_F(TimingTest, NoActivityAndNoTemplateLeavesOnlyNewActivity) {
@@ -408,12 +268,33 @@ TEST_F(TimingTest, ClosingTheFileStoresTheRunningDuration) {
     QTest::mouseClick(startButton, Qt::LeftButton);
     clock.advanceSeconds(240);
     window->findChild<QAction*>(QStringLiteral("FileCloseDatabase"))->trigger();
-    EXPECT_FALSE(window->TimerIsRunning);
+    EXPECT_FALSE(window->TimerIsRunning());
     auto db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
     auto rs = db.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenDynaset);
     rs.FindFirst(QStringLiteral("ID = ") + QString::number(ids[1]));
     EXPECT_DOUBLE_EQ(rs.value(QStringLiteral("Duration")).toDouble(), hm(0, 4));
     db.Close();
+}
+
+// A command given to the activity timer itself (as a tray menu or another view would) shows in the
+// main window as if its own button had been pressed.
+TEST_F(TimingTest, TheWindowFollowsCommandsGivenToTheTimer) {
+    build(kDay);
+    start();
+    window->setListIndex(2); // Acme, 01:10
+    ASSERT_TRUE(window->timer().start());
+    EXPECT_TRUE(window->TimerIsRunning());
+    EXPECT_EQ(startButton->text(), res(3536));
+    EXPECT_EQ(combo->currentIndex(), 2);
+    EXPECT_TRUE(combo->itemText(2).endsWith(res(3665)));
+    tick(300);
+    EXPECT_EQ(clockText(), QStringLiteral("01:15"));
+    ASSERT_TRUE(window->timer().stop());
+    EXPECT_FALSE(window->TimerIsRunning());
+    EXPECT_EQ(startButton->text(), res(3537));
+    EXPECT_TRUE(combo->itemText(2).endsWith(QStringLiteral("01:15"))) << "the list was filled again";
+    EXPECT_EQ(combo->currentIndex(), 2);
+    EXPECT_DOUBLE_EQ(storedDuration(ids[0]), hm(1, 15));
 }
 
 } // namespace
@@ -436,7 +317,7 @@ TEST_F(EditorFromMainWindow, NewActivityIsSavedAndBecomesCurrent) {
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button2")), Qt::LeftButton);
     });
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Button(0)")), Qt::LeftButton);
-    EXPECT_FALSE(std::count(ids.begin(), ids.end(), window->ActivityID)) << "the new activity is current";
+    EXPECT_FALSE(std::count(ids.begin(), ids.end(), window->ActivityID())) << "the new activity is current";
     EXPECT_EQ(combo->currentIndex(), 1);
     EXPECT_EQ(combo->count(), 9)
         << "a third activity today, and its pair of <None> entries as a fourth template";
@@ -459,8 +340,8 @@ TEST_F(EditorFromMainWindow, EditingTheTimedActivityLeavesOnlyTheNoteOpen) {
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button2")), Qt::LeftButton);
     });
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Button(1)")), Qt::LeftButton);
-    EXPECT_TRUE(window->TimerIsRunning) << "editing does not stop the clock";
-    EXPECT_EQ(window->ActivityID, ids[1]);
+    EXPECT_TRUE(window->TimerIsRunning()) << "editing does not stop the clock";
+    EXPECT_EQ(window->ActivityID(), ids[1]);
     auto rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenDynaset);
     rs.FindFirst(QStringLiteral("ID = ") + QString::number(ids[1]));
     EXPECT_TRUE(rs.value(QStringLiteral("Note")).toString().contains(QStringLiteral("while timing")));
@@ -499,7 +380,7 @@ protected:
     }
     // The list's selected entry is the current activity's, as the user sees it.
     void expectShownAndCurrent(int id) {
-        EXPECT_EQ(window->ActivityID, id);
+        EXPECT_EQ(window->ActivityID(), id);
         auto rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenSnapshot);
         rs.FindFirst(QStringLiteral("ID = ") + QString::number(id));
         ASSERT_FALSE(rs.NoMatch());
@@ -535,14 +416,14 @@ TEST_F(CreatedLaterThanNow, TheContinuationAfterTwentyThreeFiftyNineIsTimed) {
     createEverythingAtSixPm();
     start();
     window->setListIndex(2); // the long day: created first, listed second
-    ASSERT_EQ(window->ActivityID, ids[0]);
+    ASSERT_EQ(window->ActivityID(), ids[0]);
     QTest::mouseClick(startButton, Qt::LeftButton);
     tick(59);
     tick(31); // 23:59:30
     const int continuation = newestId();
     EXPECT_FALSE(std::count(ids.begin(), ids.end(), continuation));
-    EXPECT_TRUE(window->TimerIsRunning);
-    EXPECT_EQ(window->ActivityID, continuation);
+    EXPECT_TRUE(window->TimerIsRunning());
+    EXPECT_EQ(window->ActivityID(), continuation);
     EXPECT_TRUE(combo->currentText().endsWith(res(3665))) << "the continuation's entry shows the timing";
     tick(60);
     QTest::mouseClick(startButton, Qt::LeftButton);

@@ -371,7 +371,7 @@ TEST_F(InstalledTree, TheDebianPackageHoldsTheFilesAndNamesTheLibraries) {
         field("Description").startsWith(QStringLiteral("time tracker that works beside Halvern Accounts\n")));
     const QString depends = field("Depends");
     for (const char* library :
-         {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libsqlite3-0", "qt6-qpa-plugins"})
+         {"libqt6core6", "libqt6dbus6", "libqt6gui6", "libqt6widgets6", "libsqlite3-0", "qt6-qpa-plugins"})
         EXPECT_TRUE(depends.contains(
             QRegularExpression(QStringLiteral("(^|, )%1( |,|$)").arg(QString::fromLatin1(library)))))
             << library << " not in: " << depends.toStdString();

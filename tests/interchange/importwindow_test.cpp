@@ -1,6 +1,7 @@
 // File, Import through its windows, driven by mouse clicks on the offscreen platform.
 
 #include "import_support.h"
+#include "interchange/checkwindows.h"
 #include "interchange/importwindow.h"
 #include "interchange/mergewindow.h"
 #include "resources/strings.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QStyleOptionComboBox>
 #include <QTest>
+#include <QTreeView>
 
 #include <memory>
 
@@ -59,6 +61,8 @@ protected:
     void SetUp() override {
         ChronelTest::SetUp();
         openAsTimerFile(copyTemplate());
+        // (the preview before the commit has tests of its own below)
+        interchange::setImportPreviewWanted(false);
     }
     QString list(const std::vector<ListRow>& rows) {
         const QString p = tempPath(QStringLiteral("l%1.tlx").arg(++n_));
@@ -154,6 +158,57 @@ TEST_F(ImportWindowTest, CancelInTheReplaceWindowCancelsTheImport) {
     ImportLists(host);
     EXPECT_EQ(host.done, 1);
     EXPECT_EQ(dumpTables(App().TimerDB), before);
+}
+
+TEST_F(ImportWindowTest, ThePreviewComesBeforeTheCommitAndItsBoxTurnsItOff) {
+    interchange::setImportPreviewWanted(true);
+    COneTime::SetStatus(QStringLiteral("ImportGuide"), 1);
+    // What the tree shows: a row per list with its counts, a row per entry under it.
+    QStringList lists, employees;
+    onModal("ImportPreview", [&](QWidget* window) {
+        auto* tree = window->findChild<QTreeView*>("Tree1");
+        ASSERT_NE(tree, nullptr);
+        QAbstractItemModel* model = tree->model();
+        for (int l = 0; l < model->rowCount(); ++l)
+            lists << model->index(l, 0).data().toString() + ": " + model->index(l, 1).data().toString();
+        const QModelIndex emp = model->index(interchange::ImportPreview::Employees, 0);
+        EXPECT_TRUE(tree->isExpanded(emp));
+        for (int r = 0; r < model->rowCount(emp); ++r)
+            employees << model->index(r, 0, emp).data().toString() + " " +
+                             model->index(r, 1, emp).data().toString();
+        click(window, "Button(0)");
+    });
+    fileDialogs.answerNext(list({row(tlx::EMP, "Ann", 1), row(tlx::EMP, "Bob", 2)}));
+    messages.answerNext(platform::vbOK, LoadResString(7578));
+    ImportLists(host);
+    EXPECT_EQ(host.done, 1);
+    EXPECT_EQ(lists, QStringList({"Customer:Jobs: no change", "Vendors: no change", "Other Names: no change",
+                                  "Employees: 2 added", "Service Items: no change", "Classes: no change"}));
+    EXPECT_EQ(employees, QStringList({"Added Ann", "Added Bob"}));
+
+    // Cancel at the preview: nothing of the import is kept.
+    const QStringList before = dumpTables(App().TimerDB);
+    onModal("ImportPreview", [](QWidget* window) { click(window, "Button(1)"); });
+    fileDialogs.answerNext(list({row(tlx::EMP, "Ann", 1), row(tlx::EMP, "Carl", 3)}));
+    messages.answerNext(platform::vbOK, LoadResString(7583));
+    ImportLists(host);
+    EXPECT_EQ(host.done, 1);
+    EXPECT_EQ(dumpTables(App().TimerDB), before);
+
+    // The box turns the preview off for the imports after this one; this one still commits.
+    onModal("ImportPreview", [](QWidget* window) {
+        QTest::mouseClick(window->findChild<QCheckBox*>("Check1"), Qt::LeftButton, {}, QPoint(6, 6));
+        click(window, "Button(0)");
+    });
+    fileDialogs.answerNext(list({row(tlx::EMP, "Ann", 1), row(tlx::EMP, "Carl", 3)}));
+    messages.answerNext(platform::vbOK, LoadResString(7578));
+    ImportLists(host);
+    EXPECT_EQ(host.done, 2);
+    EXPECT_FALSE(interchange::importPreviewWanted());
+    fileDialogs.answerNext(list({row(tlx::EMP, "Ann", 1)}));
+    messages.answerNext(platform::vbOK, LoadResString(7578));
+    ImportLists(host); // no preview: a window would wait for an answer here
+    EXPECT_EQ(host.done, 3);
 }
 
 // The reconciliation windows: the typing box of the list lies over the list box's own text area, at

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <unordered_set>
+#include <vector>
+
+namespace interchange {
+
+// What one list import changed, list by list, read from the timer file inside the import's own
+// transaction: begin() copies the lists (and the activities' links to them) into temporary tables
+// of the connection before the import writes anything; finish() compares them with the lists as
+// the transaction would commit them. So the summary is what the import wrote, not a forecast of it.
+//
+//     ImportPreview preview;
+//     preview.begin();       // transaction begun, nothing written yet
+//     ... reading pass ...
+//     preview.noteUnseen();  // the entries the file did not have
+//     ... clean-up ...
+//     preview.finish();      // before commit or rollback
+//
+// The "<None>" rows are not entries of the accounting program's lists and are left out.
+class ImportPreview {
+public:
+    // In the order of the import's lists (ListImport::ListIndex).
+    enum List { CustJobs, Vendors, OtherNames, Employees, ServiceItems, Classes, ListCount };
+    enum Kind { Added, Changed, Renamed, Moved, Removed, Kept, ActivitiesReplaced, KindCount };
+
+    struct Entry {
+        Kind kind = Added;
+        qint32 id = 0;         // the entry's key on its list (ActivitiesReplaced: the new entry's)
+        QString name;          // the name now; for Removed the last name it had
+        QString oldName;       // Renamed: the name before; ActivitiesReplaced: the entry replaced
+        int fromList = -1;     // Moved: the list it was on
+        quint64 fields = 0;    // the fields whose value changed (bits of fieldName)
+        qint64 activities = 0; // ActivitiesReplaced: how many activities now name the new entry
+    };
+    struct ListSummary {
+        // Entries of each kind; for ActivitiesReplaced the number of activities.
+        std::array<qint64, KindCount> counts{};
+        std::vector<Entry> entries; // grouped by kind, in the order of Kind
+    };
+
+    ImportPreview();
+    ~ImportPreview();
+    ImportPreview(const ImportPreview&) = delete;
+    ImportPreview& operator=(const ImportPreview&) = delete;
+
+    void begin();
+    void noteUnseen();
+    void finish();
+
+    const ListSummary& list(List which) const { return lists_[which]; }
+    // Nothing was added, changed, moved, removed, kept or replaced.
+    bool isEmpty() const;
+    // Entries in all lists (activity replacements not counted).
+    qint64 entryCount() const;
+
+    // "CUST", "VEND", "OTHERNAME", "EMP", "INVITEM", "CLASS".
+    static QString recordKind(List which);
+    // "Customer:Jobs", "Vendors", ... as the import names its lists.
+    static QString listName(int which);
+    // "added", "changed", "renamed", "moved", "removed", "kept", "activitiesReplaced".
+    static QString kindKey(Kind kind);
+    // "Added", "Changed", ... "Activities replaced", for people.
+    static QString kindTitle(Kind kind);
+    // The names of the fields set in a mask, in the order of the tables.
+    static QStringList fieldNames(quint64 fields);
+    // One line about an entry: "Smith:Kitchen (Phone, Addr1)", "Old -> New", ...
+    static QString describe(const Entry& entry);
+
+    // The counts per list, one line a list; with details, every entry under its list.
+    QString toText(bool details) const;
+    // One object with a member per record kind, each holding the seven counts.
+    QByteArray toJson() const;
+
+private:
+    void dropCopies();
+    void compareActivities();
+
+    std::array<ListSummary, ListCount> lists_{};
+    bool begun_ = false;
+    // Largest keys before the import, per copied table: a larger key is a row the import added.
+    std::vector<qint64> maxKeys_;
+    // The entries of the name lists, items and classes that the reading pass did not see.
+    std::array<std::unordered_set<qint32>, 3> unseen_;
+};
+
+// The user's setting: whether the import shows what it changed before it commits (on until the
+// user turns it off).
+bool importPreviewWanted();
+void setImportPreviewWanted(bool wanted);
+
+} // namespace interchange
