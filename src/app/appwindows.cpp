@@ -95,7 +95,7 @@ void AppWindows::showInActivityLog(const std::vector<qint32>& activityIds, doubl
     if (log_->unloadRequested())
         log_.reset();
     if (answer >= 1 && answer <= 3)
-        window_.Repopulate(window_.ActivityID);
+        window_.Repopulate(window_.ActivityID());
     else if (answer == 4)
         window_.Repopulate(activity);
 }
