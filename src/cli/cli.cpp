@@ -1,7 +1,9 @@
 #include "cli/cli.h"
 
+#include "interchange/exporttemp.h"
 #include "resources/strings.h"
 #include "store/engine/dao.h"
+#include "store/pendingexport.h"
 #include "store/state.h"
 
 #include <QFileInfo>
@@ -24,9 +26,57 @@ int versionOf(dao::Database& db) {
 
 } // namespace
 
+namespace {
+int said = 0;
+} // namespace
+
 void say(const QString& line) {
+    ++said;
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
+}
+
+int linesSaid() {
+    return said;
+}
+
+QString describeCurrentError() {
+    const std::exception_ptr current = std::current_exception();
+    if (!current)
+        return QString();
+    try {
+        std::rethrow_exception(current);
+    } catch (const dao::DbError& e) {
+        return LoadResString(7563) + QString::number(e.number()) + QStringLiteral(" - ") + e.description();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+    }
+    return QString();
+}
+
+void CliDamagedFile::handleDamagedFile() {
+    auto& app = App();
+    const QString error = describeCurrentError();
+    bool unfinished = false;
+    try {
+        auto& workspace = dao::DBEngine::Workspaces(0);
+        while (workspace.transactionDepth() > 0)
+            workspace.Rollback();
+        unfinished = app.TimerDB.RollbackUnfinished();
+    } catch (const dao::DbError&) {
+        unfinished = true;
+    }
+    closeTimerFile();
+    interchange::RemoveUnfinishedExportTemps();
+    QString text = command_ + QStringLiteral(": ") + app.TimerFilePath +
+                   QStringLiteral(": the timer file could not be read or written");
+    if (!error.isEmpty())
+        text += QStringLiteral(" (") + error + QLatin1Char(')');
+    text += unfinished ? QStringLiteral("; it is right only beside its journal: open it with Chronel before "
+                                        "you copy or back it up")
+                       : QStringLiteral("; it is left as it was before the command");
+    say(text);
 }
 
 TerminalProgress::TerminalProgress(QString label, std::FILE* out)
@@ -79,10 +129,27 @@ void TerminalProgress::finish() {
     }
 }
 
+namespace {
+std::function<QString()>& messageContext() {
+    static std::function<QString()> context;
+    return context;
+}
+} // namespace
+
+void StderrMessages::setContext(std::function<QString()> context) {
+    messageContext() = std::move(context);
+}
+
 int StderrMessages::show(const QString& prompt, int buttons, const QString&) {
     QString text = prompt;
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    say(text.trimmed());
+    text = text.trimmed();
+    if (const auto& context = messageContext()) {
+        const QString where = context();
+        if (!where.isEmpty())
+            text = where + QStringLiteral(": ") + text;
+    }
+    say(text);
     return platform::defaultAnswer(buttons);
 }
 
@@ -121,6 +188,9 @@ bool openTimerFile(const QString& path, QString* error) {
         return false;
     }
     app.TimerFileOpen = true;
+    // An export ended between its marks and its file's rename is finished first.
+    if (const QString unfinished = CompletePendingExport(); !unfinished.isEmpty())
+        say(unfinished);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/messages.h"
 #include "platform/progress.h"
+#include "store/access.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -55,9 +56,14 @@ private:
 
 // Messages go to standard error, one line each; a question is answered with its default button,
 // since nobody can answer it.
+// A value from a file is quoted in at most 80 characters. While a context is set (the import sets
+// where it is reading), a message begins with it.
 class StderrMessages : public platform::MessageService {
 public:
     int show(const QString& prompt, int buttons, const QString& title) override;
+    int quotedValueLimit() const override { return 80; }
+    // Not owned by anyone else; an empty function removes it.
+    static void setContext(std::function<QString()> context);
 };
 
 // Opens the timer file at path exclusively, as the program does, and checks its data version
@@ -67,5 +73,22 @@ void closeTimerFile();
 
 // Writes a line to standard error.
 void say(const QString& line);
+// How many lines have been written so far (a failing command that said nothing gets a line).
+int linesSaid();
+
+// What becomes of a damaged or full timer file without windows: the file's transaction is rolled
+// back and the file closed, so that it lies on the disk as before the command, and standard error
+// says what failed (with the engine's error when there is one). The program then ends with 1.
+class CliDamagedFile : public DamagedFileHandler {
+public:
+    explicit CliDamagedFile(QString command) : command_(std::move(command)) {}
+    void handleDamagedFile() override;
+
+private:
+    QString command_;
+};
+
+// The text of an error that ended a command, as the messages give errors: "Error N - text".
+QString describeCurrentError();
 
 } // namespace cli

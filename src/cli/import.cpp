@@ -26,11 +26,11 @@ public:
                 ? QStringLiteral(
                       "import: '%1' is now a customer:job but activities name it as the person who did "
                       "the work; choose a replacement in Chronel's import")
-                      .arg(name)
+                      .arg(platform::quotedValue(name))
                 : QStringLiteral(
                       "import: '%1' is now an other name but activities use it as their customer:job; "
                       "choose a replacement in Chronel's import")
-                      .arg(name));
+                      .arg(platform::quotedValue(name)));
         return -1;
     }
     void readingFinished() override { progress_.finish(); }
@@ -103,7 +103,14 @@ int runImport(const QStringList& arguments) {
     UnattendedQuestions questions(progress);
     questions.dryRun = parser.isSet(dryRun);
     interchange::ListImport run(questions, &progress);
+    // Messages about the file say where in it they arose.
+    const QString listFile = positional[1];
+    StderrMessages::setContext([&run, &listFile] {
+        const QString where = run.readingPosition();
+        return where.isEmpty() ? where : listFile + QStringLiteral(", ") + where;
+    });
     const auto result = run.RunImport(positional[1]);
+    StderrMessages::setContext({});
     progress.finish();
     using Result = interchange::ListImport::Result;
     if (result != Result::Committed && result != Result::Discarded)

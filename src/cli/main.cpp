@@ -2,7 +2,9 @@
 
 #include "appinfo.h"
 #include "cli/cli.h"
+#include "interchange/exporttemp.h"
 #include "platform/programend.h"
+#include "store/engine/dao.h"
 #include "store/programfiles.h"
 #include "store/shared.h"
 #include "store/state.h"
@@ -54,8 +56,28 @@ int main(int argc, char* argv[]) {
     }
     for (const cli::Command& command : cli::commands()) {
         if (command.name == name) {
-            const int status = command.run(arguments);
+            cli::CliDamagedFile damaged(name);
+            DamagedFileHandler::install(&damaged);
+            const int said = cli::linesSaid();
+            int status = cli::Failure;
+            try {
+                status = command.run(arguments);
+            } catch (...) {
+                // Nothing of a command's own is left unsaid: what stopped it, then the file as it was.
+                const QString error = cli::describeCurrentError();
+                cli::say(name + QStringLiteral(": ") + (error.isEmpty() ? QStringLiteral("failed") : error));
+                try {
+                    auto& workspace = dao::DBEngine::Workspaces(0);
+                    while (workspace.transactionDepth() > 0)
+                        workspace.Rollback();
+                } catch (...) {
+                }
+            }
+            interchange::RemoveUnfinishedExportTemps();
+            if (status == cli::Failure && cli::linesSaid() == said)
+                cli::say(name + QStringLiteral(": failed"));
             cli::closeTimerFile();
+            DamagedFileHandler::install(nullptr);
             return status;
         }
     }

@@ -124,10 +124,12 @@ public:
             PrepareStatement(index.sql).exec();
     }
     ~DeferredIndexes() {
+        // The import is failing already, and its rollback gives the indexes back: an index that
+        // is there again (the engine gave the transaction up on a full disk) is no damage.
         try {
-            restore();
+            for (const Index& index : std::exchange(dropped_, {}))
+                App().TimerDB.prepare(index.sql).exec();
         } catch (const dao::DbError&) {
-            // (the import is failing already; its rollback gives the indexes back)
         }
     }
 
@@ -300,6 +302,11 @@ ListImport::Result ListImport::RunImport(const QString& path) {
         if (!committed && transaction.isActive())
             transaction.rollback();
     }
+    // A rollback that a full disk kept from the file itself: the journal beside it still holds it.
+    if (!committed && App().TimerDB.RollbackUnfinished())
+        ShowMsg(QStringLiteral("The timer file could not be put back as it was before the import: it is "
+                               "right only together with the journal file beside it. Open it with Chronel "
+                               "before you copy it or back it up."));
     if (committed) {
         emit App().listsChanged();
         questions_.importCommitted();
@@ -352,9 +359,19 @@ bool ListImport::openImportFile(const QString& firstPath) {
     }
 }
 
+QString ListImport::readingPosition() const {
+    if (!file_ || !inRow_)
+        return {};
+    QString position = QStringLiteral("line %1").arg(file_->lineNumber());
+    if (!file_->lastColumnRead().isEmpty())
+        position += QStringLiteral(", column ") + platform::quotedValue(file_->lastColumnRead());
+    return position;
+}
+
 bool ListImport::ReadImportFile(const QString& path) {
     CTLXFile file;
     file_ = &file;
+    inRow_ = false;
     accepted_ = 0;
     inGroup_ = false;
     limit_ = listLimit();
@@ -362,6 +379,7 @@ bool ListImport::ReadImportFile(const QString& path) {
     struct Reset {
         ListImport* run;
         ~Reset() {
+            run->inRow_ = false;
             run->file_ = nullptr;
             run->writers_ = nullptr;
         }
@@ -406,8 +424,10 @@ bool ListImport::readRows(const QString& path) {
         for (;;) {
             if (cancelRequested())
                 break;
+            inRow_ = true;
             if (!dispatchRow())
                 return false;
+            inRow_ = false;
             const int status = file.MoveNext();
             if (status == 1)
                 return false;
@@ -580,8 +600,8 @@ bool ListImport::checkTimerHeader() {
     company.Close();
     if (!stored.isNull() && stored.toLongLong() == createTime)
         return true;
-    ShowMsg(res(7598) + cr + res(7599) + storedName + QStringLiteral("'.") + cr + res(7600) + companyName +
-                QStringLiteral("'.") + cr + res(7601),
+    ShowMsg(res(7598) + cr + res(7599) + platform::quotedValue(storedName) + QStringLiteral("'.") + cr +
+                res(7600) + platform::quotedValue(companyName) + QStringLiteral("'.") + cr + res(7601),
             platform::vbCritical);
     return false;
 }

@@ -74,6 +74,10 @@ public:
     // What the run wrote, when the questions asked for the preview.
     const ImportPreview& preview() const { return preview_; }
 
+    // While a row of the file is being taken (and after it failed, until the reading ends): where
+    // it is, "line N, column NAME" (the column last read from it); otherwise empty.
+    QString readingPosition() const;
+
     // The largest number of entries a list may take.
     static int listLimit();
 
@@ -103,6 +107,7 @@ private:
     platform::Progress* progress_;
     ImportPreview preview_;
     CTLXFile* file_ = nullptr;
+    bool inRow_ = false; // a row is being taken, or failed
     ListRecordWriters* writers_ = nullptr;
     bool cancel_ = false;
     bool inGroup_ = false;

@@ -41,7 +41,8 @@ void runDelete(dao::QueryDef& q, qint64 nameId) {
 
 // The message of a record that could not be written: its full name, the error number and text.
 void reportError(const QString& fullName, int number, const QString& description) {
-    ShowMsg(fullName + LoadResString(7530) + QString::number(number) + QStringLiteral(" - ") + description);
+    ShowMsg(platform::quotedValue(fullName) + LoadResString(7530) + QString::number(number) +
+            QStringLiteral(" - ") + description);
 }
 
 [[noreturn]] void noCurrentRecord() {
@@ -424,12 +425,13 @@ ListRecordWriters::Found& ListRecordWriters::found(List list) {
 
 ListRecordWriters::Ids ListRecordWriters::readIds() const {
     Ids ids;
-    const QString refNum = file_.GetColByName(tlx::REFNUM);
-    const QString delCount = file_.GetColByName(tlx::DELCOUNT);
-    ids.refNum = static_cast<qint32>(
-        wholeNumber(refNum, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
-    ids.delCount = static_cast<qint16>(
-        wholeNumber(delCount, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()));
+    // Each value taken as it is read, so that a failure names its column (lastColumnRead).
+    ids.refNum =
+        static_cast<qint32>(wholeNumber(file_.GetColByName(tlx::REFNUM), std::numeric_limits<qint32>::min(),
+                                        std::numeric_limits<qint32>::max()));
+    ids.delCount =
+        static_cast<qint16>(wholeNumber(file_.GetColByName(tlx::DELCOUNT), std::numeric_limits<qint16>::min(),
+                                        std::numeric_limits<qint16>::max()));
     return ids;
 }
 

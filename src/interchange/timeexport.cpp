@@ -5,6 +5,7 @@
 #include "platform/progress.h"
 #include "resources/strings.h"
 #include "store/access.h"
+#include "store/pendingexport.h"
 #include "store/shared.h"
 #include "store/state.h"
 #include "store/timerfile.h"
@@ -23,8 +24,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <limits>
 
 namespace interchange {
 
@@ -482,14 +482,27 @@ bool ExportWriter::OpenFile(const QString& path, const SinkOpener& opener) {
         lastError_ = systemError(EISDIR);
         return false;
     }
-    // A name of its own beside the chosen file, so that the rename stays on the same disk.
-    QString temp;
-    do {
-        temp = path +
+    // A name of its own beside the chosen file, so that the rename stays on the same disk. What
+    // earlier exports of this timer file left there when they were killed goes first.
+    const QFileInfo target(path);
+    const QString tag = ExportTempTag(App().TimerFilePath);
+    RemoveStaleExportTemps(target.absolutePath(), tag);
+    QString temp = target.absoluteFilePath() + QLatin1Char('.') + tag + QStringLiteral(".tmp");
+    while (QFileInfo::exists(temp)) // held by another process: a name nobody has
+        temp = target.absoluteFilePath() +
                QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    } while (QFileInfo::exists(temp));
+    // The record of the pending rename must fit the setting that keeps it.
+    const PendingExport record{target.absoluteFilePath(), temp, std::numeric_limits<qint64>::max(),
+                               std::numeric_limits<qint64>::max()};
+    if (record.toSetting().size() > pending_export::SettingWidth) {
+        lastError_ = systemError(ENAMETOOLONG);
+        return false;
+    }
     auto sink = opener(temp, &lastError_);
-    if (!sink || !RecordsetOut.OpenSink(std::move(sink))) {
+    if (!sink || !tempLock_.acquire(temp) || !RecordsetOut.OpenSink(std::move(sink))) {
+        if (lastError_.isEmpty())
+            lastError_ = systemError(EBUSY);
+        tempLock_.release();
         QFile::remove(temp);
         return false;
     }
@@ -517,6 +530,7 @@ void ExportWriter::discardFile() {
         QFile::remove(tempPath_);
         tempPath_.clear();
     }
+    tempLock_.release();
 }
 
 void ExportWriter::step() {
@@ -664,24 +678,35 @@ bool ExportWriter::WriteHeaderRow(const QString& commaList) {
 
 namespace {
 
-// Marks the rows with these IDs exported, in one statement.
-void markExported(const char* table, const std::vector<qint64>& ids) {
+// Marks the rows with these IDs exported, in one statement; the IDs of those not marked before are
+// added to changed.
+void markExported(const char* table, const std::vector<qint64>& ids, std::vector<qint64>& changed) {
     if (ids.empty())
         return;
     // A row already marked is left alone: rewritten, its page would go to the journal for nothing.
-    dao::Statement mark =
-        exportQuery(QStringLiteral("UPDATE \"%1\" SET \"Exported\" = -1 WHERE \"ID\" IN "
-                                   "(SELECT value FROM json_each(:PIDs)) AND \"Exported\" IS NOT -1")
-                        .arg(QLatin1String(table)));
+    const QString unmarked = QStringLiteral(" FROM \"%1\" WHERE \"ID\" IN (SELECT value FROM json_each(?1)) "
+                                            "AND \"Exported\" IS NOT -1")
+                                 .arg(QLatin1String(table));
+    dao::Statement find = exportQuery(QStringLiteral("SELECT \"ID\"") + unmarked);
+    dao::Statement mark = exportQuery(QStringLiteral("UPDATE \"%1\" SET \"Exported\" = -1 WHERE \"ID\" IN "
+                                                     "(SELECT \"ID\"")
+                                          .arg(QLatin1String(table)) +
+                                      unmarked + QLatin1Char(')'));
     std::vector<qint64> sorted = ids;
     std::sort(sorted.begin(), sorted.end());
     try {
-        mark.bindText(1, idArray(sorted));
+        const QString list = idArray(sorted);
+        find.bindText(1, list);
+        for (dao::ForwardReader rows = find.query(); rows.next();)
+            changed.push_back(rows.toInt(0));
+        mark.bindText(1, list);
         mark.exec();
     } catch (const dao::DbError&) {
+        find.close();
         mark.close();
         HandleDamagedFile();
     }
+    find.close();
     mark.close();
 }
 
@@ -720,7 +745,7 @@ bool ExportWriter::WriteCustJobs() {
         written.push_back(m.key);
         step();
     }
-    markExported("Names", written);
+    markExported("Names", written, markedNames_);
     return true;
 }
 
@@ -844,7 +869,7 @@ bool ExportWriter::WriteActivities(const std::vector<ExportActivity>& rows) {
         written.push_back(a.activityId);
         step();
     }
-    markExported("Activities", written);
+    markExported("Activities", written, markedActivities_);
     return true;
 }
 
@@ -879,39 +904,11 @@ bool ExportWriter::WriteExportFile(const std::vector<ExportActivity>& rows) {
     return failed();
 }
 
-// Puts the complete file on the disk and under its name.
-bool ExportWriter::finishFile() {
-    if (finalPath_.isEmpty())
-        return true;
-    const QByteArray temp = QFile::encodeName(tempPath_);
-    const QByteArray target = QFile::encodeName(finalPath_);
-    int error = 0;
-    const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0)
-        error = errno;
-    if (fd >= 0)
-        ::close(fd);
-    if (error == 0 && ::rename(temp.constData(), target.constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        lastError_ = systemError(error);
-        ShowMsg(res(2019) + CR + res(error == ENOSPC || error == EDQUOT ? 2020 : 2021), platform::vbCritical);
-        return false;
-    }
-    tempPath_.clear();
-    // The new name itself is on the disk once its folder is.
-    const QByteArray folder = QFile::encodeName(QFileInfo(finalPath_).absolutePath());
-    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
-}
-
 bool ExportWriter::Run(const std::vector<ExportActivity>& rows, platform::Progress* progress) {
     progress_ = progress;
     count_ = 0;
+    markedActivities_.clear();
+    markedNames_.clear();
     bool ok = false;
     if (RecordsetOut.isOpen() && !RecordsetOut.isReading()) {
         const qint64 total = BuildExportSets(rows);
@@ -920,15 +917,12 @@ bool ExportWriter::Run(const std::vector<ExportActivity>& rows, platform::Progre
             progress_->setValue(0);
         }
         dao::Transaction marks;
-        ok = WriteExportFile(rows) && finishFile();
-        if (ok) {
+        if (WriteExportFile(rows)) {
             try {
-                marks.commit();
+                ok = finishFile(marks);
             } catch (const dao::DbError& e) {
+                // Not committed: the marks and the record are gone with the transaction.
                 ShowMsg(res(7563) + QString::number(e.number()) + QStringLiteral(" - ") + e.description());
-                // The marks are gone: so must the file be, or its activities would be sent twice.
-                QFile::remove(finalPath_);
-                ok = false;
             }
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "interchange/exporttemp.h"
 #include "interchange/tlxfile.h"
 #include "interchange/tlxnames.h"
 
@@ -13,6 +14,9 @@
 
 namespace platform {
 class Progress;
+}
+namespace dao {
+class Transaction;
 }
 
 namespace interchange {
@@ -96,10 +100,12 @@ private:
 };
 
 // Writes an export file and marks what it exported. The file is written under a temporary name
-// beside the chosen one and the marks are made inside one transaction: only a complete file,
-// flushed to the disk, takes the chosen name, and only then are the marks committed. After a
-// failure or a cancel nothing is marked, no partial file remains and a file that already had the
-// chosen name is untouched.
+// beside the chosen one (this timer file's "NAME.TAG.tmp", held locked while written) and the marks
+// are made inside one transaction. Only a complete file, synced to the disk, goes on: the marks
+// commit together with a record of the pending rename (PendingExport), then the file takes its
+// name and the record is cleared. Should the process end in between, the next open of the timer
+// file finishes the rename. After a failure or a cancel nothing is marked, no partial file remains
+// and a file that already had the chosen name is untouched.
 class ExportWriter {
 public:
     ExportWriter();
@@ -138,7 +144,8 @@ private:
     bool WriteClasses();
     bool WriteServiceItems();
     bool WriteActivities(const std::vector<ExportActivity>& rows);
-    bool finishFile();
+    bool finishFile(dao::Transaction& marks);
+    void undoMarks();
     void discardFile();
     void step();
     bool cancelled();
@@ -151,6 +158,10 @@ private:
     QString finalPath_;
     QString tempPath_;
     QString lastError_;
+    FileLock tempLock_;
+    // The rows whose marks this run set (not those marked before).
+    std::vector<qint64> markedActivities_;
+    std::vector<qint64> markedNames_;
 };
 
 // Asks for the export file and writes it: ".tlx" is added to a name without a dot, an existing

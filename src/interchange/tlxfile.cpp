@@ -40,8 +40,9 @@ size_t foldedHash(QStringView s) {
 } // namespace
 
 TlxMissingColumn::TlxMissingColumn(const QString& column, const QString& lineStart)
-    : TlxFileError(tlxMissingColumn,
-                   LoadResString(2007) + column + LoadResString(2008) + lineStart + QLatin1Char('.')),
+    : TlxFileError(tlxMissingColumn, LoadResString(2007) + platform::quotedValue(column) +
+                                         LoadResString(2008) + platform::quotedValue(lineStart) +
+                                         QLatin1Char('.')),
       column_(column), lineStart_(lineStart) {}
 
 CTLXFile::CTLXFile() = default;
@@ -194,6 +195,7 @@ void CTLXFile::MoveFirst() {
         throw TlxFileError(tlxReadError, lastError_);
     splitLine();
     rowIsData_ = false;
+    lastColumn_.clear();
     ++rowsDone_;
     if (progress_)
         progress_->setValue(rowsDone_);
@@ -212,6 +214,7 @@ int CTLXFile::MoveNext() {
         return 1;
     }
     splitLine();
+    lastColumn_.clear();
     // A header row binds nothing until ParseHeader makes it the header in force.
     rowIsData_ = line_.empty() || line_[0] != '!';
     ++rowsDone_;
@@ -370,6 +373,8 @@ QString CTLXFile::strippedField(int i) const {
 }
 
 QVariant CTLXFile::GetCol(int ColIndex) const {
+    if (ColIndex > 0 && ColIndex < headerNames_.size())
+        lastColumn_ = headerNames_.at(ColIndex);
     if (ColIndex < 0 || ColIndex >= fieldCount())
         return QVariant();
     QString value = strippedField(ColIndex);
@@ -383,6 +388,7 @@ bool CTLXFile::HasCol(const QString& ColName) const {
 }
 
 QString CTLXFile::GetColByName(const QString& ColName) const {
+    lastColumn_ = ColName;
     const int pos = boundPosition(ColName);
     if (pos >= 0)
         return strippedField(pos);

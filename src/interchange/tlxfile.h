@@ -109,6 +109,11 @@ public:
     bool Update();
     QString GetLastErrorStr() const { return lastError_; }
 
+    // Reading: the number of the current line, counting from 1, and the name of the column last
+    // read from it (empty when none was): where a value that cannot be taken lies.
+    qint64 lineNumber() const { return rowsDone_; }
+    const QString& lastColumnRead() const { return lastColumn_; }
+
     // Whether the current row is a header row (it begins with "!"); cheaper than looking at its text.
     bool isHeaderRow() const { return !line_.empty() && line_[0] == '!'; }
     // The text of the current row; after ParseHeader the header's names joined by commas.
@@ -155,6 +160,7 @@ private:
     bool hasLineOverride_ = false;
 
     // The header in force and its case-insensitive index: slot -> first position of the name.
+    mutable QString lastColumn_; // the column last read from the current row
     QStringList headerNames_;
     std::vector<int> headerSlots_;
 

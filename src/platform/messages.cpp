@@ -39,6 +39,13 @@ int defaultAnswer(int buttons) {
     }
 }
 
+QString quotedValue(const QString& value) {
+    const int limit = MessageService::instance().quotedValueLimit();
+    if (limit <= 0 || value.size() <= limit)
+        return value;
+    return value.left(limit) + QChar(0x2026);
+}
+
 MessageService& MessageService::instance() {
     return installedMessages ? *installedMessages : silentMessages;
 }

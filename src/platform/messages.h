@@ -21,6 +21,8 @@ public:
     virtual ~MessageService() = default;
     // prompt lines are joined by a single carriage return.
     virtual int show(const QString& prompt, int buttons, const QString& title) = 0;
+    // The longest value taken from a file that a message quotes whole; 0 for no limit (the boxes).
+    virtual int quotedValueLimit() const { return 0; }
 
     static MessageService& instance();
     // Not owned; nullptr removes it (then every prompt answers as if the default button was pressed).
@@ -29,6 +31,9 @@ public:
 
 // A prompt that nobody can see answers with its default button.
 int defaultAnswer(int buttons);
+
+// A value from a file as a message quotes it: cut, with "…", to the message service's limit.
+QString quotedValue(const QString& value);
 
 // The file dialog of the program: open or save, with title, filter ("Text|*.ext|..."), default
 // extension, initial folder and name. An empty answer means the user cancelled.

@@ -4,6 +4,7 @@
 #include "platform/settings.h"
 #include "resources/strings.h"
 #include "store/access.h"
+#include "store/pendingexport.h"
 #include "store/programfiles.h"
 #include "store/shared.h"
 #include "store/state.h"
@@ -154,6 +155,10 @@ void openNamedFile(TimerFileHost& host) {
         host.activateWindow();
         return;
     }
+
+    // An export ended between its marks and its file's rename is finished first.
+    if (const QString unfinished = CompletePendingExport(); !unfinished.isEmpty())
+        ShowMsg(unfinished, platform::vbExclamation);
 
     try {
         // One row tells: the list is not copied to be counted.

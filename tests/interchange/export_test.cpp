@@ -8,6 +8,7 @@
 #include "platform/progress.h"
 #include "resources/strings.h"
 #include "store/access.h"
+#include "store/pendingexport.h"
 #include "store/state.h"
 #include "test_support.h"
 
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <sys/stat.h>
 
 using namespace testing_support;
 using interchange::ExportActivity;
@@ -433,6 +435,72 @@ TEST_F(ExportTest, ACancelOrAFullDiskLeavesNothingBehind) {
         EXPECT_TRUE(marked("Names").isEmpty());
         EXPECT_EQ(readAll(out), QByteArray("the export of last week\r\n"));
         EXPECT_EQ(folderEntries(), QStringList({"out.tlx"})) << "no partial file remains";
+    }
+}
+
+// The marks are committed before the file takes its name: when it then cannot, they are taken
+// back, with the record of the rename.
+TEST_F(ExportTest, AFileThatCannotTakeItsNameLeavesNothingMarked) {
+    const QString out = outFile();
+    ExportWriter writer;
+    ASSERT_TRUE(writer.OpenFile(out));
+    writer.WriteHeader();
+    ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/in the way"))); // a folder took the name meanwhile
+    messages.answerNext(platform::vbOK, res(2019) + "\r" + res(2021));
+    messages.answerNext(platform::vbOK, res(13523));
+    EXPECT_FALSE(writer.Run(interchange::ReadUnexportedThrough(export_data::k8March1998), nullptr));
+    EXPECT_TRUE(marked("Activities").isEmpty());
+    EXPECT_TRUE(marked("Names").isEmpty());
+    EXPECT_EQ(
+        CPrefs::GetStrSetting(QStringLiteral("Prefs - Startup"), QStringLiteral("ExportFile"), QString()),
+        out);
+    EXPECT_EQ(folderEntries(), QStringList()) << "no temporary file remains";
+}
+
+// What opening a timer file does with the record an export left between its marks and its rename.
+TEST_F(ExportTest, OpeningFinishesAnExportLeftBetweenItsMarksAndItsRename) {
+    enum Files { TemporaryOnly, RenamedAlready, NeitherThere, PlainPath };
+    const struct {
+        const char* name;
+        Files files;
+        bool told; // the user is told the file is missing
+    } cases[] = {
+        {"killed before the rename", TemporaryOnly, false},
+        {"killed after the rename", RenamedAlready, false},
+        {"the file was removed meanwhile", NeitherThere, true},
+        {"no export pending", PlainPath, false},
+    };
+    const QString section = QStringLiteral("Prefs - Startup");
+    const QString key = QStringLiteral("ExportFile");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshFile();
+        const QString out = outFile();
+        const QString temp = out + QStringLiteral(".0123abcd.tmp");
+        {
+            QFile f(c.files == RenamedAlready ? out : temp);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("TIMERHDR\r\n");
+        }
+        PendingExport record{out, temp, 0, 0};
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(c.files == RenamedAlready ? out : temp).constData(), &info), 0);
+        record.inode = static_cast<qint64>(info.st_ino);
+        record.size = static_cast<qint64>(info.st_size);
+        if (c.files == NeitherThere)
+            QFile::remove(temp);
+        CPrefs::SaveStrSetting(section, key, c.files == PlainPath ? out : record.toSetting());
+
+        const QString told = CompletePendingExport();
+        EXPECT_EQ(!told.isEmpty(), c.told) << told.toStdString();
+        EXPECT_EQ(CPrefs::GetStrSetting(section, key, QString()), out);
+        EXPECT_EQ(folderEntries(), c.files == NeitherThere ? QStringList()
+                                   : c.files == PlainPath
+                                       ? QStringList{QStringLiteral("out.tlx.0123abcd.tmp")}
+                                       : QStringList{QStringLiteral("out.tlx")});
+        if (c.files != NeitherThere && c.files != PlainPath) {
+            EXPECT_EQ(readAll(out), QByteArray("TIMERHDR\r\n"));
+        }
     }
 }
 

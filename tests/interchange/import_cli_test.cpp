@@ -105,6 +105,55 @@ TEST_F(ImportCliTest, ImportsRefusesAndStopsOnAMovedNameInUse) {
     EXPECT_EQ(runCli({"import", timer, tempPath("absent.tlx")}).exitCode, 1);
 }
 
+// Messages about a malformed list file say where in it the fault lies, and quote a value from it in
+// at most 80 characters; the timer file is left as it was.
+TEST_F(ImportCliTest, MalformedFileMessagesNameTheLineAndColumnAndCutLongValues) {
+    const QList<QByteArray> good = fileBytes(QStringLiteral(CHRONEL_FIXTURES "/lists_small.tlx")).split('\n');
+    // Fields of line `line` (counting from 1) replaced.
+    auto changed = [&](const char* name, int line, const std::vector<std::pair<int, QByteArray>>& values) {
+        QList<QByteArray> lines = good;
+        QList<QByteArray> fields = lines[line - 1].chopped(1).split('\t'); // without its CR
+        for (const auto& [field, value] : values)
+            fields[field] = value;
+        lines[line - 1] = fields.join('\t') + '\r';
+        const QString path = tempPath(QString::fromLatin1(name));
+        writeFile(path, lines.join('\n'));
+        return path;
+    };
+    const QByteArray huge(1000000, 'N');
+    const QString timer = copyTemplate();
+    ASSERT_EQ(runCli({"import", timer, QStringLiteral(CHRONEL_FIXTURES "/lists_small.tlx")}).exitCode, 0);
+    const QStringList before = dump(timer);
+    const struct {
+        const char* what;
+        QString file;
+        QString where;   // what the message begins with, after the file's name
+        QString message; // and what it then says
+    } cases[] = {
+        {"a reference number that is no number", changed("refnum.tlx", 7, {{2, "x7"}}),
+         "line 7, column REFNUM", "Error 13 - Type mismatch"},
+        {"a lone LF in a number", changed("lf.tlx", 6, {{32, "0\n1"}}), "line 6, column DELCOUNT",
+         "Error 13 - Type mismatch"},
+        {"a name of a million characters", changed("name.tlx", 6, {{1, huge}, {2, "1 2"}}),
+         "line 6, column REFNUM", QString::fromLatin1(huge.left(80)) + QStringLiteral("\u2026: Error 13")},
+        {"another company's name of a million characters", changed("company.tlx", 2, {{3, huge}, {6, "99"}}),
+         "line 2, column COMPANYCREATETIME",
+         QStringLiteral("company '") + QString::fromLatin1(huge.left(80)) + QStringLiteral("\u2026'.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString& file = c.file;
+        const CliRun r = runCli({"import", timer, file});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(file + QStringLiteral(", ") + c.where + QStringLiteral(": ")))
+            << r.err.left(2000).toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.left(2000).toStdString();
+        for (const QString& line : r.err.split(QLatin1Char('\n')))
+            EXPECT_LT(line.size(), 400) << line.left(400).toStdString();
+        EXPECT_EQ(dump(timer), before);
+    }
+}
+
 // Kills the import at points through reading, reconciliation and commit. Each time the file must
 // open as it is and hold exactly the rows before the import or exactly those after it.
 TEST_F(ImportCliTest, KilledImportLeavesOldOrNewRows) {

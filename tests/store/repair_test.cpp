@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -185,7 +186,16 @@ void buildOriginal() {
     ASSERT_EQ(overflow.integer(0), 0) << "the rows-per-page count assumes no row spills";
 }
 
-enum class Damage { RandomPages, Truncate, ZeroHeader, Page, RandomBytes };
+enum class Damage {
+    RandomPages,
+    Truncate,
+    ZeroHeader,
+    Page,
+    RandomBytes,
+    FreelistNamesLeaves, // a trunk added at the end lists leaves of two tables
+    FreelistTrunkInTree, // the header's freelist starts at an interior page of a table
+    SwappedLeaves,       // a leaf of the table and one of "Activities" trade places
+};
 
 struct Case {
     const char* name;
@@ -251,6 +261,66 @@ std::set<int> damage(const QString& path, const Case& c) {
         f.resize(0);
         f.write(randomBytes(random, 64 * kPageSize));
         break;
+    case Damage::FreelistNamesLeaves: {
+        std::vector<int> listed;
+        {
+            Db db(original->path);
+            for (const char* table : {"Names", "Activities"}) {
+                const auto leaves = leavesOf(db.db, QString::fromUtf8(table));
+                for (size_t k = 1; k <= 5; ++k)
+                    listed.push_back(leaves[k * (leaves.size() - 1) / 5].first);
+            }
+        }
+        QByteArray trunk(kPageSize, '\0');
+        qToBigEndian<quint32>(quint32(listed.size()), trunk.data() + 4);
+        for (size_t i = 0; i < listed.size(); ++i)
+            qToBigEndian<quint32>(quint32(listed[i]), trunk.data() + 8 + 4 * i);
+        f.seek(qint64(pages) * kPageSize);
+        f.write(trunk);
+        QByteArray header(8, '\0');
+        qToBigEndian<quint32>(quint32(pages + 1), header.data()); // pages in the file
+        f.seek(28);
+        f.write(header.left(4));
+        qToBigEndian<quint32>(quint32(pages + 1), header.data());             // first trunk
+        qToBigEndian<quint32>(quint32(listed.size() + 1), header.data() + 4); // free pages
+        f.seek(32);
+        f.write(header);
+        break;
+    }
+    case Damage::FreelistTrunkInTree: {
+        int page = 0;
+        {
+            Db db(original->path);
+            page = pageWhere(db.db, QString::fromUtf8(c.table), QString::fromUtf8(c.where));
+        }
+        EXPECT_GT(page, 0) << "no such page in the original";
+        QByteArray header(8, '\0');
+        qToBigEndian<quint32>(quint32(page), header.data());
+        qToBigEndian<quint32>(1, header.data() + 4);
+        f.seek(32);
+        f.write(header);
+        break;
+    }
+    case Damage::SwappedLeaves: {
+        int mine = 0;
+        int theirs = 0;
+        {
+            Db db(original->path);
+            const auto a = leavesOf(db.db, QString::fromUtf8(c.table));
+            const auto b = leavesOf(db.db, QStringLiteral("Activities"));
+            mine = a[a.size() / 2].first;
+            theirs = b[b.size() / 3].first;
+        }
+        f.seek(qint64(mine - 1) * kPageSize);
+        const QByteArray first = f.read(kPageSize);
+        f.seek(qint64(theirs - 1) * kPageSize);
+        const QByteArray second = f.read(kPageSize);
+        f.seek(qint64(mine - 1) * kPageSize);
+        f.write(second);
+        f.seek(qint64(theirs - 1) * kPageSize);
+        f.write(first);
+        break;
+    }
     }
     return lost;
 }
@@ -388,6 +458,11 @@ const Case kCases[] = {
     {"VersionPage", Damage::Page, 0, 7, "Version", "path = '/'"},
     {"StoredQueryPage", Damage::Page, 0, 8, "MSysQueries", "pagetype = 'leaf'"},
     {"RandomBytes", Damage::RandomBytes, 0, 9},
+    // Damage that costs no row: everything is still on its page.
+    {"FreelistNamesLeavesOfTwoTables", Damage::FreelistNamesLeaves},
+    {"FreelistStartsInsideATree", Damage::FreelistTrunkInTree, 0, 1, "Names",
+     "pagetype = 'internal' AND path <> '/'"},
+    {"LeavesOfTwoTablesSwapped", Damage::SwappedLeaves, 0, 1, "Names"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RepairDamaged, ::testing::ValuesIn(kCases),

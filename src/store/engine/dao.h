@@ -330,6 +330,10 @@ public:
     void Close();
     void closeAllObjects();
 
+    // True when a transaction given up on a failed write (a full disk) could not be rolled back on
+    // the disk: the file is right only beside its journal, until it is next opened.
+    bool RollbackUnfinished() const;
+
 private:
     friend class Workspace;
     explicit Database(std::shared_ptr<detail::Connection> c) : conn_(std::move(c)) {}

@@ -245,6 +245,35 @@ void Connection::checkTransactionAlive() {
                                           "nothing was saved."));
 }
 
+// SQLite gives a transaction up by itself when a write fails (a full disk), and a rollback can
+// fail the same way. Either leaves the file as far as it was written, grown and with pages of the
+// transaction in it, beside a journal that puts it right the next time the file is read; in the
+// exclusive locking mode the journal then stays until the file is closed. A copy of the file alone
+// would be damaged: so the file is read at once, and if the journal is still there, read once in
+// the normal locking mode, which ends with the journal gone, before the exclusive lock is taken
+// again.
+void Connection::settleJournal() {
+    if (!db || !sqlite3_get_autocommit(db))
+        return;
+    const QString journal = path + QStringLiteral("-journal");
+    if (!QFileInfo::exists(journal)) {
+        rollbackUnfinished = false;
+        return;
+    }
+    auto run = [this](const char* sql) {
+        return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    run("SELECT count(*) FROM sqlite_master");
+    if (QFileInfo::exists(journal) && run("PRAGMA locking_mode=NORMAL")) {
+        run("SELECT count(*) FROM sqlite_master");
+        run("PRAGMA locking_mode=EXCLUSIVE");
+        if (run("BEGIN EXCLUSIVE"))
+            run("COMMIT");
+    }
+    changed();
+    rollbackUnfinished = QFileInfo::exists(journal);
+}
+
 void Connection::closeObjects() {
     for (auto& w : readers_)
         if (auto reader = w.lock())
@@ -467,6 +496,7 @@ void abandonTransaction(WorkspaceState& state, const std::vector<std::shared_ptr
             sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
         c->savepoints = 0;
         c->changed();
+        c->settleJournal();
     }
     state.depth = 0;
 }
@@ -540,6 +570,8 @@ void Workspace::Rollback() {
         undoLevel(*conn, level);
         conn->savepoints = level;
         conn->changed();
+        if (level == 0)
+            conn->settleJournal();
     }
 }
 
@@ -566,6 +598,10 @@ Connection& Database::conn() const {
 
 bool Database::isOpen() const {
     return conn_ && conn_->db;
+}
+
+bool Database::RollbackUnfinished() const {
+    return conn_ && conn_->rollbackUnfinished;
 }
 
 QString Database::Name() const {

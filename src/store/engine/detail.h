@@ -124,6 +124,10 @@ public:
     // Raises 3026 when SQLite gave up the workspace's transaction by itself (a full disk): a
     // write now would be kept on its own instead of with the rest.
     void checkTransactionAlive();
+    // After a transaction ended without a commit: puts the file on the disk back as it was before
+    // the transaction, with no journal left beside it (see the definition).
+    void settleJournal();
+    bool rollbackUnfinished = false;
 
     // Records being edited, so that a second edit of the same record is refused.
     bool lockRecord(const QString& tableKey, qint64 rowid, const void* owner);

@@ -215,7 +215,7 @@ int PageFile::pageKind(uint32_t number) const {
     return validHeader(number, &kind, &cells) ? kind : 0;
 }
 
-std::vector<uint32_t> PageFile::freelistPages() const {
+std::vector<uint32_t> PageFile::freelistPages(const std::vector<uint8_t>& claimed) const {
     std::vector<uint32_t> pages;
     if (!headerIntact_)
         return pages;
@@ -224,7 +224,7 @@ std::vector<uint32_t> PageFile::freelistPages() const {
     uint32_t trunk = be32(header + 32);
     while (trunk != 0) {
         const uint8_t* p = page(trunk);
-        if (!p || trunk == 1 || !seen.insert(trunk).second)
+        if (!p || trunk == 1 || !seen.insert(trunk).second || (trunk < claimed.size() && claimed[trunk]))
             break;
         pages.push_back(trunk);
         const uint32_t count = be32(p + 4);

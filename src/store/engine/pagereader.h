@@ -38,8 +38,10 @@ public:
     int pageSize() const { return pageSize_; }
     uint32_t pageCount() const { return pageCount_; }
 
-    // Pages on the freelist (trunks and leaves), as far as the chain can be followed.
-    std::vector<uint32_t> freelistPages() const;
+    // Pages on the freelist (trunks and leaves), as far as the chain can be followed. A trunk that
+    // a b-tree claims (marked in claimed) is no trunk: the chain ends before it, and the pages it
+    // would list are not taken.
+    std::vector<uint32_t> freelistPages(const std::vector<uint8_t>& claimed) const;
 
     // Walks a table b-tree from its root. Leaf pages reached are appended in key order; pages
     // already marked in owned are not entered again, and every page entered is marked. Answers

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -456,8 +457,6 @@ bool readPages(const QString& damaged, Template& tpl, RecoveryResult& result,
 
     std::vector<uint8_t> owned(size_t(pages.pageCount()) + 1, 0);
     std::vector<uint8_t> overflow(size_t(pages.pageCount()) + 1, 0);
-    for (uint32_t free : pages.freelistPages())
-        owned[free] = 1;
 
     // The schema: which table each root page starts.
     std::vector<uint32_t> leaves;
@@ -490,28 +489,47 @@ bool readPages(const QString& damaged, Template& tpl, RecoveryResult& result,
             incomplete.insert(t->name);
         for (uint32_t leaf : tableLeaves) {
             int skipped = 0;
-            for (StoredRow& row : pages.leafRows(leaf, &skipped, &overflow)) {
-                if (name == QLatin1String("sqlite_sequence")) {
+            std::vector<StoredRow> rows = pages.leafRows(leaf, &skipped, &overflow);
+            if (name == QLatin1String("sqlite_sequence")) {
+                for (const StoredRow& row : rows)
                     if (row.values.size() == 2 && row.values[0].kind == StoredValue::Text &&
                         row.values[1].kind == StoredValue::Integer)
                         sequences[asText(row, 0).toLower()] = row.values[1].integer;
-                    continue;
-                }
-                if (!t)
-                    continue;
+                continue;
+            }
+            if (!t)
+                continue;
+            // A leaf none of whose records has this table's shape is another table's leaf that a
+            // damaged pointer put here: it is left to the pass over unclaimed leaves, which places
+            // it by its records, and the table, short of the leaf it should have had, may take
+            // such leaves too.
+            const bool misplaced =
+                !rows.empty() && std::none_of(rows.begin(), rows.end(),
+                                              [t](const StoredRow& r) { return fits(*t, r, false); });
+            if (misplaced) {
+                owned[leaf] = 0;
+                incomplete.insert(t->name);
+                continue;
+            }
+            for (StoredRow& row : rows) {
                 if (fits(*t, row, false)) {
                     t->fromTree.insert(row.rowid);
                     addRow(*t, std::move(row));
                 } else
                     ++skipped;
             }
-            if (t)
-                result.rowsUnreadable += skipped;
+            result.rowsUnreadable += skipped;
         }
     }
     for (const Table& t : tpl.tables)
         if (!schemaWhole || !seen.contains(t.name.toLower()))
             incomplete.insert(t.name);
+
+    // Free pages hold no rows, unless a b-tree reaches them: such a page is the b-tree's whatever
+    // the freelist says (a damaged freelist names live pages), and only the others stay out of the
+    // pass over unclaimed leaves below.
+    for (uint32_t free : pages.freelistPages(owned))
+        owned[free] = 1;
 
     // Leaves no b-tree reached: their records must fit exactly one table that may have lost pages.
     std::vector<Table*> candidates;
