@@ -30,8 +30,9 @@ public:
     // Deals with the damaged open file; the program ends when this returns.
     virtual void handleDamagedFile() = 0;
     // Offers to repair the damaged file at TimerFilePath, which the user has just chosen to open;
-    // the program goes on however it ends. Repaired, the file is open again as TimerDB.
-    virtual ChosenRepair repairChosenFile() = 0;
+    // the program goes on however it ends. Repaired, the file is open again as TimerDB. Without a
+    // user to ask it is not repaired.
+    virtual ChosenRepair repairChosenFile() { return ChosenRepair::Failed; }
     static void install(DamagedFileHandler* handler); // not owned; nullptr removes it
 };
 
