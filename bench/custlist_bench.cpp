@@ -92,19 +92,29 @@ void BM_ScrollCustListEnds(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollCustListEnds)->Unit(benchmark::kMicrosecond);
 
+// The last customer or job of the file. The generated names have no contact rows: the last one
+// gets its own, once, however often the benchmarks are repeated.
+int lastNameWithContact() {
+    static const int last = [] {
+        openNamesFile();
+        dao::Recordset names = App().TimerDB.OpenRecordset(QStringLiteral("Names"), dao::dbOpenDynaset);
+        names.MoveLast();
+        const int id = names.value(QStringLiteral("ID")).toInt();
+        names.Close();
+        dao::Recordset contact =
+            App().TimerDB.OpenRecordset(QStringLiteral("Contact Info"), dao::dbOpenDynaset);
+        contact.AddNew();
+        contact.setValue(QStringLiteral("Ref ID"), id);
+        contact.Update();
+        contact.Close();
+        return id;
+    }();
+    return last;
+}
+
 // The contact dialog of the last customer: its rows found and the boxes filled and painted.
 void BM_OpenContactOfLastName(benchmark::State& state) {
-    openNamesFile();
-    dao::Recordset names = App().TimerDB.OpenRecordset(QStringLiteral("Names"), dao::dbOpenDynaset);
-    names.MoveLast();
-    const int last = names.value(QStringLiteral("ID")).toInt();
-    names.Close();
-    // The generated names have no contact rows: the last one gets its own.
-    dao::Recordset contact = App().TimerDB.OpenRecordset(QStringLiteral("Contact Info"), dao::dbOpenDynaset);
-    contact.AddNew();
-    contact.setValue(QStringLiteral("Ref ID"), last);
-    contact.Update();
-    contact.Close();
+    const int last = lastNameWithContact();
     bool shown = true;
     for (auto _ : state) {
         EditCustJob dialog;

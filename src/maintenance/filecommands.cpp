@@ -69,7 +69,8 @@ void NewTimerFile(TimerFileHost& host) {
             continue;
         }
         CloseTimerFile(host);
-        if (!copyInto(app.TemplateFilePath, chosen))
+        // A protected file cannot be replaced: as with any copy that fails, the dialog comes again.
+        if (isProtected(chosen) || !copyInto(app.TemplateFilePath, chosen))
             continue;
         SaveSetting(app.AppName, reg::Startup, reg::Database, chosen);
         OpenTimerFile(host);

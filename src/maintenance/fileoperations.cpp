@@ -23,8 +23,13 @@ FileResult compactOver(const QString& source, const QString& target) {
 
 } // namespace
 
+// Its read-only mark is the file's own, whoever asks: a file without the owner's write permission
+// is protected even from a user who could write it anyway.
 bool isProtected(const QString& path) {
-    return FileExists(path) && !QFileInfo(path).isWritable();
+    if (!FileExists(path))
+        return false;
+    const QFileInfo info(path);
+    return !info.isWritable() || !info.permission(QFile::WriteOwner);
 }
 
 FileResult backUpFile(const QString& path, const QString& backup) {
@@ -55,6 +60,9 @@ FileResult condenseFile(const QString& path, const QString& backup, const QStrin
     }
     if (!replaceFile(temp, path)) {
         removeFile(temp);
+        // The timer file stays as it was, and may be opened again: the backup must not stay a
+        // second name of it.
+        separateCopy(path, backup);
         return FileResult::ReplaceFailed;
     }
     return FileResult::Done;

@@ -31,6 +31,14 @@ void saveNormalShutDown() {
     EndProgram();
 }
 
+// How a repair ends that cannot be done.
+enum class OnFailure {
+    End,      // the program ends, and the next start opens no file
+    GiveBack, // the caller is told, and the program goes on
+};
+
+bool repairAndReopen(RepairHost& ui, bool shutDownAfter, OnFailure onFailure);
+
 } // namespace
 
 void RepairHost::setBusyPointer(bool) {}
@@ -91,8 +99,31 @@ RepairOutcome repairFile(const QString& path, const QString& templatePath) {
 
 } // namespace maintenance
 
+// The file was chosen just now, so nothing of it is loaded yet and the program need not restart.
+ChosenRepair RepairFlow::repairChosenFile() {
+    RepairHost& ui = host_;
+    ui.setBusyPointer(false);
+    if (ShowMsg(LoadResString(8002), platform::vbOKCancel | platform::vbCritical) != platform::vbOK)
+        return ChosenRepair::Cancelled;
+    ui.setBusyPointer(true);
+    return repairAndReopen(ui, false, OnFailure::GiveBack) ? ChosenRepair::Repaired : ChosenRepair::Failed;
+}
+
 bool RepairTimerFile(RepairHost& ui, bool shutDownAfter) {
+    return repairAndReopen(ui, shutDownAfter, OnFailure::End);
+}
+
+namespace {
+
+bool repairAndReopen(RepairHost& ui, bool shutDownAfter, OnFailure onFailure) {
     auto& app = App();
+    const auto failed = [&] {
+        if (onFailure == OnFailure::End)
+            repairFailed(ui);
+        ui.hideWorkingMsg();
+        ui.setBusyPointer(false);
+        return false;
+    };
     ui.showWorkingMsg(LoadResString(8005) + app.TimerFilePath + QStringLiteral("..."));
     ui.setBusyPointer(true);
     ui.processEvents();
@@ -115,7 +146,7 @@ bool RepairTimerFile(RepairHost& ui, bool shutDownAfter) {
                                      : app.TemplateFilePath;
     const maintenance::RepairOutcome outcome = maintenance::repairFile(app.TimerFilePath, templatePath);
     if (outcome.result == maintenance::RepairResult::Failed)
-        repairFailed(ui);
+        return failed();
     if (outcome.result == maintenance::RepairResult::DiskFull) {
         ui.hideWorkingMsg();
         ui.setBusyPointer(false);
@@ -134,7 +165,7 @@ bool RepairTimerFile(RepairHost& ui, bool shutDownAfter) {
     try {
         app.TimerDB = workspace.OpenDatabase(app.TimerFilePath, true);
     } catch (const dao::DbError&) {
-        repairFailed(ui);
+        return failed();
     }
     ui.hideWorkingMsg();
     if (!app.TimerFileOpen)
@@ -149,3 +180,5 @@ bool RepairTimerFile(RepairHost& ui, bool shutDownAfter) {
     ShowMsg(LoadResString(8010) + keptNote);
     return true;
 }
+
+} // namespace

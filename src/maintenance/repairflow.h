@@ -39,11 +39,15 @@ RepairOutcome repairFile(const QString& path, const QString& templatePath);
 // it the answer is true when the file was repaired and the program goes on.
 bool RepairTimerFile(RepairHost& host, bool shutDownAfter);
 
-// The flow for a damaged file: asks whether to repair it, repairs it and ends the program.
+// The flow for a damaged file: asks whether to repair it, repairs it and ends the program; for a
+// file the user has just chosen to open, it repairs and reopens it and the program goes on.
 class RepairFlow : public DamagedFileHandler {
 public:
     explicit RepairFlow(RepairHost& host) : host_(host) {}
     [[noreturn]] void handleDamagedFile() override;
+    // Asks as above; a repair that is cancelled or fails leaves the file closed, and the program
+    // goes on either way.
+    ChosenRepair repairChosenFile() override;
 
 private:
     RepairHost& host_;

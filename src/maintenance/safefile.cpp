@@ -16,6 +16,12 @@ namespace maintenance {
 
 namespace {
 
+int systemRename(const char* from, const char* to) {
+    return std::rename(from, to);
+}
+
+RenameFunction renameFunction = systemRename;
+
 QByteArray native(const QString& path) {
     return QFile::encodeName(path);
 }
@@ -101,11 +107,22 @@ bool keepAs(const QString& path, const QString& target) {
     return true;
 }
 
+bool separateCopy(const QString& path, const QString& target) {
+    if (copyInto(path, target))
+        return true;
+    removeFile(target);
+    return false;
+}
+
 bool replaceFile(const QString& from, const QString& to) {
-    if (std::rename(native(from).constData(), native(to).constData()) != 0)
+    if (renameFunction(native(from).constData(), native(to).constData()) != 0)
         return false;
     syncFolder(to);
     return true;
+}
+
+void setRenameFunction(RenameFunction rename) {
+    renameFunction = rename ? rename : systemRename;
 }
 
 } // namespace maintenance

@@ -23,8 +23,17 @@ bool copyInto(const QString& source, const QString& target);
 // target as it was.
 bool keepAs(const QString& path, const QString& target);
 
+// Makes target, which keepAs gave the file at path as a second name, a copy of its own, so that
+// later writes through path do not reach it. When no copy can be made, target is removed instead
+// and path keeps the file alone: false then.
+bool separateCopy(const QString& path, const QString& target);
+
 // Renames from over to in one step and syncs the folder. False on failure, nothing changed.
 bool replaceFile(const QString& from, const QString& to);
+
+// Tests only: the rename every replacement above goes through (nullptr: the system's own).
+using RenameFunction = int (*)(const char* from, const char* to);
+void setRenameFunction(RenameFunction rename);
 
 // Removes a file; true when no file is left there.
 bool removeFile(const QString& path);

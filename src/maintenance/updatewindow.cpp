@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -43,8 +44,16 @@ int Update::DoUpdate() {
             while (QApplication::overrideCursor())
                 QApplication::restoreOverrideCursor();
     };
+    const QScopedValueRollback<bool> running(running_, true);
     ReturnVal = static_cast<qint16>(update.DoUpdate());
     return ReturnVal;
+}
+
+void Update::reject() {
+    if (running_)
+        cancelled_ = true;
+    else
+        QDialog::reject();
 }
 
 // The bar counts in its own 32-bit units; a run of more rows is scaled down to fit.

@@ -26,6 +26,10 @@ public:
     PictureBox* Picture1 = nullptr;
     QPushButton* Cancel = nullptr;
 
+protected:
+    // Escape stops the update, as Cancel does; the window goes only when the update is over.
+    void reject() override;
+
 private:
     void setRange(qint64 total) override;
     void setValue(qint64 done) override;
@@ -34,4 +38,5 @@ private:
     PercentBar bar_;
     qint64 range_ = 1;
     bool cancelled_ = false;
+    bool running_ = false;
 };

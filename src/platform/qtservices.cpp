@@ -125,6 +125,9 @@ ChooserDialog::ChooserDialog(const FileDialogRequest& request, QWidget* parent)
     setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // Whether an opened file exists, and what a name without an extension means, the caller decides.
     setFileMode(QFileDialog::AnyFile);
+    // Whether an existing file may be replaced is the caller's own question, asked after its
+    // other checks of the name.
+    setOption(QFileDialog::DontConfirmOverwrite);
     if (request.save)
         setDefaultSuffix(request.defaultExt);
     selectFile(request.fileName);

@@ -23,7 +23,8 @@ public:
 QStringList nameFiltersOf(const QString& filter);
 
 // The file dialog a request asks for: title, filters, folder, the start name in the name box
-// ("*.tdb" too), and no check of its own that the file exists (the caller checks what was chosen).
+// ("*.tdb" too), and no check of its own whether the file exists nor question about replacing it
+// (the caller checks what was chosen and asks its own questions).
 // A name typed with a wildcard narrows the list of files instead of choosing a file.
 class ChooserDialog : public QFileDialog {
     Q_OBJECT

@@ -65,6 +65,10 @@ void HandleDamagedFile() {
     EndProgram(1);
 }
 
+ChosenRepair RepairChosenFile() {
+    return installedHandler ? installedHandler->repairChosenFile() : ChosenRepair::Failed;
+}
+
 void DamagedFileHandler::install(DamagedFileHandler* handler) {
     installedHandler = handler;
 }

@@ -19,6 +19,9 @@ dao::TableDef GetTableDef(const QString& name);
 // Runs deliver (an event handler, say); a database failure inside it is taken as a damaged file.
 bool DeliverGuarded(const std::function<bool()>& deliver);
 
+// How the repair of a file the user has just chosen to open ended.
+enum class ChosenRepair { Repaired, Cancelled, Failed };
+
 // What becomes of a damaged timer file: the application installs the repair flow. Without one the
 // program ends, leaving the file as it is.
 class DamagedFileHandler {
@@ -26,11 +29,18 @@ public:
     virtual ~DamagedFileHandler() = default;
     // Deals with the damaged open file; the program ends when this returns.
     virtual void handleDamagedFile() = 0;
+    // Offers to repair the damaged file at TimerFilePath, which the user has just chosen to open;
+    // the program goes on however it ends. Repaired, the file is open again as TimerDB. Without a
+    // user to ask it is not repaired.
+    virtual ChosenRepair repairChosenFile() { return ChosenRepair::Failed; }
     static void install(DamagedFileHandler* handler); // not owned; nullptr removes it
 };
 
 // Hands the damaged open file to the installed handler; the program ends afterwards.
 [[noreturn]] void HandleDamagedFile();
+// Hands a damaged file the user has just chosen to the installed handler; without one it is not
+// repaired (Failed).
+ChosenRepair RepairChosenFile();
 
 // Per-file settings: each section is a one-row table of the timer file whose fields are the keys.
 class CPrefs {

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -48,11 +49,38 @@ QString couldNotUpdate(const QString& path, const QString& reason) {
     return res(3661) + CR + CR + path + CR + CR + reason;
 }
 
+// Set while a file the user has just chosen is being opened: damage found in it then gets the
+// repair after which the program goes on, instead of the one that ends it.
+bool openingChosenFile = false;
+struct ChosenFileDamaged {};
+
+[[noreturn]] void damagedWhileOpening() {
+    if (openingChosenFile)
+        throw ChosenFileDamaged{};
+    HandleDamagedFile();
+}
+
+// A file that cannot be read as a timer file is a damaged one only when the repair can read
+// something of it; anything else (a text file, a list file, an empty file) is simply not a timer
+// file, and the repair would only fail on it.
+bool repairable(const QString& path) {
+    const auto& app = App();
+    return QFileInfo(path).isReadable() &&
+           dao::DBEngine::IsRepairable(path, app.TemplateFilePath.isEmpty()
+                                                 ? app.AppPath + QStringLiteral("NewTimer.tdb")
+                                                 : app.TemplateFilePath);
+}
+
+QString cannotOpen(const QString& path) {
+    return res(3622) + CR + CR + path + CR + CR + res(3625) + CR + res(3626);
+}
+
+void openNamedFile(TimerFileHost& host);
+
 } // namespace
 
-int OpenTimerFile(TimerFileHost& host) {
+int OpenTimerFile(TimerFileHost& host, OpenFrom from) {
     auto& app = App();
-    auto& prefs = Prefs();
     if (app.TimerFileOpen)
         return 0;
     host.setBusyPointer(true);
@@ -68,12 +96,46 @@ int OpenTimerFile(TimerFileHost& host) {
     if (app.TimerFilePath.compare(app.SampleFilePath, Qt::CaseInsensitive) == 0)
         PreparePracticeFile();
 
+    bool chosen = from == OpenFrom::Chosen;
+    while (true) {
+        try {
+            const QScopedValueRollback<bool> damageGoesBack(openingChosenFile, chosen);
+            openNamedFile(host);
+            return 0;
+        } catch (const ChosenFileDamaged&) {
+        }
+        closeTimerDB();
+        const ChosenRepair repair = RepairChosenFile();
+        closeTimerDB();
+        if (repair != ChosenRepair::Repaired) {
+            host.setBusyPointer(false);
+            host.EnableForm(true);
+            host.EnableMenus(false);
+            // A cancel was the user's own answer: nothing more to say.
+            app.OpenFailMessage = repair == ChosenRepair::Cancelled
+                                      ? QString()
+                                      : res(3622) + CR + CR + app.TimerFilePath + CR + CR +
+                                            QStringLiteral("The file is damaged and could not be repaired.") +
+                                            CR + res(3664);
+            return 0;
+        }
+        // The repaired file is opened from the start; damage found in it now is the usual kind.
+        chosen = false;
+    }
+}
+
+namespace {
+
+// Opening steps from the exclusive open of TimerFilePath on.
+void openNamedFile(TimerFileHost& host) {
+    auto& app = App();
+    auto& prefs = Prefs();
     try {
         app.TimerDB = dao::DBEngine::Workspaces(0).OpenDatabase(app.TimerFilePath, true);
     } catch (const dao::DbError& e) {
         // A file that is there and readable but is no sound database is damaged, not absent.
-        if (e.number() == dao::errUnrecognizedFormat && QFileInfo(app.TimerFilePath).isReadable())
-            HandleDamagedFile();
+        if (e.number() == dao::errUnrecognizedFormat && repairable(app.TimerFilePath))
+            damagedWhileOpening();
         host.setBusyPointer(false);
         host.EnableForm(true);
         host.EnableMenus(false);
@@ -81,9 +143,8 @@ int OpenTimerFile(TimerFileHost& host) {
             app.OpenFailMessage =
                 res(3622) + CR + CR + app.TimerFilePath + CR + CR + res(3623) + CR + res(3624);
         else
-            app.OpenFailMessage =
-                res(3622) + CR + CR + app.TimerFilePath + CR + CR + res(3625) + CR + res(3626);
-        return 0;
+            app.OpenFailMessage = cannotOpen(app.TimerFilePath);
+        return;
     }
 
     if (!CheckVersion(host)) {
@@ -92,25 +153,24 @@ int OpenTimerFile(TimerFileHost& host) {
         host.EnableForm(true);
         host.EnableMenus(false);
         host.activateWindow();
-        return 0;
+        return;
     }
 
     // An export ended between its marks and its file's rename is finished first.
     if (const QString unfinished = CompletePendingExport(); !unfinished.isEmpty())
         ShowMsg(unfinished, platform::vbExclamation);
 
-    {
+    try {
         // One row tells: the list is not copied to be counted.
-        auto query = GetQueryDef(QStringLiteral("Employees Vendors And Other Names"));
-        try {
-            dao::ForwardReader names = query.OpenForwardOnly();
-            app.FileIsNew = !names.next();
-            names.close();
-            query.Close();
-        } catch (const dao::DbError&) {
-            HandleDamagedFile();
-        }
+        auto query = app.TimerDB.QueryDefs(QStringLiteral("Employees Vendors And Other Names"));
+        dao::ForwardReader names = query.OpenForwardOnly();
+        app.FileIsNew = !names.next();
+        names.close();
+        query.Close();
+    } catch (const dao::DbError&) {
+        damagedWhileOpening();
     }
+    openingChosenFile = false; // from here on the file is loaded into the windows
     if (app.FileIsNew) {
         host.HideLoadingMessage();
         if (ShowMsg(res(3628), platform::vbYesNo) == platform::vbYes)
@@ -161,8 +221,9 @@ int OpenTimerFile(TimerFileHost& host) {
     app.TimerFileOpen = true;
     host.setBusyPointer(false);
     emit app.fileOpened();
-    return 0;
 }
+
+} // namespace
 
 bool CheckVersion(TimerFileHost& host) {
     auto& app = App();
@@ -174,7 +235,10 @@ bool CheckVersion(TimerFileHost& host) {
             return false;
         }
     } catch (const dao::DbError&) {
-        HandleDamagedFile();
+        if (repairable(app.TimerFilePath))
+            damagedWhileOpening();
+        app.OpenFailMessage = cannotOpen(app.TimerFilePath);
+        return false;
     }
 
     try {
@@ -266,6 +330,8 @@ void FileOpenDatabase(TimerFileHost& host) {
     QString remembered = app.TimerFilePath;
     if (remembered == res(1068))
         remembered.clear();
+    // A file that does not open is not remembered for the next start: the setting goes back.
+    const QString rememberedSetting = GetSetting(app.AppName, reg::Startup, reg::Database, QString());
     while (true) {
         const QString chosen = ChooseFile(remembered, res(3645), QStringLiteral("Timer Files (*.tdb)|*.tdb"),
                                           QStringLiteral("tdb"), false);
@@ -280,12 +346,17 @@ void FileOpenDatabase(TimerFileHost& host) {
         }
         SaveSetting(app.AppName, reg::Startup, reg::Database, chosen);
         CloseTimerFile(host);
-        OpenTimerFile(host);
+        OpenTimerFile(host, OpenFrom::Chosen);
         if (app.TimerFileOpen)
             return;
+        if (rememberedSetting.isEmpty())
+            DeleteSetting(app.AppName, reg::Startup, reg::Database);
+        else
+            SaveSetting(app.AppName, reg::Startup, reg::Database, rememberedSetting);
         // No file is open now: nothing that needs one stays on.
         host.EnableTimeCommands(false, false);
-        ShowMsg(App().OpenFailMessage);
+        if (!app.OpenFailMessage.isEmpty())
+            ShowMsg(app.OpenFailMessage);
         app.TimerFilePath = remembered;
     }
 }

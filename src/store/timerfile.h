@@ -33,8 +33,13 @@ public:
     virtual int updateTimerFile(int oldVersion, int newVersion) = 0;
 };
 
+// Where the file to open was named. A damaged file named by the setting is repaired and the program
+// ends; one the user has just chosen is offered the repair too, but when that is cancelled or
+// fails no file is open and the program goes on.
+enum class OpenFrom { Setting, Chosen };
+
 // Opens the file that "Startup"/"Database" names, when none is open.
-int OpenTimerFile(TimerFileHost& host);
+int OpenTimerFile(TimerFileHost& host, OpenFrom from = OpenFrom::Setting);
 bool CheckVersion(TimerFileHost& host);
 void CloseTimerFile(TimerFileHost& host);
 void OpenSampleFile(TimerFileHost& host);

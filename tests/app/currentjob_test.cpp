@@ -166,41 +166,45 @@ TEST_F(MainWindowTest, AMissingFileOnTheCommandLineIsReportedAndKept) {
 }
 
 // A timer file that is there but damaged goes to the repair flow, not to "absent or read-only";
-// the damaged original stays beside the repaired file, and the message says where.
+// the damaged original stays beside the repaired file, and the message says where. Bytes that hold
+// nothing of a database are no timer file at all: "absent or read-only", and no repair.
 TEST_F(MainWindowTest, ADamagedFileAtStartUpIsRepairedAndKeptBeside) {
     struct Case {
         const char* name;
         qint64 offset;
-        qint64 length; // bytes overwritten; -1: the whole file is noise
-        int outcome;   // 8009 repaired, 8011 refused
+        qint64 length; // bytes overwritten with noise; -1: up to the end
+        int outcome;   // 8009 repaired, 8011 refused, 3625 not taken for a timer file
     };
-    const Case cases[] = {{"header zeroed", 0, 100, 8009}, {"random bytes", 0, -1, 8011}};
+    const Case cases[] = {{"header zeroed", 0, 100, 8009},
+                          {"pages after the header are noise", 100, -1, 8011},
+                          {"random bytes", 0, -1, 3625}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = copySample(QStringLiteral("Firm.tdb"));
         QFile::remove(tempPath(QStringLiteral("Firm (damaged).tdb")));
-        QByteArray before;
         {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-            if (c.length < 0) {
-                QByteArray noise(int(f.size()), '\0');
+            QByteArray noise(int(c.length < 0 ? f.size() - c.offset : c.length), '\0');
+            if (c.outcome != 8009)
                 for (int i = 0; i < noise.size(); ++i)
                     noise[i] = char((qint64(i) * 7919 + 13) % 251);
-                f.write(noise);
-            } else {
-                f.seek(c.offset);
-                f.write(QByteArray(int(c.length), '\0'));
-            }
-            f.close();
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            before = f.readAll();
+            f.seek(c.offset);
+            f.write(noise);
         }
+        const QByteArray before = fileBytes(path);
         SaveSetting(App().AppName, reg::Startup, reg::Database, path);
-        messages.answerNext(platform::vbOK, res(8002));
-        messages.answerNext(platform::vbOK, res(c.outcome));
         window = new CurrentJob;
-        EXPECT_THROW(window->Load(QString()), platform::ProgramEnded);
+        if (c.outcome == 3625) {
+            messages.answerNext(platform::vbOK, res(3622) + QStringLiteral("\r\r") + path +
+                                                    QStringLiteral("\r\r") + res(3625));
+            EXPECT_NO_THROW(window->Load(QString()));
+            EXPECT_FALSE(App().TimerFileOpen);
+        } else {
+            messages.answerNext(platform::vbOK, res(8002));
+            messages.answerNext(platform::vbOK, res(c.outcome));
+            EXPECT_THROW(window->Load(QString()), platform::ProgramEnded);
+        }
         delete window;
         window = nullptr;
         App().TimerDB.Close();
@@ -210,15 +214,11 @@ TEST_F(MainWindowTest, ADamagedFileAtStartUpIsRepairedAndKeptBeside) {
             ASSERT_FALSE(messages.prompts().empty());
             EXPECT_TRUE(messages.prompts().back().text.contains(kept))
                 << "the message names the kept original";
-            QFile original(kept);
-            ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-            EXPECT_EQ(original.readAll(), before);
+            EXPECT_EQ(fileBytes(kept), before);
             EXPECT_NO_THROW(dao::DBEngine::Workspaces(0).OpenDatabase(path, true).Close());
         } else {
             EXPECT_FALSE(QFile::exists(kept));
-            QFile same(path);
-            ASSERT_TRUE(same.open(QIODevice::ReadOnly));
-            EXPECT_EQ(same.readAll(), before) << "a file that cannot be repaired is left as it was";
+            EXPECT_EQ(fileBytes(path), before) << "a file that cannot be repaired is left as it was";
         }
         messages.clear();
     }

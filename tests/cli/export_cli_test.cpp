@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <sqlite3.h>
+
 using namespace testing_support;
 
 namespace {
@@ -104,6 +106,37 @@ TEST_F(ExportCliTest, AnExistingFileIsReplacedOnlyWithForce) {
     r = run(cli(), {"export", timerFile, out, "--through", "3/8/1998", "--force"});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(readAll(out), readAll(QStringLiteral(CHRONEL_FIXTURES "/export_all.tlx")));
+}
+
+// The template is only read, beside whoever else reads it at the same time (another command, a
+// program starting); the timer file stays the command's alone.
+TEST_F(ExportCliTest, ReadsTheTemplateBesideOthersButNotTheTimerFile) {
+    const struct {
+        const char* held;
+        QString path;
+        bool runs;
+    } cases[] = {{"timer file", timerFile, false}, {"template", templatePath(), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(c.path.toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        // a read in progress holds the file shared until it ends
+        EXPECT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM \"Version\";", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        const QString out = tempPath(QStringLiteral("beside.tlx"));
+        const Outcome r = run(cli(), {"export", timerFile, out, "--through", "3/8/1998"});
+        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+        if (c.runs) {
+            EXPECT_EQ(r.status, 0) << r.err.toStdString();
+            EXPECT_EQ(readAll(out), readAll(QStringLiteral(CHRONEL_FIXTURES "/export_all.tlx")));
+        } else {
+            EXPECT_EQ(r.status, 1) << r.err.toStdString();
+            EXPECT_FALSE(QFile::exists(out));
+            EXPECT_TRUE(markedActivities().isEmpty());
+        }
+    }
 }
 
 TEST_F(ExportCliTest, BadCommandLinesAreRefused) {

@@ -2,6 +2,7 @@
 
 #include "maintenance/filecommands.h"
 #include "maintenance/repairflow.h"
+#include "maintenance/safefile.h"
 #include "maintenance_host.h"
 #include "oldfiles.h"
 #include "platform/settings.h"
@@ -13,6 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
 
 using namespace testing_support;
 using platform::vbNo;
@@ -352,6 +356,117 @@ TEST_F(FileCommandsTest, CondenseKeepsTheUncondensedFileAsABackupThatRestores) {
     ASSERT_TRUE(App().TimerFileOpen);
     EXPECT_EQ(openRows(QStringLiteral("Activities")), after);
 }
+
+// A rename that fails makes the last step of a condense fail: the compacted copy cannot take the
+// timer file's name.
+TEST_F(FileCommandsTest, CondenseWhoseLastRenameFailsLeavesABackupOfItsOwn) {
+    const QString path = openFirm();
+    CloseTimerFile(host);
+    const QByteArray uncondensed = fileBytes(path);
+    OpenTimerFile(host);
+    struct FailingRename {
+        FailingRename() {
+            maintenance::setRenameFunction([](const char* from, const char* to) {
+                if (QByteArray(from).endsWith(".tmp")) {
+                    errno = EACCES;
+                    return -1;
+                }
+                return std::rename(from, to);
+            });
+        }
+        ~FailingRename() { maintenance::setRenameFunction(nullptr); }
+    };
+    const QString temp = tempPath(QStringLiteral("Firm.tmp"));
+    messages.answerNext(vbYes, res(3557));
+    messages.answerNext(vbOK, res(3572) + temp + res(3573) + path);
+    {
+        FailingRename failing;
+        CondenseTimerFile(host);
+    }
+    EXPECT_EQ(messages.prompts()[1].text, res(3571) + "\r" + res(3572) + temp + res(3573) + path);
+    ASSERT_TRUE(App().TimerFileOpen) << "the timer file is open again as it was";
+    deleteActivities(2); // the user goes on working in it
+    CloseTimerFile(host);
+    const QString backup = tempPath(QStringLiteral("Firm.bdb"));
+    EXPECT_NE(fileBytes(path), uncondensed);
+    EXPECT_EQ(fileBytes(backup), uncondensed) << "the backup is a copy of its own, unchanged";
+    EXPECT_FALSE(QFile::exists(temp));
+}
+
+// ---- Files the user protected
+
+struct ProtectedScript {
+    ScriptedMessages& messages;
+    ScriptedFileDialogs& dialogs;
+    QString locked; // the protected file
+    QString backup; // a backup to restore from
+};
+
+struct ProtectedCase {
+    const char* name;
+    const char* file; // made read-only beside the open Firm.tdb
+    void (*command)(TimerFileHost&);
+    void (*script)(ProtectedScript&);
+    size_t dialogs; // the file dialogs shown
+};
+
+void PrintTo(const ProtectedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProtectedFiles : public FileCommandsTest, public ::testing::WithParamInterface<ProtectedCase> {};
+
+// A read-only file is never replaced, whoever runs the program: New Timer File asks for another
+// name, the others say why they stop.
+TEST_P(ProtectedFiles, AreRefusedAndLeftAsTheyWere) {
+    const ProtectedCase& c = GetParam();
+    openFirm();
+    const QString locked = copySample(QString::fromLatin1(c.file));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QByteArray before = fileBytes(locked);
+    ProtectedScript script{messages, fileDialogs, locked, copySample(QStringLiteral("Friday.bdb"))};
+    c.script(script);
+    c.command(host);
+    EXPECT_EQ(fileBytes(locked), before);
+    EXPECT_FALSE(QFileInfo(locked).permission(QFile::WriteOwner));
+    EXPECT_EQ(fileDialogs.requests().size(), c.dialogs);
+    EXPECT_FALSE(QFile::exists(locked + QStringLiteral(".partial")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ProtectedFiles,
+    ::testing::Values(ProtectedCase{"New", "Locked.tdb", &NewTimerFile,
+                                    [](ProtectedScript& s) {
+                                        s.dialogs.answerNext(s.locked);
+                                        s.messages.answerNext(vbYes, res(3582));
+                                        s.dialogs.answerNext(QString()); // asked again: Cancel
+                                    },
+                                    2},
+                      ProtectedCase{"BackUp", "Locked.bdb", &BackUpTimerFile,
+                                    [](ProtectedScript& s) {
+                                        s.dialogs.answerNext(s.locked);
+                                        s.messages.answerNext(vbYes, res(3546));
+                                        s.messages.answerNext(vbOK, res(3549) + "\r" + res(3550));
+                                    },
+                                    1},
+                      ProtectedCase{"Restore", "Locked.tdb", &RestoreTimerFile,
+                                    [](ProtectedScript& s) {
+                                        s.messages.answerNext(vbOK, res(3588));
+                                        s.dialogs.answerNext(s.backup);
+                                        s.messages.answerNext(vbOK, res(3591));
+                                        s.dialogs.answerNext(s.locked);
+                                        s.messages.answerNext(vbYes, res(3582));
+                                        s.messages.answerNext(vbOK, res(3596) + "\r" + res(3597));
+                                    },
+                                    2},
+                      ProtectedCase{"Condense", "Firm.bdb", &CondenseTimerFile,
+                                    [](ProtectedScript& s) {
+                                        s.messages.answerNext(vbYes, res(3557));
+                                        s.messages.answerNext(vbYes, res(3563));
+                                        s.messages.answerNext(vbOK, res(3564) + s.locked + res(3565));
+                                    },
+                                    0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Rebuild
 

@@ -199,7 +199,12 @@ TEST_F(UpdateTest, AnExistingBackupAnsweredYesIsReplacedByTheOldFile) {
     EXPECT_EQ(fileBytes(backup), old);
 }
 
-TEST_F(UpdateTest, TheWindowsCancelButtonStopsTheUpdate) {
+enum class CancelBy { Button, Escape };
+
+class UpdateWindowCancel : public UpdateTest, public ::testing::WithParamInterface<CancelBy> {};
+
+// Escape is the window's Cancel button: it stops the update and the window stays until it is over.
+TEST_P(UpdateWindowCancel, StopsTheUpdate) {
     makeOld(24);
     const QByteArray before = fileBytes(path);
     Update window;
@@ -210,11 +215,26 @@ TEST_F(UpdateTest, TheWindowsCancelButtonStopsTheUpdate) {
     auto* cancel = window.findChild<QPushButton*>(QStringLiteral("Button(0)"));
     ASSERT_NE(cancel, nullptr);
     EXPECT_EQ(cancel->text(), res(5002));
-    QTimer::singleShot(0, cancel, [cancel] { QTest::mouseClick(cancel, Qt::LeftButton); });
+    bool visibleAfterCancel = false;
+    QTimer::singleShot(0, &window, [&] {
+        if (GetParam() == CancelBy::Button) {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        } else {
+            QWidget* focus = window.focusWidget();
+            QTest::keyClick(focus ? focus : &window, Qt::Key_Escape);
+        }
+        visibleAfterCancel = window.isVisible();
+    });
     EXPECT_EQ(window.DoUpdate(), 2);
     EXPECT_EQ(window.ReturnVal, 2);
+    EXPECT_TRUE(visibleAfterCancel);
     EXPECT_EQ(fileBytes(path), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, UpdateWindowCancel, ::testing::Values(CancelBy::Button, CancelBy::Escape),
+                         [](const auto& info) {
+                             return std::string(info.param == CancelBy::Button ? "Button" : "Escape");
+                         });
 
 TEST_F(UpdateTest, TheWindowRunsTheUpdateToTheEnd) {
     makeOld(24);

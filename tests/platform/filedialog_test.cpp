@@ -123,8 +123,9 @@ struct TypedCase {
 
 class ChooserDialogTyped : public ChooserDialogTest, public ::testing::WithParamInterface<TypedCase> {};
 
-// What is typed comes back for the caller to judge; the dialog itself shows no message. A wildcard
-// narrows the list and keeps the dialog open.
+// What is typed comes back for the caller to judge; the dialog itself shows no message, not even
+// whether to replace a file that exists (the caller asks that). A wildcard narrows the list and
+// keeps the dialog open.
 TEST_P(ChooserDialogTyped, GivesBackWhatWasTyped) {
     const TypedCase& c = GetParam();
     request.save = c.save;
@@ -142,12 +143,12 @@ TEST_P(ChooserDialogTyped, GivesBackWhatWasTyped) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ChooserDialogTyped,
-                         ::testing::Values(TypedCase{"Missing", false, "Missing"},
-                                           TypedCase{"Notes", false, "Notes"},
-                                           TypedCase{"Gone.tdb", false, "Gone.tdb"},
-                                           TypedCase{"Firm.tdb", false, "Firm.tdb"},
-                                           TypedCase{"Backup", true, "Backup.tdb"},
-                                           TypedCase{"*.bdb", false, ""}, TypedCase{"*.bdb", true, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChooserDialogTyped,
+    ::testing::Values(TypedCase{"Missing", false, "Missing"}, TypedCase{"Notes", false, "Notes"},
+                      TypedCase{"Gone.tdb", false, "Gone.tdb"}, TypedCase{"Firm.tdb", false, "Firm.tdb"},
+                      TypedCase{"Backup", true, "Backup.tdb"}, TypedCase{"Firm.tdb", true, "Firm.tdb"},
+                      TypedCase{"Firm", true, "Firm.tdb"}, TypedCase{"*.bdb", false, ""},
+                      TypedCase{"*.bdb", true, ""}));
 
 } // namespace

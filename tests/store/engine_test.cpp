@@ -125,13 +125,17 @@ TEST_F(EngineTest, OpeningWhatIsNotATimerFileFails) {
     EXPECT_EQ(errorOf([&] { dao::DBEngine::Workspaces(0).OpenDatabase(missing, true); }),
               dao::errFileNotFound);
     EXPECT_FALSE(QFile::exists(missing)) << "opening must not create a file";
-    const QString junk = tempPath(QStringLiteral("Junk.tdb"));
-    QFile f(junk);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(8192, 'x'));
-    f.close();
-    EXPECT_EQ(errorOf([&] { dao::DBEngine::Workspaces(0).OpenDatabase(junk, true); }),
-              dao::errUnrecognizedFormat);
+    // an empty file is no database either, and stays empty
+    for (const QByteArray& bytes : {QByteArray(8192, 'x'), QByteArray()}) {
+        const QString junk = tempPath(QStringLiteral("Junk.tdb"));
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        EXPECT_EQ(errorOf([&] { dao::DBEngine::Workspaces(0).OpenDatabase(junk, true); }),
+                  dao::errUnrecognizedFormat);
+        EXPECT_EQ(fileBytes(junk), bytes);
+    }
 }
 
 TEST_F(EngineTest, MissingTablesAndQueriesAreErrors) {

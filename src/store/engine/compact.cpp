@@ -132,5 +132,9 @@ RepairReport RepairDatabase(const QString& path, const QString& templatePath) {
     return report;
 }
 
+bool IsRepairable(const QString& path, const QString& templatePath) {
+    return holdsDatabase(path, templatePath);
+}
+
 } // namespace DBEngine
 } // namespace dao

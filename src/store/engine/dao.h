@@ -393,6 +393,9 @@ struct RepairReport {
 // key, into a fresh copy of the template (its tables, indexes, stored queries and fixed rows).
 // Raises an error, leaving the file as it was, when nothing of a database can be found in it.
 RepairReport RepairDatabase(const QString& path, const QString& templatePath);
+// Whether RepairDatabase has anything to work with in a file that does not open: the file says it
+// is a database, or pages of one can still be read from it. A text file is neither.
+bool IsRepairable(const QString& path, const QString& templatePath);
 // Lets finished statements give up the read locks they hold.
 void Idle();
 // Tests only: the SQLite VFS that files are opened through ("" for the default one).

@@ -330,6 +330,9 @@ void checkIsFile(const QString& path) {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists() || info.isDir())
         raise(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    // SQLite would take an empty file for an empty database, and write one into it.
+    if (info.size() == 0)
+        raise(errUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(path));
 }
 
 // Closes the half-open handle and raises the engine's error for what SQLite refused.

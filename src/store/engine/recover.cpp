@@ -440,10 +440,10 @@ qint64 writeRecovered(const QString& templatePath, const QString& target, Templa
     return kept;
 }
 
-} // namespace
-
-RecoveryResult recoverTimerFile(const QString& damaged, const QString& templatePath, const QString& target) {
-    Template tpl = readTemplate(templatePath);
+// Reads every row the pages of a damaged file still hold into tpl's tables. False when they hold
+// nothing of a database: no page of one, no schema row and no row of a table.
+bool readPages(const QString& damaged, Template& tpl, RecoveryResult& result,
+               std::map<QString, int64_t>& sequences) {
     QByteArray bytes;
     {
         QFile f(damaged);
@@ -453,9 +453,8 @@ RecoveryResult recoverTimerFile(const QString& damaged, const QString& templateP
     }
     const PageFile pages(std::move(bytes), tpl.pageSize);
     if (!pages.usable() || !pages.utf8())
-        raise(errUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(damaged));
+        return false;
 
-    RecoveryResult result;
     std::vector<uint8_t> owned(size_t(pages.pageCount()) + 1, 0);
     std::vector<uint8_t> overflow(size_t(pages.pageCount()) + 1, 0);
 
@@ -480,7 +479,6 @@ RecoveryResult recoverTimerFile(const QString& damaged, const QString& templateP
 
     // Tables whose b-tree is whole give their rows straight; the others may have pages anywhere.
     QSet<QString> incomplete;
-    std::map<QString, int64_t> sequences; // lower-case table name -> highest key given
     QSet<QString> seen;
     for (const auto& [name, root] : roots) {
         std::vector<uint32_t> tableLeaves;
@@ -586,7 +584,16 @@ RecoveryResult recoverTimerFile(const QString& damaged, const QString& templateP
     for (const Table& t : tpl.tables)
         if (!t.storedQueries)
             rowsFound += static_cast<qint64>(t.rows.size());
-    if (!schemaFound && rowsFound == 0)
+    return schemaFound || rowsFound > 0;
+}
+
+} // namespace
+
+RecoveryResult recoverTimerFile(const QString& damaged, const QString& templatePath, const QString& target) {
+    Template tpl = readTemplate(templatePath);
+    RecoveryResult result;
+    std::map<QString, int64_t> sequences; // lower-case table name -> highest key given
+    if (!readPages(damaged, tpl, result, sequences))
         raise(errUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(damaged));
 
     try {
@@ -596,6 +603,24 @@ RecoveryResult recoverTimerFile(const QString& damaged, const QString& templateP
         throw;
     }
     return result;
+}
+
+bool holdsDatabase(const QString& path, const QString& templatePath) {
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        if (f.read(16) == QByteArray("SQLite format 3\0", 16))
+            return true;
+    }
+    try {
+        Template tpl = readTemplate(templatePath);
+        RecoveryResult result;
+        std::map<QString, int64_t> sequences;
+        return readPages(path, tpl, result, sequences);
+    } catch (const DbError&) {
+        return false;
+    }
 }
 
 bool timerFileUsable(const QString& path, const QString& templatePath, bool checkPages) {

@@ -18,6 +18,10 @@ struct RecoveryResult {
 // a fresh copy of the template. Raises 3343 when the file holds nothing of a database.
 RecoveryResult recoverTimerFile(const QString& damaged, const QString& templatePath, const QString& target);
 
+// Whether a file that does not open as a database still gives the repair something to read: it
+// says it is a database, or pages of one can be read from it.
+bool holdsDatabase(const QString& path, const QString& templatePath);
+
 // What opening asks of a timer file: it opens exclusively, holds every table and stored query of the
 // template, and has a data version the template can work with; with checkPages, every page of it
 // also reads as sound.
