@@ -70,8 +70,10 @@ bool ExportWriter::finishFile(dao::Transaction& marks) {
 // record, in one step.
 void ExportWriter::undoMarks() {
     dao::Transaction undo;
-    for (const auto& [table, ids] :
+    for (const auto& entry :
          {std::pair{"Activities", &markedActivities_}, std::pair{"Names", &markedNames_}}) {
+        const char* table = entry.first;
+        auto* ids = entry.second;
         if (ids->empty())
             continue;
         dao::Statement unmark =
