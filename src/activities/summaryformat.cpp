@@ -1,107 +1,167 @@
 #include "activities/summaryformat.h"
 
-#include <QLocale>
-
 #include <algorithm>
+#include <charconv>
 
 namespace summary {
 
 namespace {
 
-QString csvField(const QString& text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+// Written straight into UTF-8 bytes: a file's customers:jobs make tens of thousands of groups.
+
+void appendNumber(QByteArray& out, qint64 value) {
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    out.append(text, end - text);
 }
 
-QString shareNumber(double share) {
-    return QLocale::c().toString(share, 'f', 4);
+void appendSpaces(QByteArray& out, qsizetype count) {
+    if (count > 0)
+        out.append(count, ' ');
 }
 
-QString shownName(const Group& group) {
-    return QString(group.level * 2, QLatin1Char(' ')) + (group.level > 0 ? group.label : group.name);
+// RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled.
+void appendCsvField(QByteArray& out, const QByteArray& text) {
+    if (!text.contains(',') && !text.contains('"') && !text.contains('\n') && !text.contains('\r')) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (const char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void appendJsonText(QByteArray& out, const QByteArray& utf8) {
+    out += '"';
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            out += "\\u00";
+            out += "0123456789abcdef"[u >> 4];
+            out += "0123456789abcdef"[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+// What the text's table shows of a group: jobs indented under their customer by their last name.
+const QString& shownLabel(const Group& group) {
+    return group.level > 0 ? group.label : group.name;
+}
+
+qsizetype shownWidth(const Group& group) {
+    return group.level * 2 + shownLabel(group).size();
 }
 
 } // namespace
 
-QString toText(const Summary& summary) {
-    const QString totalLabel =
-        summary.billableOnly ? QStringLiteral("Total billable") : QStringLiteral("Total");
+QByteArray toText(const Summary& summary) {
+    const QByteArray totalLabel = summary.billableOnly ? QByteArray("Total billable") : QByteArray("Total");
+    QByteArray totalTime;
+    appendHoursText(totalTime, summary.totalMinutes);
+    // Widths in characters, as a terminal shows them (a name's UTF-16 length).
     qsizetype nameWidth = std::max<qsizetype>(5, totalLabel.size());
-    qsizetype timeWidth = std::max<qsizetype>(5, hoursText(summary.totalMinutes).size());
+    const qsizetype timeWidth = std::max<qsizetype>(5, totalTime.size());
+    const qsizetype billableWidth = std::max<qsizetype>(8, timeWidth);
     for (const Group& group : summary.groups)
-        nameWidth = std::max(nameWidth, shownName(group).size());
-    const auto line = [&](const QString& name, const QString& time, const QString& billable,
-                          const QString& share) {
-        return name.leftJustified(nameWidth) + QStringLiteral("  ") + time.rightJustified(timeWidth) +
-               QStringLiteral("  ") + billable.rightJustified(std::max<qsizetype>(8, timeWidth)) +
-               QStringLiteral("  ") + share.rightJustified(6) + QLatin1Char('\n');
+        nameWidth = std::max(nameWidth, shownWidth(group));
+
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(summary.groups.size() + 2) *
+                (nameWidth + timeWidth + billableWidth + 16));
+    QByteArray cell;
+    const auto rightAligned = [&](const QByteArray& text, qsizetype width) {
+        out += "  ";
+        appendSpaces(out, width - text.size());
+        out += text;
     };
-    QString out = line(QStringLiteral("Group"), QStringLiteral("Time"), QStringLiteral("Billable"),
-                       QStringLiteral("Share"));
-    for (const Group& group : summary.groups)
-        out += line(shownName(group), hoursText(group.minutes), hoursText(group.billableMinutes),
-                    shareText(summary.share(group)));
-    out += line(totalLabel, hoursText(summary.totalMinutes), hoursText(summary.billableMinutes),
-                summary.totalMinutes > 0 ? shareText(1.0) : shareText(0.0));
+    const auto line = [&](qsizetype nameLength, qint64 minutes, qint64 billable, double share) {
+        appendSpaces(out, nameWidth - nameLength);
+        cell.clear();
+        appendHoursText(cell, minutes);
+        rightAligned(cell, timeWidth);
+        cell.clear();
+        appendHoursText(cell, billable);
+        rightAligned(cell, billableWidth);
+        cell.clear();
+        appendShareText(cell, share);
+        rightAligned(cell, 6);
+        out += '\n';
+    };
+    out += "Group";
+    appendSpaces(out, nameWidth - 5);
+    rightAligned("Time", timeWidth);
+    rightAligned("Billable", billableWidth);
+    rightAligned("Share", 6);
+    out += '\n';
+    for (const Group& group : summary.groups) {
+        appendSpaces(out, group.level * 2);
+        out += shownLabel(group).toUtf8();
+        line(shownWidth(group), group.minutes, group.billableMinutes, summary.share(group));
+    }
+    out += totalLabel;
+    line(totalLabel.size(), summary.totalMinutes, summary.billableMinutes,
+         summary.totalMinutes > 0 ? 1.0 : 0.0);
     return out;
 }
 
 QByteArray toCsv(const Summary& summary) {
-    QString out = QStringLiteral("group,minutes,billable_minutes,share,level\r\n");
-    for (const Group& group : summary.groups)
-        out += csvField(group.name) + QLatin1Char(',') + QString::number(group.minutes) + QLatin1Char(',') +
-               QString::number(group.billableMinutes) + QLatin1Char(',') + shareNumber(summary.share(group)) +
-               QLatin1Char(',') + QString::number(group.level) + QStringLiteral("\r\n");
-    return out.toUtf8();
+    QByteArray out("group,minutes,billable_minutes,share,level\r\n");
+    out.reserve(static_cast<qsizetype>(summary.groups.size()) * 48 + 64);
+    for (const Group& group : summary.groups) {
+        appendCsvField(out, group.name.toUtf8());
+        out += ',';
+        appendNumber(out, group.minutes);
+        out += ',';
+        appendNumber(out, group.billableMinutes);
+        out += ',';
+        appendFixed(out, summary.share(group), 4);
+        out += ',';
+        appendNumber(out, group.level);
+        out += "\r\n";
+    }
+    return out;
 }
 
 QByteArray toJson(const Summary& summary) {
-    // Written directly rather than through a document object: a file's customers:jobs make tens
-    // of thousands of groups.
     QByteArray out;
     out.reserve(static_cast<qsizetype>(summary.groups.size()) * 110 + 256);
-    const auto text = [&out](const QString& value) {
-        out += '"';
-        for (const char c : value.toUtf8()) {
-            const auto u = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\') {
-                out += '\\';
-                out += c;
-            } else if (u < 0x20) {
-                out += "\\u00";
-                out += "0123456789abcdef"[u >> 4];
-                out += "0123456789abcdef"[u & 15];
-            } else {
-                out += c;
-            }
-        }
-        out += '"';
-    };
-    const auto date = [&](const QDate& day) { text(day.toString(Qt::ISODate)); };
+    const auto date = [&out](const QDate& day) { appendJsonText(out, day.toString(Qt::ISODate).toLatin1()); };
     out += "{\n  \"from\": ";
     date(summary.from);
     out += ",\n  \"to\": ";
     date(summary.to);
     out += ",\n  \"by\": ";
-    text(groupingName(summary.grouping));
+    appendJsonText(out, groupingName(summary.grouping).toUtf8());
     out += ",\n  \"billable_only\": ";
     out += summary.billableOnly ? "true" : "false";
-    out += ",\n  \"total_minutes\": " + QByteArray::number(summary.totalMinutes);
-    out += ",\n  \"billable_minutes\": " + QByteArray::number(summary.billableMinutes);
+    out += ",\n  \"total_minutes\": ";
+    appendNumber(out, summary.totalMinutes);
+    out += ",\n  \"billable_minutes\": ";
+    appendNumber(out, summary.billableMinutes);
     out += ",\n  \"groups\": [";
     bool first = true;
     for (const Group& group : summary.groups) {
         out += first ? "\n    {\"group\": " : ",\n    {\"group\": ";
         first = false;
-        text(group.name);
-        out += ", \"minutes\": " + QByteArray::number(group.minutes);
-        out += ", \"billable_minutes\": " + QByteArray::number(group.billableMinutes);
-        out += ", \"share\": " + QByteArray::number(summary.share(group), 'g', 6);
-        out += ", \"level\": " + QByteArray::number(group.level);
+        appendJsonText(out, group.name.toUtf8());
+        out += ", \"minutes\": ";
+        appendNumber(out, group.minutes);
+        out += ", \"billable_minutes\": ";
+        appendNumber(out, group.billableMinutes);
+        out += ", \"share\": ";
+        out += QByteArray::number(summary.share(group), 'g', 6);
+        out += ", \"level\": ";
+        appendNumber(out, group.level);
         if (group.from.isValid()) {
             out += ", \"from\": ";
             date(group.from);

@@ -12,7 +12,8 @@
 namespace summary {
 
 // Columns: Group (jobs indented under their customer), Time, Billable, Share; a Total line last.
-QString toText(const Summary& summary);
+// UTF-8, aligned for a terminal.
+QByteArray toText(const Summary& summary);
 // Header "group,minutes,billable_minutes,share,level"; lines end in CR LF.
 QByteArray toCsv(const Summary& summary);
 // {"from", "to", "by", "billable_only", "total_minutes", "billable_minutes", "groups": [...]}

@@ -8,23 +8,32 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <map>
+#include <optional>
 
 namespace summary {
 
 namespace {
 
 // An activity's whole minutes, 30 seconds and more rounding up, from whole seconds so that the
-// fraction noise of a day-based value does not tip it over a minute.
-const QString kMinutes = QStringLiteral(R"((CAST(round(a."Duration" * 86400) AS INTEGER) + 30) / 60)");
+// fraction noise of a day-based value does not tip it over a minute. The seconds are rounded as
+// the engine's round() rounds (half away from zero; a value past 2^52 has no fraction), so that a
+// total here is the total a query of the file gives.
+qint64 wholeMinutes(double days) {
+    double seconds = days * platform::kSecondsPerDay;
+    constexpr double kNoFraction = 4503599627370496.0;
+    if (seconds > -kNoFraction && seconds < kNoFraction)
+        seconds = static_cast<double>(static_cast<qint64>(seconds + (seconds < 0 ? -0.5 : 0.5)));
+    constexpr double kLimit = 4.0e18; // far past any duration; keeps the sum below from overflowing
+    const qint64 whole = static_cast<qint64>(std::clamp(seconds, -kLimit, kLimit));
+    return (whole + 30) / 60;
+}
 
 // The activities of the range: ?1 the first day, ?2 the last day, ?3 non-zero for billable only.
 const QString kRange = QStringLiteral(
     R"(a."UserDate" >= ?1 AND a."UserDate" < ?2 + 1 AND (?3 = 0 OR a."Billable Status" <> 0))");
-
-// The day of a date-time value, as a day number; the day 0 of the scale is a Saturday, so a week
-// that starts on Sunday starts on the day number d - (d - 1) mod 7.
-const QString kDay = QStringLiteral(R"(CAST(floor(a."UserDate") AS INTEGER))");
 
 struct NameSource {
     const char* idField;
@@ -49,32 +58,100 @@ bool byDays(Grouping grouping) {
     return grouping == Grouping::Day || grouping == Grouping::Week || grouping == Grouping::Month;
 }
 
-// One query per grouping: the range's time and billable time per key, with the key's name. A
-// range that takes in much of the file reads the activities in the table's own order (a scan)
-// rather than by date through the index, which would jump about the table for every row.
-QString groupingSql(Grouping grouping, bool scan) {
-    const QString activities =
-        scan ? QStringLiteral("\"Activities\" AS a NOT INDEXED") : QStringLiteral("\"Activities\" AS a");
-    const QString sums =
-        QStringLiteral("sum(%1) AS m, sum(CASE WHEN a.\"Billable Status\" <> 0 THEN %1 ELSE 0 "
-                       "END) AS b")
-            .arg(kMinutes);
-    if (byDays(grouping)) {
-        QString key = kDay;
-        if (grouping == Grouping::Week)
-            key = QStringLiteral("(%1 - (%1 - 1) % 7)").arg(kDay);
-        else if (grouping == Grouping::Month)
-            key = QStringLiteral(R"(CAST(strftime('%Y%m', a."UserDate" + 2415018.5) AS INTEGER))");
-        return QStringLiteral(
-                   "SELECT %1 AS k, NULL, %2 FROM \"Activities\" AS a WHERE %3 GROUP BY k ORDER BY k")
-            .arg(key, sums, kRange);
-    }
-    const NameSource source = nameSource(grouping);
-    return QStringLiteral("SELECT g.k, n.\"%1\", g.m, g.b FROM (SELECT a.\"%2\" AS k, %3 FROM %4 "
-                          "WHERE %5 GROUP BY a.\"%2\") AS g LEFT JOIN \"%6\" AS n ON n.\"ID\" = g.k")
-        .arg(QString::fromLatin1(source.nameField), QString::fromLatin1(source.idField), sums, activities,
-             kRange, QString::fromLatin1(source.table));
+// One pass over the range's activities: the grouping's key (the list entry's ID, or the date),
+// the duration and whether it is billable, totalled here by key; names are read afterwards for
+// the keys only. A range that takes in much of the file reads the activities in the table's own
+// order (a scan) rather than by date through the index, which would jump about the table for
+// every row.
+QString activitiesSql(Grouping grouping, bool scan) {
+    const QString key =
+        byDays(grouping) ? QStringLiteral("UserDate") : QString::fromLatin1(nameSource(grouping).idField);
+    return QStringLiteral(R"(SELECT a."%1", a."Duration", a."Billable Status" <> 0 FROM "Activities" AS a%2 )"
+                          R"(WHERE %3)")
+        .arg(key, scan ? QStringLiteral(" NOT INDEXED") : QString(), kRange);
 }
+
+// Looking a name up by its key costs about as much as reading this many rows of a list in order.
+constexpr qint64 kLookupsPerScannedRow = 8;
+
+struct Tally {
+    qint64 minutes = 0;
+    qint64 billable = 0;
+};
+
+struct KeyTally {
+    qint64 key;
+    Tally tally;
+};
+
+// The range's time per key. Keys that lie close together (the IDs of a list, day numbers) are
+// summed in an array indexed by the key, others after sorting; either way each key is found again
+// without hashing.
+class KeyTotals {
+public:
+    void add(qint64 key, qint64 minutes, bool billable) {
+        entries_.push_back({key, {minutes, billable ? minutes : 0}});
+    }
+
+    // Sums the entries of each key; keys() then holds each key once.
+    void finish() {
+        if (entries_.empty())
+            return;
+        const auto [low, high] =
+            std::minmax_element(entries_.begin(), entries_.end(),
+                                [](const KeyTally& a, const KeyTally& b) { return a.key < b.key; });
+        low_ = low->key;
+        const quint64 span = static_cast<quint64>(high->key) - static_cast<quint64>(low->key) + 1;
+        std::vector<KeyTally> keys;
+        if (span <= 4 * entries_.size() + 65536) {
+            std::vector<Tally> sums(static_cast<size_t>(span));
+            slots_.assign(static_cast<size_t>(span), -1);
+            for (const KeyTally& entry : entries_) {
+                const auto at = static_cast<size_t>(entry.key - low_);
+                sums[at].minutes += entry.tally.minutes;
+                sums[at].billable += entry.tally.billable;
+                slots_[at] = 0;
+            }
+            // In key order: a list read in name order then mostly walks them forward.
+            for (size_t at = 0; at < slots_.size(); ++at) {
+                if (slots_[at] < 0)
+                    continue;
+                slots_[at] = static_cast<int>(keys.size());
+                keys.push_back({low_ + static_cast<qint64>(at), sums[at]});
+            }
+        } else {
+            std::sort(entries_.begin(), entries_.end(),
+                      [](const KeyTally& a, const KeyTally& b) { return a.key < b.key; });
+            for (const KeyTally& entry : entries_) {
+                if (!keys.empty() && keys.back().key == entry.key) {
+                    keys.back().tally.minutes += entry.tally.minutes;
+                    keys.back().tally.billable += entry.tally.billable;
+                } else {
+                    keys.push_back(entry);
+                }
+            }
+        }
+        entries_ = std::move(keys);
+    }
+
+    const std::vector<KeyTally>& keys() const { return entries_; }
+
+    // The position of the key in keys(), or -1.
+    int find(qint64 key) const {
+        if (!slots_.empty()) {
+            const quint64 at = static_cast<quint64>(key) - static_cast<quint64>(low_);
+            return at < slots_.size() ? slots_[static_cast<size_t>(at)] : -1;
+        }
+        const auto found = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                            [](const KeyTally& a, qint64 k) { return a.key < k; });
+        return found != entries_.end() && found->key == key ? static_cast<int>(found - entries_.begin()) : -1;
+    }
+
+private:
+    std::vector<KeyTally> entries_;
+    qint64 low_ = 0;
+    std::vector<int> slots_; // position in entries_ by key - low_, -1 for none
+};
 
 // The lists' own order: ":" before every other character and ASCII letters without regard to
 // case, so that a customer comes right before its jobs ("Smith", "Smith:Kitchen", "Smith Bros").
@@ -95,6 +172,116 @@ struct Row {
     qint64 minutes = 0;
     qint64 billable = 0;
 };
+
+// The day totals made day, week or month totals, in order of the days. A week starts on Sunday:
+// day 0 of the scale is a Saturday, so the week of day d starts on d - (d - 1) mod 7.
+std::vector<Row> dayRows(Grouping grouping, const KeyTotals& days) {
+    std::map<qint64, Tally> keyed;
+    for (const auto& [day, tally] : days.keys()) {
+        qint64 key = day;
+        if (grouping == Grouping::Week) {
+            key = day - (day - 1) % 7;
+        } else if (grouping == Grouping::Month) {
+            const QDate date = platform::dateFromOle(static_cast<double>(day));
+            key = date.year() * 100 + date.month();
+        }
+        Tally& sum = keyed[key];
+        sum.minutes += tally.minutes;
+        sum.billable += tally.billable;
+    }
+    std::vector<Row> rows;
+    rows.reserve(keyed.size());
+    for (const auto& [key, tally] : keyed)
+        rows.push_back({key, QByteArray(), tally.minutes, tally.billable});
+    return rows;
+}
+
+bool rowOrder(const Row& a, const Row& b) {
+    return listOrder(a.name, b.name);
+}
+
+// The names of the keys, in list order, with the time of activities without a key (withoutKey).
+// Few keys against a long list are looked up one by one and sorted; many are picked from the list
+// read whole in the order of its name index (the list's order already), which leaves only the odd
+// key without an entry to place. A key without an entry, or an entry without a name, is "<None>".
+std::vector<Row> namedRows(Grouping grouping, const KeyTotals& totals,
+                           const std::optional<Tally>& withoutKey) {
+    const NameSource source = nameSource(grouping);
+    const QString table = QString::fromLatin1(source.table);
+    const QString nameField = QString::fromLatin1(source.nameField);
+    const std::vector<KeyTally>& keys = totals.keys();
+    std::vector<Row> rows;
+    rows.reserve(keys.size() + 1);
+    std::optional<Tally> unnamed = withoutKey;
+    const auto addUnnamed = [&unnamed](const Tally& tally) {
+        if (!unnamed)
+            unnamed = Tally();
+        unnamed->minutes += tally.minutes;
+        unnamed->billable += tally.billable;
+    };
+
+    dao::Statement last = PrepareStatement(QStringLiteral(R"(SELECT max("ID") FROM "%1")").arg(table));
+    qint64 listSize = 0;
+    {
+        dao::ForwardReader result = last.query();
+        if (result.next())
+            listSize = result.toInt(0);
+        result.close();
+    }
+    last.close();
+
+    if (static_cast<qint64>(keys.size()) * kLookupsPerScannedRow < listSize) {
+        dao::Statement lookup = PrepareStatement(
+            QStringLiteral(R"(SELECT "%1" FROM "%2" WHERE "ID" = ?1)").arg(nameField, table));
+        for (const auto& [key, tally] : keys) {
+            lookup.bindInt(1, key);
+            dao::ForwardReader result = lookup.query();
+            if (result.next() && !result.isNull(0))
+                rows.push_back({key, result.utf8(0).toByteArray(), tally.minutes, tally.billable});
+            else
+                addUnnamed(tally);
+            result.close();
+        }
+        lookup.close();
+        if (unnamed)
+            rows.push_back({0, LoadResString(1068).toUtf8(), unnamed->minutes, unnamed->billable});
+        std::sort(rows.begin(), rows.end(), rowOrder);
+        return rows;
+    }
+
+    std::vector<bool> named(keys.size(), false);
+    dao::Statement list = PrepareStatement(
+        QStringLiteral(R"(SELECT "ID", "%1" FROM "%2" ORDER BY "%1")").arg(nameField, table));
+    {
+        dao::ForwardReader result = list.query();
+        while (result.next()) {
+            const int at = totals.find(result.toInt(0));
+            if (at < 0)
+                continue;
+            const KeyTally& key = keys[static_cast<size_t>(at)];
+            named[static_cast<size_t>(at)] = true;
+            if (result.isNull(1))
+                addUnnamed(key.tally);
+            else
+                rows.push_back(
+                    {key.key, result.utf8(1).toByteArray(), key.tally.minutes, key.tally.billable});
+        }
+        result.close();
+    }
+    list.close();
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (!named[i])
+            addUnnamed(keys[i].tally);
+    if (unnamed) {
+        Row row{0, LoadResString(1068).toUtf8(), unnamed->minutes, unnamed->billable};
+        rows.insert(std::upper_bound(rows.begin(), rows.end(), row, rowOrder), std::move(row));
+    }
+    // Names the same but for case stand in the index in the order they were added: put in order
+    // here, as the sort above would.
+    if (!std::is_sorted(rows.begin(), rows.end(), rowOrder))
+        std::sort(rows.begin(), rows.end(), rowOrder);
+    return rows;
+}
 
 void addDayGroups(Summary& summary, const std::vector<Row>& rows) {
     for (const Row& row : rows) {
@@ -123,9 +310,8 @@ void addDayGroups(Summary& summary, const std::vector<Row>& rows) {
     }
 }
 
-// The rows in list order, those of the same name (say two "<None>" rows) made one.
-void sortAndMerge(std::vector<Row>& rows) {
-    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return listOrder(a.name, b.name); });
+// Rows in list order made one where they have the same name (say two "<None>" rows).
+void mergeSameNames(std::vector<Row>& rows) {
     size_t kept = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (kept > 0 && rows[kept - 1].name == rows[i].name) {
@@ -139,7 +325,7 @@ void sortAndMerge(std::vector<Row>& rows) {
 }
 
 void addNamedGroups(Summary& summary, std::vector<Row>& rows) {
-    sortAndMerge(rows);
+    mergeSameNames(rows);
     summary.groups.reserve(rows.size());
     for (const Row& row : rows) {
         Group group;
@@ -155,7 +341,7 @@ void addNamedGroups(Summary& summary, std::vector<Row>& rows) {
 // or job without time of its own still shown for the time of its jobs. In list order a name's
 // descendants follow it directly, so one walk with the chain of open ancestors places them all.
 void addTreeGroups(Summary& summary, std::vector<Row>& rows) {
-    sortAndMerge(rows);
+    mergeSameNames(rows);
     std::vector<Group>& tree = summary.groups;
     tree.reserve(rows.size());
     struct Open {
@@ -261,31 +447,41 @@ Summary summarize(Grouping grouping, const QDate& from, const QDate& to, bool bi
         const qint64 wanted = std::max(from, days->first).daysTo(std::min(to, days->second)) + 1;
         scan = wanted * 4 > span;
     }
-    dao::Statement query = PrepareStatement(groupingSql(grouping, scan));
+    dao::Statement query = PrepareStatement(activitiesSql(grouping, scan));
     std::vector<Row> rows;
     try {
+        KeyTotals totals;
+        std::optional<Tally> withoutKey; // activities whose key is empty
         query.bindDouble(1, platform::toOleDate(from));
         query.bindDouble(2, platform::toOleDate(to));
         query.bindInt(3, billableOnly ? 1 : 0);
         dao::ForwardReader result = query.query();
-        const QByteArray none = LoadResString(1068).toUtf8();
+        const bool days = byDays(grouping);
         while (result.next()) {
-            Row row;
-            row.key = result.toInt(0);
-            if (!byDays(grouping))
-                row.name = result.isNull(1) ? none : result.utf8(1).toByteArray();
-            row.minutes = result.toInt(2);
-            row.billable = result.toInt(3);
-            summary.totalMinutes += row.minutes;
-            summary.billableMinutes += row.billable;
-            rows.push_back(std::move(row));
+            const qint64 minutes = wholeMinutes(result.toDouble(1));
+            const bool billable = result.toInt(2) != 0;
+            summary.totalMinutes += minutes;
+            if (billable)
+                summary.billableMinutes += minutes;
+            if (days) {
+                totals.add(static_cast<qint64>(std::floor(result.toDouble(0))), minutes, billable);
+            } else if (!result.isNull(0)) {
+                totals.add(result.toInt(0), minutes, billable);
+            } else {
+                if (!withoutKey)
+                    withoutKey = Tally();
+                withoutKey->minutes += minutes;
+                withoutKey->billable += billable ? minutes : 0;
+            }
         }
         result.close();
+        query.close();
+        totals.finish();
+        rows = days ? dayRows(grouping, totals) : namedRows(grouping, totals, withoutKey);
     } catch (const dao::DbError&) {
         query.close();
         HandleDamagedFile();
     }
-    query.close();
 
     if (byDays(grouping))
         addDayGroups(summary, rows);
@@ -297,32 +493,73 @@ Summary summarize(Grouping grouping, const QDate& from, const QDate& to, bool bi
 }
 
 std::optional<std::pair<QDate, QDate>> allActivityDays() {
-    dao::Statement query = PrepareStatement(QStringLiteral(
-        R"(SELECT min(a."UserDate"), max(a."UserDate") FROM "Activities" AS a WHERE a."UserDate" >= 1)"));
-    std::optional<std::pair<QDate, QDate>> days;
-    try {
-        dao::ForwardReader result = query.query();
-        if (result.next() && !result.isNull(0))
-            days = std::make_pair(platform::dateFromOle(std::floor(result.toDouble(0))),
-                                  platform::dateFromOle(std::floor(result.toDouble(1))));
-        result.close();
-    } catch (const dao::DbError&) {
+    // Two queries, so that each takes its end of the date index alone.
+    const auto day = [](const char* sql) -> std::optional<double> {
+        dao::Statement query = PrepareStatement(QString::fromLatin1(sql));
+        std::optional<double> value;
+        try {
+            dao::ForwardReader result = query.query();
+            if (result.next() && !result.isNull(0))
+                value = std::floor(result.toDouble(0));
+            result.close();
+        } catch (const dao::DbError&) {
+            query.close();
+            HandleDamagedFile();
+        }
         query.close();
-        HandleDamagedFile();
-    }
-    query.close();
-    return days;
+        return value;
+    };
+    const auto first = day(R"(SELECT min(a."UserDate") FROM "Activities" AS a WHERE a."UserDate" >= 1)");
+    if (!first)
+        return std::nullopt;
+    const auto last = day(R"(SELECT max(a."UserDate") FROM "Activities" AS a WHERE a."UserDate" >= 1)");
+    return std::make_pair(platform::dateFromOle(*first), platform::dateFromOle(last.value_or(*first)));
+}
+
+void appendHoursText(QByteArray& out, qint64 minutes) {
+    // "%02lld:%02lld" of the hours and the minutes past them, without a formatter per call.
+    const auto twoDigits = [&out](qint64 value) {
+        if (value >= 0 && value < 10)
+            out += '0';
+        char text[24];
+        const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+        out.append(text, end - text);
+    };
+    twoDigits(minutes / 60);
+    out += ':';
+    twoDigits(minutes % 60);
 }
 
 QString hoursText(qint64 minutes) {
-    const qint64 hours = minutes / 60;
-    return QStringLiteral("%1:%2")
-        .arg(hours, 2, 10, QLatin1Char('0'))
-        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    QByteArray text;
+    appendHoursText(text, minutes);
+    return QString::fromLatin1(text);
+}
+
+void appendFixed(QByteArray& out, double value, int decimals) {
+    // to_chars rounds a value exactly halfway to the even neighbour: such a value (value times
+    // 2^(decimals + 1) is an odd whole number) is moved off the half, away from zero, first.
+    const double scaled = std::ldexp(value, decimals + 1);
+    if (std::isfinite(scaled) && scaled == std::floor(scaled) && std::fmod(scaled, 2.0) != 0.0)
+        value = std::nextafter(value, value < 0 ? -HUGE_VAL : HUGE_VAL);
+    char text[64];
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (error == std::errc())
+        out.append(text, end - text);
+    else
+        out += QByteArray::number(value, 'f', decimals);
+}
+
+void appendShareText(QByteArray& out, double share) {
+    appendFixed(out, share * 100.0, 1);
+    out += '%';
 }
 
 QString shareText(double share) {
-    return QLocale::c().toString(share * 100.0, 'f', 1) + QLatin1Char('%');
+    QByteArray text;
+    appendShareText(text, share);
+    return QString::fromLatin1(text);
 }
 
 std::vector<Bar> chartBars(const Summary& summary, int maxBars) {

@@ -9,6 +9,7 @@
 // Every activity counts its duration to the nearest minute, 30 seconds and more rounding up, as
 // the log shows it; a total is the sum of those whole minutes.
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 
@@ -64,6 +65,12 @@ std::optional<std::pair<QDate, QDate>> allActivityDays();
 QString hoursText(qint64 minutes);
 // A share as a percentage with one decimal ("12.5%").
 QString shareText(double share);
+// The same appended to UTF-8 text, for writers of many lines.
+void appendHoursText(QByteArray& out, qint64 minutes);
+void appendShareText(QByteArray& out, double share);
+// A number with that many decimals after the point, as QLocale::c() writes it (a value halfway
+// between two results rounded away from zero).
+void appendFixed(QByteArray& out, double value, int decimals);
 
 // A chart's bars: the largest top-level groups, and the rest as one bar "Other" when more than
 // maxBars groups have time.

@@ -80,7 +80,7 @@ int runReport(const QStringList& arguments) {
     const summary::Summary result = summary::summarize(*grouping, *first, *last, parser.isSet(billable));
     const QByteArray out = form == QLatin1String("csv")    ? summary::toCsv(result)
                            : form == QLatin1String("json") ? summary::toJson(result)
-                                                           : summary::toText(result).toLocal8Bit();
+                                                           : summary::toText(result);
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
     return std::fflush(stdout) == 0 ? Success : Failure;
 }

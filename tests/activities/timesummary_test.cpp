@@ -6,6 +6,8 @@
 #include "summary_data.h"
 #include "test_support.h"
 
+#include <QLocale>
+
 using namespace testing_support;
 using summary::Grouping;
 
@@ -42,8 +44,12 @@ protected:
         ChronelTest::SetUp();
         const QString path = copyTemplate();
         summary_data::fill(path);
+        if (const char* rows = moreRows())
+            summary_data::exec(path, rows);
         openAsTimerFile(path);
     }
+    // SQL that adds rows of a test's own to the file before it is opened.
+    virtual const char* moreRows() const { return nullptr; }
     void TearDown() override {
         App().TimerDB.Close();
         ChronelTest::TearDown();
@@ -99,6 +105,56 @@ INSTANTIATE_TEST_SUITE_P(
                       {"Week of 3/29/2026", 0, 600, 600}}},
         GroupingCase{Grouping::Month, false, {{"March 2026", 0, 1935, 1290}}}));
 
+// Entries that the list's order cannot tell apart but for case, an entry without a name, and
+// activities whose customer:job is empty or names no entry: all of those without a name are one
+// "<None>" group. One day has few keys against the list (each name is looked up), the month many
+// (the list is read in order): both give the same groups.
+struct OddNamesCase {
+    QDate from, to;
+    std::vector<Expected> groups;
+};
+
+void PrintTo(const OddNamesCase& c, std::ostream* os) {
+    *os << c.from.toString(Qt::ISODate).toStdString() << " to " << c.to.toString(Qt::ISODate).toStdString();
+}
+
+class OddNames : public TimeSummaryTest, public ::testing::WithParamInterface<OddNamesCase> {
+protected:
+    const char* moreRows() const override {
+        return R"SQL(
+INSERT INTO "Names" ("ID", "NameStr", "UnQualName", "Type") VALUES (30, 'smith', 'smith', 0),
+  (31, 'Smith', 'Smith', 0), (40, NULL, NULL, 0);
+INSERT INTO "Activities" ("UserDate", "Duration", "CustJob ID", "Billable Status") VALUES
+  (46101, 10 / 1440.0, NULL, 0), (46101, 20 / 1440.0, 999, 0), (46101, 30 / 1440.0, 31, -1),
+  (46101, 40 / 1440.0, 30, 0), (46101, 50 / 1440.0, 40, 0);)SQL";
+    }
+};
+
+TEST_P(OddNames, AreGroupedAndOrderedAsTheListShowsThem) {
+    const OddNamesCase& c = GetParam();
+    const summary::Summary s = summary::summarize(Grouping::CustomerJob, c.from, c.to);
+    std::vector<Expected> got;
+    for (const summary::Group& g : s.groups)
+        got.push_back({g.name, g.level, g.minutes, g.billableMinutes});
+    EXPECT_EQ(got, c.groups);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, OddNames,
+    ::testing::Values(OddNamesCase{QDate(2026, 3, 20),
+                                   QDate(2026, 3, 20),
+                                   {{"<None>", 0, 80, 0}, {"Smith", 0, 30, 30}, {"smith", 0, 40, 0}}},
+                      OddNamesCase{kFrom,
+                                   kTo,
+                                   {{"<None>", 0, 125, 0},
+                                    {"Acme", 0, 1800, 1200},
+                                    {"Acme:Roof", 1, 1200, 600},
+                                    {"Acme:Roof:Gutters", 2, 600, 0},
+                                    {"Baker", 0, 90, 90},
+                                    {"Baker:Kitchen", 1, 90, 90},
+                                    {"Smith", 0, 30, 30},
+                                    {"smith", 0, 40, 0}}}));
+
 TEST_F(TimeSummaryTest, DateGroupsKeepToTheRange) {
     const summary::Summary weeks = summary::summarize(Grouping::Week, QDate(2026, 3, 10), QDate(2026, 3, 31));
     ASSERT_EQ(weeks.groups.size(), 3u);
@@ -143,6 +199,31 @@ TEST(TimeSummaryText, HoursPastADayGoOn) {
         {0, "00:00"}, {90, "01:30"}, {1439, "23:59"}, {1935, "32:15"}, {60000, "1000:00"}};
     for (const auto& [minutes, text] : cases)
         EXPECT_EQ(summary::hoursText(minutes), QString::fromLatin1(text)) << minutes;
+}
+
+// The writers put numbers down without QLocale, but as it writes them: halfway values (1/32 to
+// four places, 12.25 to one) round away from zero.
+TEST(TimeSummaryText, FixedNumbersAreWrittenAsQLocaleWritesThem) {
+    const std::pair<double, int> cases[] = {{0.03125, 4}, {0.25, 1}, {12.25, 1}, {-0.25, 1}, {0.125, 1},
+                                            {0.75, 1},    {1.0, 4},  {0.0, 1},   {99.95, 1}, {1e-9, 4}};
+    for (const auto& [value, decimals] : cases) {
+        QByteArray text;
+        summary::appendFixed(text, value, decimals);
+        EXPECT_EQ(QString::fromLatin1(text), QLocale::c().toString(value, 'f', decimals)) << value;
+    }
+    // Every share of a range of up to 480 minutes.
+    for (qint64 total = 1; total <= 480; ++total) {
+        for (qint64 minutes = 0; minutes <= total; ++minutes) {
+            const double share = static_cast<double>(minutes) / static_cast<double>(total);
+            QByteArray csv;
+            summary::appendFixed(csv, share, 4);
+            ASSERT_EQ(QString::fromLatin1(csv), QLocale::c().toString(share, 'f', 4))
+                << minutes << "/" << total;
+            ASSERT_EQ(summary::shareText(share),
+                      QLocale::c().toString(share * 100.0, 'f', 1) + QLatin1Char('%'))
+                << minutes << "/" << total;
+        }
+    }
 }
 
 TEST(TimeSummaryText, GroupingNamesGoBothWays) {
