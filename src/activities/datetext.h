@@ -1,10 +1,10 @@
 #pragma once
 
-// Date texts, free of any window. They are read and written month first. A date is M/d or M/d/y:
-// month and day of one or two digits; a year of one or two digits means 2000 to 2069 (00 to 69) or
-// 1970 to 1999 (70 to 99), a year of three or four digits is taken as written (100 to 9999), no
-// year means the current year. Nothing else counts as a date: no blanks, no other separators, no
-// names of months.
+// Date texts, free of any window. They are read and written month first; what counts as a date
+// is platform::dateFromText's reading (M/d or M/d/y, two-digit years 00 to 69 in 2000 to 2069 and
+// 70 to 99 in 1970 to 1999), which the date fields share with the rest of the program.
+
+#include "platform/oledate.h"
 
 #include <QDate>
 #include <QString>
@@ -15,11 +15,8 @@
 constexpr int kFirstDateYear = 1970;
 constexpr int kLastDateYear = 2069;
 
-// The years a date-time value can hold (100 to 9999).
-bool isHoldableDate(const QDate& date);
-
-// The date a text stands for, or nothing when it is no date.
-std::optional<QDate> dateFromText(const QString& text);
+using platform::dateFromText;
+using platform::isHoldableDate;
 
 // The date written month/day/four-digit year without leading zeros, the year moved by 100 years
 // into 1970 to 2069 when it lies from 1900 to 1969 or from 2070 on. A text that already ends in

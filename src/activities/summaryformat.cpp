@@ -53,6 +53,14 @@ void appendJsonText(QByteArray& out, const QByteArray& utf8) {
     out += '"';
 }
 
+// Room for the groups' names as UTF-8 (most are ASCII; the rest grows the text as needed).
+qsizetype nameBytes(const Summary& summary) {
+    qsizetype bytes = 0;
+    for (const Group& group : summary.groups)
+        bytes += group.name.size();
+    return bytes;
+}
+
 // What the text's table shows of a group: jobs indented under their customer by their last name.
 const QString& shownLabel(const Group& group) {
     return group.level > 0 ? group.label : group.name;
@@ -116,7 +124,7 @@ QByteArray toText(const Summary& summary) {
 
 QByteArray toCsv(const Summary& summary) {
     QByteArray out("group,minutes,billable_minutes,share,level\r\n");
-    out.reserve(static_cast<qsizetype>(summary.groups.size()) * 48 + 64);
+    out.reserve(nameBytes(summary) + static_cast<qsizetype>(summary.groups.size()) * 40 + 64);
     for (const Group& group : summary.groups) {
         appendCsvField(out, group.name.toUtf8());
         out += ',';
@@ -134,7 +142,7 @@ QByteArray toCsv(const Summary& summary) {
 
 QByteArray toJson(const Summary& summary) {
     QByteArray out;
-    out.reserve(static_cast<qsizetype>(summary.groups.size()) * 110 + 256);
+    out.reserve(nameBytes(summary) + static_cast<qsizetype>(summary.groups.size()) * 120 + 256);
     const auto date = [&out](const QDate& day) { appendJsonText(out, day.toString(Qt::ISODate).toLatin1()); };
     out += "{\n  \"from\": ";
     date(summary.from);

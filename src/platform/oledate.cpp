@@ -49,6 +49,10 @@ QString formatShortDate(double value) {
     return dateFromOle(value).toString(QStringLiteral("M/d/yyyy"));
 }
 
+bool isHoldableDate(const QDate& date) {
+    return date.isValid() && date.year() >= 100 && date.year() <= 9999;
+}
+
 std::optional<QDate> dateFromText(const QString& text) {
     static const QRegularExpression form(QStringLiteral(R"(^([0-9]{1,2})/([0-9]{1,2})(?:/([0-9]{1,4}))?$)"));
     const QRegularExpressionMatch m = form.match(text);
@@ -62,8 +66,7 @@ std::optional<QDate> dateFromText(const QString& text) {
             year += year < 70 ? 2000 : 1900;
     }
     const QDate date(year, m.captured(1).toInt(), m.captured(2).toInt());
-    // The years a date-time value can hold.
-    if (!date.isValid() || date.year() < 100 || date.year() > 9999)
+    if (!isHoldableDate(date))
         return std::nullopt;
     return date;
 }

@@ -25,6 +25,41 @@ INSTANTIATE_TEST_SUITE_P(Dates, OleDateTest,
                                            DateCase{QDateTime(QDate(2024, 2, 29), QTime(18, 0)), 45351.75},
                                            DateCase{QDateTime(QDate(1899, 12, 29), QTime(0, 0)), -1.0}));
 
+// Reading a date text, month first: the date fields' cases and the list import's job dates in
+// one table, since both read here. The clock stands on 15 June 2026 for texts without a year.
+struct DateTextCase {
+    const char* text;
+    QDate date; // invalid: no date
+    friend std::ostream& operator<<(std::ostream& os, const DateTextCase& c) {
+        return os << '"' << c.text << '"';
+    }
+};
+
+class DateFromText : public ChronelTest, public ::testing::WithParamInterface<DateTextCase> {};
+
+TEST_P(DateFromText, ReadsMonthFirstWithTwoDigitYearsIn1970To2069) {
+    const DateTextCase& c = GetParam();
+    clock.set(QDateTime(QDate(2026, 6, 15), QTime(9, 0)));
+    const std::optional<QDate> date = platform::dateFromText(QString::fromLatin1(c.text));
+    EXPECT_EQ(date.value_or(QDate()), c.date);
+    EXPECT_EQ(date.has_value(), c.date.isValid());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DateFromText,
+    ::testing::Values(
+        DateTextCase{"3/4/2005", QDate(2005, 3, 4)}, DateTextCase{"3/4", QDate(2026, 3, 4)},
+        DateTextCase{"25/4/2005", QDate()}, DateTextCase{"01/05/05", QDate(2005, 1, 5)},
+        DateTextCase{"1/5/45", QDate(2045, 1, 5)}, DateTextCase{"1/5/75", QDate(1975, 1, 5)},
+        DateTextCase{"1/5/2075", QDate(2075, 1, 5)}, DateTextCase{"3/7/123", QDate(123, 3, 7)},
+        DateTextCase{"03/05/98", QDate(1998, 3, 5)}, DateTextCase{"1/7/04", QDate(2004, 1, 7)},
+        DateTextCase{"12/31/69", QDate(2069, 12, 31)}, DateTextCase{"01/01/70", QDate(1970, 1, 1)},
+        DateTextCase{"02/29/00", QDate(2000, 2, 29)}, DateTextCase{"12/31/99", QDate(1999, 12, 31)},
+        DateTextCase{"0/0/0", QDate()}, DateTextCase{"02/29/01", QDate()}, DateTextCase{"13/01/98", QDate()},
+        DateTextCase{"03-05-98", QDate()}, DateTextCase{"03/05/98x", QDate()}, DateTextCase{"3/5/", QDate()},
+        DateTextCase{" 3/5/98", QDate()}, DateTextCase{"1/1/99", QDate(1999, 1, 1)},
+        DateTextCase{"1/1/0099", QDate()}, DateTextCase{"", QDate()}));
+
 TEST(NumText, LeadsNonNegativeNumbersWithASpace) {
     EXPECT_EQ(platform::numText(qint64(9)), QStringLiteral(" 9"));
     EXPECT_EQ(platform::numText(qint64(0)), QStringLiteral(" 0"));
