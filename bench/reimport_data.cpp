@@ -1,12 +1,12 @@
 #include "reimport_data.h"
 
+#include "tlx_rows.h"
+
 #include "store/access.h"
 
 #include <QByteArray>
-#include <QFile>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace bench {
 
@@ -18,10 +18,6 @@ const char* const kStem[] = {"Customer", "Vendor", "Other", "Employee", "Service
 
 bool isTree(int list) {
     return list == CustJobs || list == ServiceItems || list == Classes;
-}
-
-QByteArray num(qint64 n) {
-    return QByteArray::number(n);
 }
 
 qint64 refNum(int list, int i) {
@@ -56,19 +52,10 @@ QByteArray entryName(const ReimportShape& shape, int list, int i, bool older, in
         return name;
     }
     const int family = i / 7;
-    const int at = i % 7;
     QByteArray top = baseName(list, family);
     if (older && family % shape.renameEvery == shape.renameEvery / 2)
         top += " Old";
-    if (at == 0)
-        return top;
-    const QByteArray mid = top + ":Part " + num((at - 1) / 3 + 1);
-    if ((at - 1) % 3 == 0) {
-        *level = 1;
-        return mid;
-    }
-    *level = 2;
-    return mid + ":Step " + num((at - 1) % 3);
+    return familyMember(top, i % 7, level);
 }
 
 // Whether an entry of the earlier file is left out of the later one: on the three-level lists
@@ -90,33 +77,7 @@ bool isMoved(const ReimportShape& shape, int list, int i) {
            i % shape.movedEvery == shape.movedEvery - 1;
 }
 
-class Out {
-public:
-    explicit Out(const QString& path) : file_(path) {
-        if (!file_.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot write the list file");
-    }
-    ~Out() {
-        file_.write(buffer_);
-        file_.close();
-    }
-    void row(const QList<QByteArray>& fields) {
-        for (qsizetype i = 0; i < fields.size(); ++i) {
-            if (i)
-                buffer_ += '\t';
-            buffer_ += fields[i];
-        }
-        buffer_ += "\r\n";
-        if (buffer_.size() > (1 << 20)) {
-            file_.write(buffer_);
-            buffer_.clear();
-        }
-    }
-
-private:
-    QFile file_;
-    QByteArray buffer_;
-};
+using Out = TlxRows;
 
 const QList<QByteArray> kCustHeader{
     "!CUST",       "NAME",       "REFNUM",  "TIMESTAMP", "BADDR1",  "BADDR2",  "BADDR3",
@@ -209,8 +170,7 @@ const QList<QByteArray>& headerOf(int list) {
 }
 
 void writeHeader(Out& out) {
-    out.row({"!TIMERHDR", "VER", "REL", "COMPANYNAME", "IMPORTEDBEFORE", "FROMTIMER", "COMPANYCREATETIME"});
-    out.row({"TIMERHDR", "8", "0", "Riverside Caf\xe9", "N", "N", "1012345678"});
+    out.timerHeader();
     out.row({"!HDR", "PROD", "VER"});
     out.row({"HDR", "Halvern Accounts", "Version 9.0"});
 }

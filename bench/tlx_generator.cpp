@@ -1,10 +1,10 @@
 #include "tlx_generator.h"
 
+#include "tlx_rows.h"
+
 #include <QByteArray>
-#include <QFile>
 
 #include <array>
-#include <stdexcept>
 
 namespace bench {
 
@@ -26,10 +26,6 @@ QByteArray word(int i) {
     return kWords[static_cast<size_t>(i) % kWords.size()];
 }
 
-QByteArray num(qint64 n) {
-    return QByteArray::number(n);
-}
-
 // A base name unique within its list; every few names carry a comma and quotes.
 QByteArray baseName(const char* list, int i) {
     QByteArray name = QByteArray(list) + ' ' + word(i) + ' ' + num(i);
@@ -38,59 +34,10 @@ QByteArray baseName(const char* list, int i) {
     return name;
 }
 
-// The qualified name of the i-th entry of a three-level list: each top entry has two children,
-// each child two grandchildren (1 + 2 + 4 entries per family).
+// The qualified name of the i-th entry of a three-level list.
 QByteArray treeName(const char* list, int i, int* level) {
-    const int family = i / 7;
-    const int at = i % 7;
-    const QByteArray top = baseName(list, family);
-    if (at == 0) {
-        *level = 0;
-        return top;
-    }
-    const int child = (at - 1) / 3;
-    const QByteArray mid = top + ":Part " + num(child + 1);
-    if ((at - 1) % 3 == 0) {
-        *level = 1;
-        return mid;
-    }
-    *level = 2;
-    return mid + ":Step " + num((at - 1) % 3);
+    return familyMember(baseName(list, i / 7), i % 7, level);
 }
-
-class Out {
-public:
-    explicit Out(const QString& path) : file_(path) {
-        if (!file_.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot write the list file");
-    }
-    void row(std::initializer_list<QByteArray> fields) {
-        bool first = true;
-        for (const QByteArray& f : fields) {
-            if (!first)
-                buffer_ += '\t';
-            buffer_ += f;
-            first = false;
-        }
-        buffer_ += "\r\n";
-        if (buffer_.size() > (1 << 20))
-            flush();
-    }
-    void flush() {
-        file_.write(buffer_);
-        buffer_.clear();
-    }
-    qint64 close() {
-        flush();
-        const qint64 size = file_.size();
-        file_.close();
-        return size;
-    }
-
-private:
-    QFile file_;
-    QByteArray buffer_;
-};
 
 } // namespace
 
@@ -98,9 +45,8 @@ qint64 writeListFile(const QString& path, int perList, int revision) {
     // Time stamps move on by a revision; the changed fields carry its number.
     const qint64 stamp = 10000000LL * revision;
     const QByteArray rev = revision ? " r" + num(revision) : QByteArray();
-    Out out(path);
-    out.row({"!TIMERHDR", "VER", "REL", "COMPANYNAME", "IMPORTEDBEFORE", "FROMTIMER", "COMPANYCREATETIME"});
-    out.row({"TIMERHDR", "8", "0", "Riverside Caf\xe9", "N", "N", "1012345678"});
+    TlxRows out(path);
+    out.timerHeader();
     out.row({"!HDR", "PROD", "VER", "REL", "IIFVER", "DATE", "TIME"});
     out.row({"HDR", "Halvern Accounts", "Version 9.0", "Release R1", "1", "2026-03-10", "1773130000"});
     qint64 ref = 1;
