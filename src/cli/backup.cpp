@@ -13,12 +13,6 @@ namespace cli {
 
 using maintenance::FileResult;
 
-namespace {
-
-const QCommandLineOption kForce(QStringLiteral("force"), QStringLiteral("replace an existing file"));
-
-} // namespace
-
 int runBackup(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -28,7 +22,7 @@ int runBackup(const QStringList& arguments) {
     parser.addPositionalArgument(QStringLiteral("TIMERFILE"), QStringLiteral("the timer file (.tdb)"));
     parser.addPositionalArgument(QStringLiteral("BACKUPFILE"), QStringLiteral("the backup to write (.bdb)"),
                                  QStringLiteral("[BACKUPFILE]"));
-    parser.addOption(kForce);
+    parser.addOption(forceOption(QStringLiteral("replace an existing file")));
     if (const auto done = parseCommandLine(parser, QStringLiteral("backup"), arguments, 1, 2))
         return *done;
     const QStringList files = parser.positionalArguments();
@@ -40,10 +34,8 @@ int runBackup(const QStringList& arguments) {
     if (backup.isEmpty())
         backup = maintenance::withLastThree(path, LoadResString(3545));
     closeTimerFile();
-    if (FileExists(backup) && !parser.isSet(kForce)) {
-        say(QStringLiteral("backup: %1 exists; --force replaces it").arg(backup));
+    if (!mayReplace(QStringLiteral("backup"), backup, parser))
         return Failure;
-    }
     const FileResult result = maintenance::backUpFile(path, backup);
     if (result != FileResult::Done) {
         say(QStringLiteral("backup: ") + text(3549) + QLatin1Char('\n') +

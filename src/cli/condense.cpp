@@ -14,24 +14,19 @@ using maintenance::FileResult;
 
 int runCondense(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Compacts TIMERFILE: the uncondensed file is kept under its name with .bdb, and the\n"
-                       "compacted copy takes its place in one step. An existing .bdb is replaced only with\n"
-                       "--force."));
-    parser.addPositionalArgument(QStringLiteral("TIMERFILE"), QStringLiteral("the timer file (.tdb)"));
-    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("replace an existing backup"));
-    parser.addOption(force);
-    if (const auto done = parseCommandLine(parser, QStringLiteral("condense"), arguments, 1, 1))
+    QString path;
+    if (const auto done = parseTimerFileCommand(
+            parser, QStringLiteral("condense"),
+            QStringLiteral(
+                "Compacts TIMERFILE: the uncondensed file is kept under its name with .bdb, and the\n"
+                "compacted copy takes its place in one step. An existing .bdb is replaced only with\n"
+                "--force."),
+            arguments, &path))
         return *done;
-    const QString path = parser.positionalArguments().constFirst();
-    if (!fileIsFree(QStringLiteral("condense"), path))
-        return Failure;
     const QString backup = maintenance::withLastThree(path, LoadResString(3545));
     const QString temp = maintenance::withLastThree(path, LoadResString(3562));
-    if (FileExists(backup) && !parser.isSet(force)) {
-        say(QStringLiteral("condense: %1 exists; --force replaces it").arg(backup));
+    if (!mayReplace(QStringLiteral("condense"), backup, parser))
         return Failure;
-    }
     QString problem;
     switch (maintenance::condenseFile(path, backup, temp)) {
     case FileResult::Done:

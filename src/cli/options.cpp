@@ -4,6 +4,7 @@
 #include "cli/cli.h"
 #include "resources/strings.h"
 #include "store/engine/dao.h"
+#include "store/shared.h"
 
 #include <QFileInfo>
 
@@ -33,6 +34,31 @@ std::optional<int> parseCommandLine(QCommandLineParser& parser, const QString& c
         say(QStringLiteral("%1: wrong number of arguments (see 'chronel-cli %1 --help')").arg(command));
         return Usage;
     }
+    return std::nullopt;
+}
+
+QCommandLineOption forceOption(const QString& description) {
+    return QCommandLineOption(QStringLiteral("force"), description);
+}
+
+bool mayReplace(const QString& command, const QString& file, const QCommandLineParser& parser) {
+    if (!FileExists(file) || parser.isSet(QStringLiteral("force")))
+        return true;
+    say(QStringLiteral("%1: %2 exists; --force replaces it").arg(command, file));
+    return false;
+}
+
+std::optional<int> parseTimerFileCommand(QCommandLineParser& parser, const QString& command,
+                                         const QString& description, const QStringList& arguments,
+                                         QString* path) {
+    parser.setApplicationDescription(description);
+    parser.addPositionalArgument(QStringLiteral("TIMERFILE"), QStringLiteral("the timer file (.tdb)"));
+    parser.addOption(forceOption(QStringLiteral("replace an existing backup")));
+    if (const auto done = parseCommandLine(parser, command, arguments, 1, 1))
+        return done;
+    *path = parser.positionalArguments().constFirst();
+    if (!fileIsFree(command, *path))
+        return Failure;
     return std::nullopt;
 }
 

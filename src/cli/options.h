@@ -18,6 +18,21 @@ namespace cli {
 std::optional<int> parseCommandLine(QCommandLineParser& parser, const QString& command,
                                     const QStringList& arguments, int minPositional, int maxPositional);
 
+// The option of the commands that would replace an existing file, with what it replaces.
+QCommandLineOption forceOption(const QString& description);
+
+// Whether a command may write file: yes when it does not exist or the command line has --force;
+// otherwise says so ("FILE exists; --force replaces it").
+bool mayReplace(const QString& command, const QString& file, const QCommandLineParser& parser);
+
+// The command line of a command that rewrites one timer file and keeps the old file beside it as
+// its backup (condense, update): TIMERFILE, and --force to replace an existing backup. Answers
+// the exit status when the command is done already (as parseCommandLine does, or Failure when the
+// file is missing or another program holds it); otherwise *path is the timer file.
+std::optional<int> parseTimerFileCommand(QCommandLineParser& parser, const QString& command,
+                                         const QString& description, const QStringList& arguments,
+                                         QString* path);
+
 // A date as the date boxes take it (month first: 3/8/2026, 3/8/26) or as yyyy-mm-dd, from 1970 to
 // 2069; nothing otherwise.
 std::optional<QDate> parseDate(const QString& text);

@@ -11,12 +11,6 @@ namespace cli {
 
 using maintenance::FileResult;
 
-namespace {
-
-const QCommandLineOption kForce(QStringLiteral("force"), QStringLiteral("replace an existing file"));
-
-} // namespace
-
 int runRestore(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -25,7 +19,7 @@ int runRestore(const QStringList& arguments) {
     parser.addPositionalArgument(QStringLiteral("BACKUPFILE"), QStringLiteral("the backup (.bdb)"));
     parser.addPositionalArgument(QStringLiteral("TIMERFILE"),
                                  QStringLiteral("the timer file to restore to (.tdb)"));
-    parser.addOption(kForce);
+    parser.addOption(forceOption(QStringLiteral("replace an existing file")));
     if (const auto done = parseCommandLine(parser, QStringLiteral("restore"), arguments, 2, 2))
         return *done;
     const QString backup = parser.positionalArguments().at(0);
@@ -37,14 +31,10 @@ int runRestore(const QStringList& arguments) {
             text(3580));
         return Failure;
     }
-    if (FileExists(target)) {
-        if (!parser.isSet(kForce)) {
-            say(QStringLiteral("restore: %1 exists; --force replaces it").arg(target));
-            return Failure;
-        }
-        if (!fileIsFree(QStringLiteral("restore"), target))
-            return Failure;
-    }
+    if (!mayReplace(QStringLiteral("restore"), target, parser))
+        return Failure;
+    if (FileExists(target) && !fileIsFree(QStringLiteral("restore"), target))
+        return Failure;
     const FileResult result = maintenance::restoreFile(backup, target);
     if (result != FileResult::Done) {
         say(QStringLiteral("restore: ") + text(3596) + QLatin1Char('\n') +

@@ -39,19 +39,16 @@ std::optional<int> versionIn(const QString& path, bool exclusive) {
 
 int runUpdate(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Converts TIMERFILE of an older data version to this program's version. The old file\n"
-                       "is kept under its name with .bdb (an existing .bdb is replaced only with --force);\n"
-                       "on any failure TIMERFILE is left as it was."));
-    parser.addPositionalArgument(QStringLiteral("TIMERFILE"), QStringLiteral("the timer file (.tdb)"));
-    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("replace an existing backup"));
-    parser.addOption(force);
-    if (const auto done = parseCommandLine(parser, QStringLiteral("update"), arguments, 1, 1))
+    QString path;
+    if (const auto done = parseTimerFileCommand(
+            parser, QStringLiteral("update"),
+            QStringLiteral(
+                "Converts TIMERFILE of an older data version to this program's version. The old file\n"
+                "is kept under its name with .bdb (an existing .bdb is replaced only with --force);\n"
+                "on any failure TIMERFILE is left as it was."),
+            arguments, &path))
         return *done;
     auto& app = App();
-    const QString path = parser.positionalArguments().constFirst();
-    if (!fileIsFree(QStringLiteral("update"), path))
-        return Failure;
     std::optional<int> version;
     std::optional<int> wanted;
     try {
@@ -75,10 +72,8 @@ int runUpdate(const QStringList& arguments) {
         return Failure;
     }
     const QString backup = maintenance::withLastThree(path, QStringLiteral("bdb"));
-    if (FileExists(backup) && !parser.isSet(force)) {
-        say(QStringLiteral("update: %1 exists; --force replaces it").arg(backup));
+    if (!mayReplace(QStringLiteral("update"), backup, parser))
         return Failure;
-    }
 
     static ForcedMessages messages;
     platform::MessageService::install(&messages);
