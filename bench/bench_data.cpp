@@ -184,4 +184,33 @@ QString makeFullListsFile(const QString& name, int count) {
     return path;
 }
 
+QString makeActivitiesFile(const QString& name, int count, int activities) {
+    const QString path = makeFullListsFile(name, count);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        throw std::runtime_error("cannot open the generated file");
+    // Day 44197 is 1 January 2021; 1826 days are five years.
+    const std::string sql = R"(
+        BEGIN;
+        WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < )" +
+                            std::to_string(activities - 1) + R"(),
+        b AS (SELECT (SELECT MIN("ID") FROM "Names" WHERE "Type" = 0 AND "NameStr" <> '<None>') AS cj,
+                     (SELECT MIN("ID") FROM "Names" WHERE "Type" = 1) AS nm,
+                     (SELECT MIN("ID") FROM "Items") AS it,
+                     (SELECT MIN("ID") FROM "Classes") AS cl)
+        INSERT INTO "Activities" ("Name ID", "CustJob ID", "Service ID", "Class ID", "UserDate",
+                                  "CreateTime", "Duration", "Billable Status", "Note", "Exported")
+        SELECT b.nm + (i * 31) % )" +
+                            std::to_string(count) + R"(, b.cj + (i * 7919) % )" + std::to_string(count) +
+                            R"(, b.it + (i * 104729) % )" + std::to_string(count) +
+                            R"(, b.cl + (i * 613) % )" + std::to_string(count) + R"(,
+               44197 + (i % 1826), 44197 + (i % 1826) + 0.4, ((i * 37) % 480 + 1) / 1440.0, -(i % 2),
+               'note ' || i, CASE WHEN i % 3 = 0 THEN -1 ELSE 0 END
+        FROM n, b;
+        COMMIT;)";
+    exec(db, sql.c_str());
+    sqlite3_close(db);
+    return path;
+}
+
 } // namespace bench

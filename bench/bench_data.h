@@ -23,6 +23,11 @@ QString makeNamesFile(const QString& name, int count);
 // using an entry near the end of every list.
 QString makeFullListsFile(const QString& name, int count);
 
+// makeFullListsFile's lists of count entries and activities activities spread over the five years
+// from 1 January 2021, picking entries across each whole list: durations from 1 to 480 minutes,
+// every second one billable, every third one exported.
+QString makeActivitiesFile(const QString& name, int count, int activities);
+
 // The customer or job name of the i-th generated row (0-based).
 QString generatedName(int index);
 

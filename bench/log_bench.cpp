@@ -16,13 +16,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -39,35 +36,6 @@ long residentKb() {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
-}
-
-QString makeLogFile() {
-    const QString path = bench::makeFullListsFile(QStringLiteral("Log100000.tdb"), kListEntries);
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
-        throw std::runtime_error("cannot open the generated file");
-    // Five years from 1 January 2021 (day 44197); entries picked across each whole list.
-    const char* sql = R"(
-        BEGIN;
-        WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999),
-        b AS (SELECT (SELECT MIN("ID") FROM "Names" WHERE "Type" = 0 AND "NameStr" <> '<None>') AS cj,
-                     (SELECT MIN("ID") FROM "Names" WHERE "Type" = 1) AS nm,
-                     (SELECT MIN("ID") FROM "Items") AS it,
-                     (SELECT MIN("ID") FROM "Classes") AS cl)
-        INSERT INTO "Activities" ("Name ID", "CustJob ID", "Service ID", "Class ID", "UserDate",
-                                  "CreateTime", "Duration", "Billable Status", "Note", "Exported")
-        SELECT b.nm + (i * 31) % 65500, b.cj + (i * 7919) % 65500, b.it + (i * 104729) % 65500,
-               b.cl + (i * 613) % 65500, 44197 + (i % 1826), 44197 + (i % 1826) + 0.4,
-               ((i * 37) % 480 + 1) / 1440.0, -(i % 2), 'note ' || i, CASE WHEN i % 3 = 0 THEN -1 ELSE 0 END
-        FROM n, b;
-        COMMIT;)";
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n", error ? error : "?");
-        throw std::runtime_error("cannot fill the activities");
-    }
-    sqlite3_close(db);
-    return path;
 }
 
 // Processor time of the process so far, which a busy machine does not stretch.
@@ -114,7 +82,8 @@ int main(int argc, char** argv) {
     platform::setSettingsFolder(settings.path());
 
     std::printf("generating %d activities with lists of %d entries...\n", kActivities, kListEntries);
-    const QString path = makeLogFile();
+    const QString path =
+        bench::makeActivitiesFile(QStringLiteral("Log100000.tdb"), kListEntries, kActivities);
     if (qEnvironmentVariableIsSet("LOG_BENCH_KEEP")) // a copy to look at the file's queries by hand
         QFile::copy(path, qEnvironmentVariable("LOG_BENCH_KEEP"));
     App().TimerFilePath = path;

@@ -35,35 +35,6 @@ constexpr int kListEntries = 65500;
 constexpr int kActivities = 100000;
 constexpr int kRepeats = 7;
 
-QString makeFile() {
-    const QString path = bench::makeFullListsFile(QStringLiteral("Summary100000.tdb"), kListEntries);
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
-        throw std::runtime_error("cannot open the generated file");
-    // Five years from 1 January 2021 (day 44197); entries picked across each whole list.
-    const char* sql = R"(
-        BEGIN;
-        WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999),
-        b AS (SELECT (SELECT MIN("ID") FROM "Names" WHERE "Type" = 0 AND "NameStr" <> '<None>') AS cj,
-                     (SELECT MIN("ID") FROM "Names" WHERE "Type" = 1) AS nm,
-                     (SELECT MIN("ID") FROM "Items") AS it,
-                     (SELECT MIN("ID") FROM "Classes") AS cl)
-        INSERT INTO "Activities" ("Name ID", "CustJob ID", "Service ID", "Class ID", "UserDate",
-                                  "CreateTime", "Duration", "Billable Status", "Note", "Exported")
-        SELECT b.nm + (i * 31) % 65500, b.cj + (i * 7919) % 65500, b.it + (i * 104729) % 65500,
-               b.cl + (i * 613) % 65500, 44197 + (i % 1826), 44197 + (i % 1826) + 0.4,
-               ((i * 37) % 480 + 1) / 1440.0, -(i % 2), 'note ' || i, 0
-        FROM n, b;
-        COMMIT;)";
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n", error ? error : "?");
-        throw std::runtime_error("cannot fill the activities");
-    }
-    sqlite3_close(db);
-    return path;
-}
-
 double cpuMs(int who = RUSAGE_SELF) {
     rusage usage{};
     getrusage(who, &usage);
@@ -147,7 +118,8 @@ int main(int argc, char* argv[]) {
     app.TemplateFilePath = bench::templatePath();
 
     std::printf("making a file of %d activities on lists of %d entries...\n", kActivities, kListEntries);
-    const QString path = makeFile();
+    const QString path =
+        bench::makeActivitiesFile(QStringLiteral("Summary100000.tdb"), kListEntries, kActivities);
     if (qEnvironmentVariableIsSet("SUMMARY_BENCH_KEEP")) // a copy to try the queries by hand
         QFile::copy(path, qEnvironmentVariable("SUMMARY_BENCH_KEEP"));
     // The baseline reads the file before the program holds it open (exclusively).
