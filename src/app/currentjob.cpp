@@ -4,6 +4,7 @@
 #include "app/appwindows.h"
 #include "app/idledialogs.h"
 #include "app/opendboptions.h"
+#include "app/prefsdialogs.h"
 #include "maintenance/filecommands.h"
 #include "maintenance/repairflow.h"
 #include "maintenance/updatewindow.h"
@@ -179,6 +180,12 @@ void CurrentJob::buildMenus() {
     PrefsShowTimeInTaskBar->setCheckable(true);
     PrefsIdleTime = Preferences->addAction(QStringLiteral("Time &away..."));
     PrefsIdleTime->setObjectName(QStringLiteral("PrefsIdleTime"));
+    PrefsKeepInTray =
+        Preferences->addAction(QStringLiteral("&Keep running in the tray when the main window is closed"));
+    PrefsKeepInTray->setObjectName(QStringLiteral("PrefsKeepInTray"));
+    PrefsKeepInTray->setCheckable(true);
+    PrefsReminder = Preferences->addAction(QStringLiteral("&Reminder when nothing is timed..."));
+    PrefsReminder->setObjectName(QStringLiteral("PrefsReminder"));
     File->addSeparator();
     FileMenuBackUp = addItem(File, "FileMenuBackUp", 3515);
     FileMenuRestore = addItem(File, "FileMenuRestore", 3516);
@@ -213,12 +220,14 @@ void CurrentJob::buildMenus() {
     connect(FileMenuRestore, &QAction::triggered, this, [this] { RestoreTimerFile(*this); });
     connect(FileMenuCondense, &QAction::triggered, this, [this] { CondenseTimerFile(*this); });
     connect(FileMenuRebuild, &QAction::triggered, this, [this] { RebuildTimerFile(*this, *repairUi_); });
-    connect(Exit, &QAction::triggered, this, &QWidget::close);
+    connect(Exit, &QAction::triggered, this, &CurrentJob::exitProgram);
     connect(DefName, &QAction::triggered, this, &CurrentJob::defaultNameCommand);
     connect(NumRecent, &QAction::triggered, this, &CurrentJob::rememberActsCommand);
     connect(PrefsRestoreOneTimes, &QAction::triggered, this, &CurrentJob::restoreOneTimes);
     connect(PrefsShowTimeInTaskBar, &QAction::triggered, this, &CurrentJob::toggleShowTime);
     connect(PrefsIdleTime, &QAction::triggered, this, &CurrentJob::idleTimeCommand);
+    connect(PrefsKeepInTray, &QAction::triggered, this, &CurrentJob::toggleKeepInTray);
+    connect(PrefsReminder, &QAction::triggered, this, &CurrentJob::reminderCommand);
     connect(Shrink, &QAction::triggered, this, &CurrentJob::shrinkOrGrow);
     connect(CustJobList, &QAction::triggered, this, &CurrentJob::custJobListCommand);
     connect(ImportLists, &QAction::triggered, this, [this] { ::ImportLists(*this); });
@@ -498,6 +507,8 @@ bool CurrentJob::Load(const QString& commandLine) {
                 .trimmed()
                 .toDouble()) == 1;
     PrefsShowTimeInTaskBar->setChecked(prefs.ShowTimeOnTaskBar);
+    keepInTray_ = keepInTraySetting();
+    PrefsKeepInTray->setChecked(keepInTray_);
     timer_.setCurrentDuration(0);
     timer_.setIdleThreshold(static_cast<qint64>(idleMinutesSetting()) * 60);
 
@@ -573,7 +584,19 @@ void CurrentJob::ShutDown() {
     platform::syncSettings();
 }
 
+void CurrentJob::exitProgram() {
+    exitRequested_ = true;
+    close();
+}
+
 void CurrentJob::closeEvent(QCloseEvent* event) {
+    // Kept in the tray, closing the window only hides it and the clock goes on; Exit still ends
+    // the program, and so does closing when the tray has gone.
+    if (keepInTray_ && !exitRequested_ && !shutDown_ && trayAvailable_ && trayAvailable_()) {
+        event->ignore();
+        hide();
+        return;
+    }
     ShutDown();
     event->accept();
     QApplication::quit();

@@ -50,3 +50,15 @@ void CurrentJob::toggleShowTime() {
     SaveSetting(App().AppName, reg::Startup, QStringLiteral("ShowTimeOnTaskBar"),
                 prefs.ShowTimeOnTaskBar ? QStringLiteral("1") : QStringLiteral("0"));
 }
+
+void CurrentJob::toggleKeepInTray() {
+    keepInTray_ = !keepInTray_;
+    PrefsKeepInTray->setChecked(keepInTray_);
+    saveKeepInTraySetting(keepInTray_);
+}
+
+void CurrentJob::reminderCommand() {
+    Reminder dialog(this);
+    if (dialog.exec() == QDialog::Accepted)
+        emit reminderSettingsChanged();
+}
