@@ -20,6 +20,10 @@ ReminderNotice::ReminderNotice(CurrentJob& window, const QDBusConnection& bus, Q
     connect(&notifier_, &desktop::DesktopNotifier::unavailable, this, [this] { fallBack(said_); });
     connect(&notifier_, &desktop::DesktopNotifier::activated, this, [this] { window_.showWindow(); });
     connect(&window_, &CurrentJob::desktopStateChanged, this, &ReminderNotice::check);
+    // Heard at once, so that a run shorter than the time between two looks still counts.
+    connect(&window_.timer(), &ActivityTimer::stateChanged, this, [this](bool running) {
+        rules_.update(platform::Clock::instance().now(), App().TimerFileOpen, running);
+    });
     connect(&window_, &CurrentJob::reminderSettingsChanged, this, &ReminderNotice::reloadSettings);
     timer_.setInterval(kCheckIntervalMs);
     connect(&timer_, &QTimer::timeout, this, &ReminderNotice::check);
