@@ -273,7 +273,10 @@ Reminder::Reminder(QWidget* parent) : QDialog(parent) {
     hoursRow->addStretch(1);
     layout->addLayout(hoursRow);
     auto* note = new QLabel(
-        QStringLiteral("The desktop shows the reminder once; it comes again after the clock has run."), this);
+        QStringLiteral(
+            "The desktop shows the reminder once; it comes again after the clock has run, or in the next "
+            "working hours."),
+        this);
     note->setWordWrap(true);
     layout->addWidget(note);
     for (QWidget* w : std::initializer_list<QWidget*>{Minutes, From, To})
