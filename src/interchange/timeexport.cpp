@@ -1,5 +1,7 @@
 #include "interchange/timeexport.h"
 
+#include "interchange/exportfields.h"
+
 #include "platform/messages.h"
 #include "platform/oledate.h"
 #include "resources/strings.h"
@@ -8,6 +10,7 @@
 #include "store/state.h"
 
 #include <QCoreApplication>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -22,43 +25,8 @@ QString res(int number) {
     return LoadResString(number);
 }
 
-// Column positions of the activity queries, looked up once per read.
-struct ActivityColumns {
-    explicit ActivityColumns(const dao::ForwardReader& r)
-        : id(r.column(QStringLiteral("ActivityID"))), date(r.column(QStringLiteral("UserDate"))),
-          custJob(r.column(QStringLiteral("Customer/Job"))), name(r.column(QStringLiteral("Name"))),
-          item(r.column(QStringLiteral("Service Item"))), cls(r.column(QStringLiteral("Class"))),
-          rounded(r.column(QStringLiteral("RoundedDuration"))),
-          duration(r.column(QStringLiteral("Duration"))), note(r.column(QStringLiteral("Note"))),
-          billable(r.column(QStringLiteral("Billable Y/N"))), exported(r.column(QStringLiteral("Exported"))),
-          custJobId(r.column(QStringLiteral("CustJob ID"))), nameId(r.column(QStringLiteral("Name ID"))),
-          serviceId(r.column(QStringLiteral("Service ID"))), classId(r.column(QStringLiteral("Class ID"))) {}
-    int id, date, custJob, name, item, cls, rounded, duration, note, billable, exported, custJobId, nameId,
-        serviceId, classId;
-};
-
 QVariant textOrNull(const dao::ForwardReader& r, int column) {
     return r.isNull(column) ? QVariant() : QVariant(r.toString(column));
-}
-
-ExportActivity activityFrom(const dao::ForwardReader& r, const ActivityColumns& c) {
-    ExportActivity a;
-    a.activityId = static_cast<qint32>(r.toInt(c.id));
-    a.userDate = r.toDouble(c.date);
-    a.custJob = textOrNull(r, c.custJob);
-    a.name = textOrNull(r, c.name);
-    a.serviceItem = textOrNull(r, c.item);
-    a.className = textOrNull(r, c.cls);
-    a.roundedDuration = r.toDouble(c.rounded);
-    a.duration = r.toDouble(c.duration);
-    a.note = textOrNull(r, c.note);
-    a.billable = r.toInt(c.billable) != 0;
-    a.exported = r.toInt(c.exported) != 0;
-    a.custJobId = static_cast<qint32>(r.toInt(c.custJobId));
-    a.nameId = static_cast<qint32>(r.toInt(c.nameId));
-    a.serviceId = static_cast<qint32>(r.toInt(c.serviceId));
-    a.classId = static_cast<qint32>(r.toInt(c.classId));
-    return a;
 }
 
 ExportActivity activityFrom(const dao::Recordset& rs) {
@@ -90,17 +58,104 @@ ExportActivity activityFrom(const dao::Recordset& rs) {
 // ---------------------------------------------------------------------------------------------
 // Reading the activities
 
+// The activities "Activities Unexported By Date Range" gives, read as it reads them (the same
+// conditions, the same order, the rounded duration worked out by the same expression), but with
+// the list entries' names looked up once per entry used rather than once per activity: the
+// activities come through the date index alone, then each list's names in one query over the keys
+// the activities use, in key order.
 std::vector<ExportActivity> ReadUnexportedThrough(double endDate) {
+    using exportfields::exportQuery;
+    struct Keys {
+        bool custJob, name, item, cls; // whether the activity names an entry (not null)
+    };
     std::vector<ExportActivity> rows;
-    dao::QueryDef query = GetQueryDef(res(6515));
-    query.setParameter(QStringLiteral("PStartDate"), 0.0);
-    query.setParameter(QStringLiteral("PEndDate"), std::floor(endDate));
-    dao::ForwardReader reader = query.OpenForwardOnly();
-    const ActivityColumns columns(reader);
-    while (reader.next())
-        rows.push_back(activityFrom(reader, columns));
-    reader.close();
-    query.Close();
+    std::vector<Keys> used;
+    dao::Statement activities = exportQuery(QStringLiteral(
+        "SELECT a.\"ID\", a.\"UserDate\", "
+        "((CAST(round(a.\"Duration\" * 86400) AS INTEGER) + 30) / 60) / 1440.0, a.\"Duration\", "
+        "a.\"Note\", CASE WHEN a.\"Billable Status\" <> 0 THEN -1 ELSE 0 END, a.\"Exported\", "
+        "a.\"CustJob ID\", a.\"Name ID\", a.\"Service ID\", a.\"Class ID\" "
+        "FROM \"Activities\" AS a "
+        "WHERE IFNULL(a.\"Exported\", 0) = 0 AND a.\"UserDate\" >= ?1 AND a.\"UserDate\" < ?2 + 1 "
+        "AND (CAST(round(a.\"Duration\" * 86400) AS INTEGER) + 30) / 60 > 0 "
+        "ORDER BY a.\"UserDate\", a.\"CreateTime\", a.\"ID\""));
+    try {
+        activities.bindDouble(1, 0.0);
+        activities.bindDouble(2, std::floor(endDate));
+        dao::ForwardReader r = activities.query();
+        while (r.next()) {
+            ExportActivity a;
+            a.activityId = static_cast<qint32>(r.toInt(0));
+            a.userDate = r.toDouble(1);
+            a.roundedDuration = r.toDouble(2);
+            a.duration = r.toDouble(3);
+            a.note = textOrNull(r, 4);
+            a.billable = r.toInt(5) != 0;
+            a.exported = r.toInt(6) != 0;
+            a.custJobId = static_cast<qint32>(r.toInt(7));
+            a.nameId = static_cast<qint32>(r.toInt(8));
+            a.serviceId = static_cast<qint32>(r.toInt(9));
+            a.classId = static_cast<qint32>(r.toInt(10));
+            used.push_back({!r.isNull(7), !r.isNull(8), !r.isNull(9), !r.isNull(10)});
+            rows.push_back(std::move(a));
+        }
+        r.close();
+    } catch (const dao::DbError&) {
+        activities.close();
+        HandleDamagedFile();
+    }
+    activities.close();
+
+    // The names of the entries with these keys; an entry that is not there has none.
+    auto namesOf = [](const char* table, const char* nameColumn, std::vector<qint64> keys) {
+        QHash<qint64, QVariant> names;
+        if (keys.empty())
+            return names;
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        names.reserve(static_cast<qsizetype>(keys.size()));
+        dao::Statement query = exportQuery(
+            QStringLiteral("SELECT t.\"ID\", t.\"%2\" FROM json_each(?1) AS k CROSS JOIN \"%1\" AS t "
+                           "ON t.\"ID\" = k.value")
+                .arg(QLatin1String(table), QLatin1String(nameColumn)));
+        try {
+            query.bindText(1, exportfields::idArray(keys));
+            dao::ForwardReader r = query.query();
+            while (r.next())
+                names.insert(r.toInt(0), textOrNull(r, 1));
+            r.close();
+        } catch (const dao::DbError&) {
+            query.close();
+            HandleDamagedFile();
+        }
+        query.close();
+        return names;
+    };
+    std::vector<qint64> nameKeys, itemKeys, classKeys;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (used[i].custJob)
+            nameKeys.push_back(rows[i].custJobId);
+        if (used[i].name)
+            nameKeys.push_back(rows[i].nameId);
+        if (used[i].item)
+            itemKeys.push_back(rows[i].serviceId);
+        if (used[i].cls)
+            classKeys.push_back(rows[i].classId);
+    }
+    const QHash<qint64, QVariant> names = namesOf("Names", "NameStr", std::move(nameKeys));
+    const QHash<qint64, QVariant> items = namesOf("Items", "Name", std::move(itemKeys));
+    const QHash<qint64, QVariant> classes = namesOf("Classes", "Name", std::move(classKeys));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ExportActivity& a = rows[i];
+        if (used[i].custJob)
+            a.custJob = names.value(a.custJobId);
+        if (used[i].name)
+            a.name = names.value(a.nameId);
+        if (used[i].item)
+            a.serviceItem = items.value(a.serviceId);
+        if (used[i].cls)
+            a.className = classes.value(a.classId);
+    }
     return rows;
 }
 
