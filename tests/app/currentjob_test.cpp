@@ -390,7 +390,7 @@ TEST_F(MainWindowTest, CtrlOneShowsTheVersions) {
     fileDialogs.answerNext(path);
     trigger(QStringLiteral("FileOpenDatabase"));
     ASSERT_TRUE(App().TimerFileOpen);
-    messages.answerNext(platform::vbOK, res(3604) + QStringLiteral(" 31"));
+    messages.answerNext(platform::vbOK, res(3604) + QStringLiteral(" 32"));
     QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
 }
 
@@ -670,7 +670,7 @@ TEST_P(NoFileState, LooksTheSameHoweverItCame) {
     case NoFileWay::FailedOpenOfNewerFile: {
         startWithTimedActivity();
         const QString newer = copySample(QStringLiteral("Newer.tdb"));
-        setVersion(newer, 32);
+        setVersion(newer, 33);
         fileDialogs.answerNext(newer);
         messages.answerNext(platform::vbOK, res(3662));
         fileDialogs.answerNext(QString());
