@@ -25,8 +25,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -58,25 +63,35 @@ const QString& practiceFile() {
     return path;
 }
 
-// The program's start-up on path, up to the main window shown and painted.
+// The program's start-up on path, up to the main window shown and painted; the entries of its
+// current-activity list, or -1 when the file did not open.
+int showMainWindow(const QString& path) {
+    QTemporaryDir settings;
+    platform::setSettingsFolder(settings.path());
+    SaveSetting(App().AppName, reg::Startup, reg::Database, path);
+    App().TemplateFilePath = bench::templatePath();
+    int entries = -1;
+    {
+        CurrentJob window;
+        if (window.Load(QString()) && App().TimerFileOpen && window.editor()) {
+            window.show();
+            QCoreApplication::processEvents();
+            window.grab();
+            entries = window.findChild<QComboBox*>(QStringLiteral("Combo1"))->count();
+        }
+        window.close();
+    }
+    App().reset();
+    Prefs() = Preferences{};
+    return entries;
+}
+
 void startProgram(benchmark::State& state, const QString& path) {
     for (auto _ : state) {
-        QTemporaryDir settings;
-        platform::setSettingsFolder(settings.path());
-        SaveSetting(App().AppName, reg::Startup, reg::Database, path);
-        App().TemplateFilePath = bench::templatePath();
-        CurrentJob window;
-        if (!window.Load(QString()) || !App().TimerFileOpen || !window.editor())
+        const int entries = showMainWindow(path);
+        if (entries < 0)
             state.SkipWithError("the file did not open");
-        window.show();
-        QCoreApplication::processEvents();
-        window.grab();
-        state.PauseTiming();
-        state.counters["list_entries"] = window.findChild<QComboBox*>(QStringLiteral("Combo1"))->count();
-        window.close();
-        App().reset();
-        Prefs() = Preferences{};
-        state.ResumeTiming();
+        state.counters["list_entries"] = entries;
     }
 }
 
@@ -192,10 +207,65 @@ void BM_BareWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_BareWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// Whole processes, from their start to the window shown: this benchmark program started again to
+// show the main window on the practice file, or a bare window. CPU is the child's processor time.
+const char* self = nullptr;
+
+double childrenCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+void runChild(benchmark::State& state, const char* role, const QString& path) {
+    const QByteArray file = path.toUtf8();
+    const double cpuBefore = childrenCpuMs();
+    for (auto _ : state) {
+        const pid_t child = fork();
+        if (child == 0) {
+            execl(self, self, role, file.constData(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError("the child failed");
+    }
+    state.counters["child_cpu_ms"] = (childrenCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
+}
+
+void BM_ProcessStartPracticeFile(benchmark::State& state) {
+    runChild(state, "--child-start", practiceFile());
+}
+BENCHMARK(BM_ProcessStartPracticeFile)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ProcessBareWindow(benchmark::State& state) {
+    runChild(state, "--child-bare", QString());
+}
+BENCHMARK(BM_ProcessBareWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    self = argv[0];
+    if (argc == 3 && std::strcmp(argv[1], "--child-start") == 0) {
+        QApplication app(argc, argv);
+        return showMainWindow(QString::fromUtf8(argv[2])) >= 0 ? 0 : 1;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--child-bare") == 0) {
+        QApplication app(argc, argv);
+        QMainWindow window;
+        auto* current = new QComboBox(&window);
+        window.setCentralWidget(current);
+        window.resize(520, 120);
+        current->addItem(QStringLiteral("Today's Activities"));
+        window.show();
+        QCoreApplication::processEvents();
+        window.grab();
+        return 0;
+    }
     QApplication app(argc, argv);
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) == 3)
