@@ -23,10 +23,13 @@ QString makeNamesFile(const QString& name, int count);
 // using an entry near the end of every list.
 QString makeFullListsFile(const QString& name, int count);
 
-// makeFullListsFile's lists of count entries and activities activities spread over the five years
-// from 1 January 2021, picking entries across each whole list: durations from 1 to 480 minutes,
-// every second one billable, every third one exported.
+// makeFullListsFile's lists of count entries with activities activities as addActivities makes
+// them, over the five years from 1 January 2021 to 31 December 2025.
 QString makeActivitiesFile(const QString& name, int count, int activities);
+
+// Adds count activities to the file at path, spread evenly over the days days up to today (the
+// newest dated today), each using entries picked across the whole of every list.
+void addActivities(const QString& path, int count, int days);
 
 // The customer or job name of the i-th generated row (0-based).
 QString generatedName(int index);
