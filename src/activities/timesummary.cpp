@@ -103,7 +103,8 @@ public:
         low_ = low->key;
         const quint64 span = static_cast<quint64>(high->key) - static_cast<quint64>(low->key) + 1;
         std::vector<KeyTally> keys;
-        if (span <= 4 * entries_.size() + 65536) {
+        // (a span of 0 has wrapped round: the keys run from the least 64-bit number to the greatest)
+        if (span != 0 && span <= 4 * entries_.size() + 65536) {
             std::vector<Tally> sums(static_cast<size_t>(span));
             slots_.assign(static_cast<size_t>(span), -1);
             for (const KeyTally& entry : entries_) {
