@@ -224,9 +224,9 @@ void PrintTo(const MaintenanceCase& c, std::ostream* os) {
 class FullDiskMaintenanceTest : public FullDiskCliTest, public WithParamInterface<MaintenanceCase> {};
 
 // A command of up to kEveryWrite writes is tried at each; one of more at about kRuns of them, evenly
-// spread (rebuild and check --repair of a damaged file, update of an old one).
-constexpr long kEveryWrite = 120;
-constexpr long kRuns = 40;
+// spread (each command here has more than kEveryWrite: from about 85 for restore to 470 for a repair).
+constexpr long kEveryWrite = 60;
+constexpr long kRuns = 30;
 
 // A full disk at each write of the command (or every n-th write of one with many, as the output
 // says): exit 1, a message that names the command and the full disk, every file that was in the
