@@ -1,6 +1,9 @@
 #pragma once
 
-// The Preferences dialogs: the default person and billable flag, and the days of activity templates.
+// The Preferences dialogs: the default person and billable flag, the days of activity templates,
+// and the reminder when nothing is timed; the per-user settings of the desktop.
+
+#include "desktop/reminder.h"
 
 #include <QDialog>
 
@@ -13,6 +16,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
+class QTimeEdit;
 
 // "Choose a Default Name".
 class DefaultName : public QDialog {
@@ -54,4 +59,29 @@ private:
     QLabel* Label1 = nullptr;
     QLineEdit* Text1 = nullptr;
     std::array<QPushButton*, 3> Button{};
+};
+
+// Per user: closing the main window keeps the program in the tray ("Startup"/"KeepInTray", "1" or
+// "0", default off).
+bool keepInTraySetting();
+void saveKeepInTraySetting(bool keep);
+
+// Per user, in the section "Reminder": "Enabled" ("1" or "0", default off), "Minutes" (default
+// 30), "From" and "To" (working hours, "hh:mm", default 09:00 and 17:00).
+desktop::ReminderSettings reminderSettings();
+void saveReminderSettings(const desktop::ReminderSettings& settings);
+
+// "Reminder": whether, after how many minutes and in which hours the desktop is told that
+// nothing is timed.
+class Reminder : public QDialog {
+    Q_OBJECT
+public:
+    explicit Reminder(QWidget* parent = nullptr);
+
+private:
+    void save();
+    QCheckBox* Check1 = nullptr;
+    QSpinBox* Minutes = nullptr;
+    QTimeEdit* From = nullptr;
+    QTimeEdit* To = nullptr;
 };
