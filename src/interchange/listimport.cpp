@@ -302,6 +302,8 @@ ListImport::Result ListImport::RunImport(const QString& path) {
         if (!committed && transaction.isActive())
             transaction.rollback();
     }
+    if (previewing)
+        preview_.release();
     // A rollback that a full disk kept from the file itself: the journal beside it still holds it.
     if (!committed && App().TimerDB.RollbackUnfinished())
         ShowMsg(QStringLiteral("The timer file could not be put back as it was before the import: it is "
