@@ -237,6 +237,7 @@ void CurrentJob::buildMenus() {
     PrefsShowTimeInTaskBar->setCheckable(true);
     PrefsIdleTime = Preferences->addAction(QStringLiteral("Time &away..."));
     PrefsIdleTime->setObjectName(QStringLiteral("PrefsIdleTime"));
+    addImportExportPrefsItem(Preferences, this);
     File->addSeparator();
     FileMenuBackUp = addItem(File, "FileMenuBackUp", 3515);
     FileMenuRestore = addItem(File, "FileMenuRestore", 3516);
