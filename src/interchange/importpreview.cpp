@@ -204,6 +204,7 @@ void ImportPreview::begin() {
     loaded_ = {};
     replaced_ = {};
     maxKeys_.clear();
+    prepare();
     dropCopies();
     compared_ = false;
     materialized_ = false;
@@ -215,16 +216,16 @@ void ImportPreview::begin() {
         }
         if (t.entryTable >= 0) {
             // The entry itself: its key, list and name beside the compared fields.
-            run(QStringLiteral("CREATE TEMP TABLE %1 (k INTEGER PRIMARY KEY, type, name, %2)")
+            run(QStringLiteral("CREATE TABLE pv.%1 (k INTEGER PRIMARY KEY, type, name, %2)")
                     .arg(QString::fromLatin1(t.copy), declared.join(QStringLiteral(", "))));
-            run(QStringLiteral("INSERT INTO temp.%1 SELECT t.\"ID\", %2, t.%3, %4 FROM main.%5 t")
+            run(QStringLiteral("INSERT INTO pv.%1 SELECT t.\"ID\", %2, t.%3, %4 FROM main.%5 t")
                     .arg(QString::fromLatin1(t.copy),
                          t.entryTable == 0 ? QStringLiteral("t.\"Type\"") : QStringLiteral("NULL"),
                          quoted(nameColumn(t.entryTable)), fields.join(QStringLiteral(", ")),
                          quoted(t.table)));
         } else {
             // Info rows under their name's ID; Job Info belongs to it through its Customer Info row.
-            run(QStringLiteral("CREATE TEMP TABLE %1 (k INTEGER PRIMARY KEY, %2)")
+            run(QStringLiteral("CREATE TABLE pv.%1 (k INTEGER PRIMARY KEY, %2)")
                     .arg(QString::fromLatin1(t.copy), declared.join(QStringLiteral(", "))));
             const bool job = qstrcmp(t.table, "Job Info") == 0;
             const QString from =
@@ -233,7 +234,7 @@ void ImportPreview::begin() {
                     : QStringLiteral("main.") + quoted(t.table) + QStringLiteral(" t");
             const QString owner =
                 job ? QStringLiteral("c.\"Name ID\"") : QStringLiteral("t.") + quoted(t.key);
-            run(QStringLiteral("INSERT OR IGNORE INTO temp.%1 SELECT %2, %3 FROM %4 WHERE %2 IS NOT NULL")
+            run(QStringLiteral("INSERT OR IGNORE INTO pv.%1 SELECT %2, %3 FROM %4 WHERE %2 IS NOT NULL")
                     .arg(QString::fromLatin1(t.copy), owner, fields.join(QStringLiteral(", ")), from));
         }
         dao::ForwardReader max =
@@ -251,7 +252,7 @@ void ImportPreview::begin() {
         "ID\", \"Class ID\" ON main.\"Activities\" BEGIN INSERT OR IGNORE INTO pv_acts VALUES "
         "(OLD.\"ID\", OLD.\"Name ID\", OLD.\"CustJob ID\", OLD.\"Service ID\", OLD.\"Class ID\"); "
         "END"));
-    run(QStringLiteral("CREATE TEMP TABLE pv_unseen (key INTEGER PRIMARY KEY)"));
+    run(QStringLiteral("CREATE TABLE pv.pv_unseen (key INTEGER PRIMARY KEY)"));
     begun_ = true;
 }
 
@@ -261,7 +262,7 @@ void ImportPreview::noteUnseen() {
     const char* names[] = {"Names", "Items", "Classes"};
     for (int table = 0; table < 3; ++table) {
         dao::Statement select = PrepareStatement(
-            QStringLiteral("INSERT OR IGNORE INTO temp.pv_unseen SELECT %1 + \"ID\" FROM main.%2 WHERE "
+            QStringLiteral("INSERT OR IGNORE INTO pv.pv_unseen SELECT %1 + \"ID\" FROM main.%2 WHERE "
                            "IFNULL(\"SeenOnImport\", 0) = 0 AND %3 IS NOT ?1")
                 .arg(keyBase(table))
                 .arg(quoted(names[table]), quoted(nameColumn(table))));
@@ -291,14 +292,14 @@ QString classifySql(int entryTable, const std::vector<qint64>& maxKeys) {
                 continue;
             const QString copy = QString::fromLatin1(i.copy);
             tests << QStringLiteral(
-                         "EXISTS (SELECT 1 FROM temp.%1 ib %2 WHERE ib.k = b.k AND ((a.\"ID\" IS NULL "
+                         "EXISTS (SELECT 1 FROM pv.%1 ib %2 WHERE ib.k = b.k AND ((a.\"ID\" IS NULL "
                          "AND %3) OR (a.\"ID\" IS NOT NULL AND %4)))")
                          .arg(copy, infoJoin(i, QStringLiteral("ib.k")).fromOwner, anyFilled(i, "ib"),
                               rowsDiffer(i, "a", "ib"));
             const InfoJoin now = infoJoin(i, QString());
             tests << QStringLiteral(
                          "(EXISTS (SELECT 1 FROM %1 WHERE %2 = b.k AND a.\"ID\" > %3 AND %4) AND NOT "
-                         "EXISTS (SELECT 1 FROM temp.%5 ib WHERE ib.k = b.k))")
+                         "EXISTS (SELECT 1 FROM pv.%5 ib WHERE ib.k = b.k))")
                          .arg(now.rows, now.owner)
                          .arg(maxKeys[ti])
                          .arg(anyFilled(i, "a"), copy);
@@ -310,11 +311,11 @@ QString classifySql(int entryTable, const std::vector<qint64>& maxKeys) {
     return QStringLiteral(
                "SELECT %1 + b.k AS key, CASE WHEN a.\"ID\" IS NULL THEN %2 ELSE %3 END AS list, CASE WHEN "
                "a.\"ID\" "
-               "IS NULL THEN %4 WHEN %1 + b.k IN (SELECT key FROM temp.pv_unseen) THEN %5 WHEN %6 IS NOT "
+               "IS NULL THEN %4 WHEN %1 + b.k IN (SELECT key FROM pv.pv_unseen) THEN %5 WHEN %6 IS NOT "
                "b.type "
                "THEN %7 WHEN a.%8 IS NOT b.name COLLATE BINARY THEN %9 WHEN %10 THEN %11%12 END AS kind, %2 "
                "AS "
-               "fromList FROM temp.%13 b LEFT JOIN main.%14 a ON a.\"ID\" = b.k WHERE b.name IS NOT ?1")
+               "fromList FROM pv.%13 b LEFT JOIN main.%14 a ON a.\"ID\" = b.k WHERE b.name IS NOT ?1")
         .arg(base)
         .arg(listSql(entryTable, QStringLiteral("b.type")), listSql(entryTable, typeAfter))
         .arg(ImportPreview::Removed)
@@ -394,17 +395,17 @@ void ImportPreview::loadList(int which) const {
         loaded_[static_cast<size_t>(which)] = true;
         if (!materialized_) {
             // What became of each entry, kept for the lists read after this one.
-            run(QStringLiteral("CREATE TEMP TABLE pv_out (key INTEGER PRIMARY KEY, list, kind, fromList)"));
+            run(QStringLiteral("CREATE TABLE pv.pv_out (key INTEGER PRIMARY KEY, list, kind, fromList)"));
             for (int table = 0; table < 3; ++table) {
                 dao::Statement changed = PrepareStatement(
                     QStringLiteral(
-                        "INSERT INTO temp.pv_out SELECT key, list, kind, fromList FROM (%1) WHERE kind "
+                        "INSERT INTO pv.pv_out SELECT key, list, kind, fromList FROM (%1) WHERE kind "
                         "IS NOT NULL")
                         .arg(classifySql(table, maxKeys_)));
                 changed.bindText(1, kNone);
                 changed.exec();
                 dao::Statement added = PrepareStatement(
-                    QStringLiteral("INSERT INTO temp.pv_out SELECT key, list, %1, NULL FROM (%2)")
+                    QStringLiteral("INSERT INTO pv.pv_out SELECT key, list, %1, NULL FROM (%2)")
                         .arg(Added)
                         .arg(addedSql(table)));
                 added.bindInt(1, maxKeys_[entryTableIndex(table)]);
@@ -428,7 +429,7 @@ void ImportPreview::loadList(int which) const {
                 dao::ForwardReader rows =
                     PrepareStatement(
                         QStringLiteral("SELECT b.k, CASE WHEN a.\"ID\" IS NULL THEN %1 ELSE %2 END "
-                                       "FROM temp.%3 b %4")
+                                       "FROM pv.%3 b %4")
                             .arg(filledMask(info, "b"), changedMask(info, "a", "b"),
                                  QString::fromLatin1(info.copy), copied.fromOwner))
                         .query();
@@ -438,7 +439,7 @@ void ImportPreview::loadList(int which) const {
                 dao::Statement added = PrepareStatement(
                     QStringLiteral(
                         "SELECT %1, %2 FROM %3 WHERE a.\"ID\" > ?1 AND %1 IS NOT NULL AND NOT EXISTS "
-                        "(SELECT 1 FROM temp.%4 b WHERE b.k = %1)")
+                        "(SELECT 1 FROM pv.%4 b WHERE b.k = %1)")
                         .arg(now.owner, filledMask(info, "a"), now.rows, QString::fromLatin1(info.copy)));
                 added.bindInt(1, maxKeys_[ti]);
                 rows = added.query();
@@ -449,8 +450,8 @@ void ImportPreview::loadList(int which) const {
         dao::Statement select = PrepareStatement(
             QStringLiteral(
                 "SELECT o.key - %1, o.kind, o.fromList, a.%2, b.name, CASE WHEN a.\"ID\" IS NULL OR b.k "
-                "IS NULL THEN 0 ELSE %3 END FROM temp.pv_out o LEFT JOIN main.%4 a ON a.\"ID\" = o.key "
-                "- %1 LEFT JOIN temp.%5 b ON b.k = o.key - %1 WHERE o.key BETWEEN %1 AND %6 AND "
+                "IS NULL THEN 0 ELSE %3 END FROM pv.pv_out o LEFT JOIN main.%4 a ON a.\"ID\" = o.key "
+                "- %1 LEFT JOIN pv.%5 b ON b.k = o.key - %1 WHERE o.key BETWEEN %1 AND %6 AND "
                 "o.list = ?1 ORDER BY o.kind, o.key")
                 .arg(base)
                 .arg(name, changedMask(t, "a", "b"), quoted(t.table), QString::fromLatin1(t.copy))
@@ -501,7 +502,7 @@ void ImportPreview::compareActivities() {
                 .arg(QString::fromLatin1(link.copy), quoted(link.column)));
         // The entry replaced as it was: copied when it changed or went, else as it stands.
         dao::Statement before = PrepareStatement(
-            QStringLiteral("SELECT type, name FROM temp.%1 WHERE k = ?1 UNION ALL SELECT %2, %3 FROM main.%4 "
+            QStringLiteral("SELECT type, name FROM pv.%1 WHERE k = ?1 UNION ALL SELECT %2, %3 FROM main.%4 "
                            "WHERE \"ID\" = ?1 LIMIT 1")
                 .arg(QString::fromLatin1(copies[link.entryTable]),
                      link.entryTable == 0 ? QStringLiteral("\"Type\"") : QStringLiteral("NULL"),
@@ -537,18 +538,42 @@ void ImportPreview::compareActivities() {
     }
 }
 
+void ImportPreview::prepare() {
+    dao::ForwardReader attached =
+        PrepareStatement(QStringLiteral("SELECT 1 FROM pragma_database_list WHERE name = 'pv'")).query();
+    const bool there = attached.next();
+    attached.close();
+    // A private database file of its own, which goes whole when it is detached.
+    if (there)
+        return;
+    run(QStringLiteral("ATTACH DATABASE '' AS pv"));
+    // Nothing of it outlives the import: its changes need neither a journal file nor a sync, and
+    // it takes no part in the commit of the timer file (which stays the simple commit of one file).
+    run(QStringLiteral("PRAGMA pv.journal_mode = MEMORY"));
+    run(QStringLiteral("PRAGMA pv.synchronous = OFF"));
+}
+
 void ImportPreview::release() {
     compared_ = false;
     begun_ = false;
-    dropCopies();
+    materialized_ = false;
+    run(QStringLiteral("DROP TRIGGER IF EXISTS temp.pv_acts_u"));
+    run(QStringLiteral("DROP TABLE IF EXISTS temp.pv_acts"));
+    dao::ForwardReader attached =
+        PrepareStatement(QStringLiteral("SELECT 1 FROM pragma_database_list WHERE name = 'pv'")).query();
+    const bool there = attached.next();
+    attached.close();
+    if (there)
+        run(QStringLiteral("DETACH DATABASE pv"));
 }
 
 void ImportPreview::dropCopies() {
     run(QStringLiteral("DROP TRIGGER IF EXISTS temp.pv_acts_u"));
+    run(QStringLiteral("DROP TABLE IF EXISTS temp.pv_acts"));
     for (const Copied& t : copiedTables())
-        run(QStringLiteral("DROP TABLE IF EXISTS temp.") + QString::fromLatin1(t.copy));
-    for (const char* table : {"pv_acts", "pv_unseen", "pv_out"})
-        run(QStringLiteral("DROP TABLE IF EXISTS temp.") + QString::fromLatin1(table));
+        run(QStringLiteral("DROP TABLE IF EXISTS pv.") + QString::fromLatin1(t.copy));
+    for (const char* table : {"pv_unseen", "pv_out"})
+        run(QStringLiteral("DROP TABLE IF EXISTS pv.") + QString::fromLatin1(table));
 }
 
 bool ImportPreview::isEmpty() const {

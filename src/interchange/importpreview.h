@@ -10,21 +10,24 @@
 namespace interchange {
 
 // What one list import changed, list by list, read from the timer file inside the import's own
-// transaction. begin() sets temporary triggers on the lists (and the activities' links to them)
-// that copy a row as it was into a temporary table the first time the import changes or deletes it;
-// finish() compares those copies, and the rows the import added, with the lists as the transaction
-// would commit them. So the summary is what the import wrote, not a forecast of it, and an import
-// that changes little copies little.
+// transaction: begin() copies the lists into a private database of the connection before the
+// import writes anything (the activities' links are copied by a temporary trigger, row by row,
+// only where the clean-up replaces an entry in them); finish() counts, in one pass over each list
+// table, what became of every entry, comparing it with the lists as the transaction would commit
+// them. So the summary is what the import wrote, not a forecast of it. The entries themselves are
+// read from the same copies only when they are asked for.
 //
 //     ImportPreview preview;
-//     preview.begin();       // transaction begun, nothing written yet
+//     preview.prepare();     // before the transaction: attaches the private database
+//     ... transaction begun ...
+//     preview.begin();       // nothing written yet
 //     ... reading pass ...
 //     preview.noteUnseen();  // the entries the file did not have
 //     ... clean-up ...
 //     preview.finish();      // before commit or rollback: the counts
 //     preview.list(...);     // the entries of a list, read when first asked for
 //     ... commit or rollback ...
-//     preview.release();     // the copies go; entries not read by then stay unread
+//     preview.release();     // the copies go whole; entries not read by then stay unread
 //
 // The "<None>" rows are not entries of the accounting program's lists and are left out.
 class ImportPreview {
@@ -54,10 +57,12 @@ public:
     ImportPreview(const ImportPreview&) = delete;
     ImportPreview& operator=(const ImportPreview&) = delete;
 
+    // Attaches the private database the copies go into (outside any transaction).
+    void prepare();
     void begin();
     void noteUnseen();
     void finish();
-    // Drops the copies (after the commit; a rollback takes them with it).
+    // Detaches the private database with the copies (after the commit or rollback).
     void release();
 
     const Counts& counts(List which) const { return lists_[which].counts; }

@@ -258,6 +258,8 @@ ListImport::Result ListImport::RunImport(const QString& path) {
     bool committed = false;
     bool discarded = false;
     const bool previewing = questions_.wantsPreview();
+    if (previewing)
+        preview_.prepare();
     {
         dao::Transaction transaction;
         try {

@@ -392,6 +392,13 @@ TEST_F(ImportPreviewTest, CancelOrDiscardAtThePreviewLeavesEveryTableAsBefore) {
         dao::ForwardReader temp =
             App().TimerDB.prepare(QStringLiteral("SELECT name FROM sqlite_temp_master")).query();
         EXPECT_FALSE(temp.next());
+        temp.close();
+        dao::ForwardReader databases =
+            App().TimerDB.prepare(QStringLiteral("SELECT name FROM pragma_database_list")).query();
+        QStringList names;
+        while (databases.next())
+            names << databases.toString(0);
+        EXPECT_EQ(names, QStringList({"main"})) << "the copies' own database is detached";
     }
 }
 
