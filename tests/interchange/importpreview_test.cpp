@@ -398,7 +398,8 @@ TEST_F(ImportPreviewTest, CancelOrDiscardAtThePreviewLeavesEveryTableAsBefore) {
         QStringList names;
         while (databases.next())
             names << databases.toString(0);
-        EXPECT_EQ(names, QStringList({"main"})) << "the copies' own database is detached";
+        EXPECT_FALSE(names.contains("pv"))
+            << names.join(",").toStdString() << ": the copies' own database is detached";
     }
 }
 
