@@ -14,11 +14,9 @@
 #include "platform/programend.h"
 #include "platform/settings.h"
 #include "platform/singleinstance.h"
-#include "platform/twips.h"
 #include "resources/strings.h"
 #include "store/shared.h"
 #include "store/state.h"
-#include "ui/onetime.h"
 #include "ui/winpos.h"
 
 #include <QApplication>
@@ -39,65 +37,10 @@ QString res(int number) {
     return LoadResString(number);
 }
 
-int px(int twips) {
-    return platform::twipsToPixels(twips);
-}
-int tw(int pixels) {
-    return platform::pixelsToTwips(pixels);
-}
-
-void placeTwips(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(px(left), px(top), px(width), px(height));
-}
-
 QAction* addItem(QMenu* menu, const char* name, int caption) {
     QAction* action = menu->addAction(res(caption));
     action->setObjectName(QString::fromLatin1(name));
     return action;
-}
-
-// The grown window's size and its controls' places, in twips, as drawn for the clock's Arial. A
-// font that needs more room moves the controls to its right and below further out.
-constexpr int kGrownWidth = 7785;
-constexpr int kGrownHeight = 2160;
-constexpr int kButtonHeight = 375;
-constexpr int kFrameWidth = 120;  // the two borders
-constexpr int kFrameHeight = 570; // title bar and borders
-constexpr int kMinGap = 105;      // the least room between two controls side by side
-constexpr int kMargin = 150;      // right and bottom margin of the client area
-
-// A caption as shown: "&Edit" shows "Edit", "&&" one "&".
-QString shownText(const QString& caption) {
-    QString text = caption;
-    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
-    return text;
-}
-
-// The width a push button needs for the widest of its captions in its own font, with room on
-// both sides; never less than the width drawn for it. Twips.
-int buttonWidth(const QPushButton* button, std::initializer_list<int> captions, int drawnTwips) {
-    const QStyle* style = button->style();
-    const int padding = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
-                        2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button) + 8;
-    int widest = 0;
-    for (int caption : captions)
-        widest = std::max(widest, button->fontMetrics().horizontalAdvance(shownText(res(caption))));
-    return std::max(drawnTwips, tw(widest + padding));
-}
-
-// The width a clock label needs for any text it shows ("00" to "99", "---", ":"). Pixels.
-int clockLabelWidth(const QLabel* label, std::initializer_list<QString> texts) {
-    const QFontMetrics metrics = label->fontMetrics();
-    int widest = 0;
-    for (const QString& text : texts)
-        widest = std::max({widest, metrics.horizontalAdvance(text), metrics.boundingRect(text).width()});
-    return widest + 2;
-}
-
-int heightOf(const QWidget* w, int drawnTwips) {
-    return std::max(drawnTwips, tw(w->sizeHint().height()));
 }
 
 } // namespace
@@ -237,6 +180,12 @@ void CurrentJob::buildMenus() {
     PrefsShowTimeInTaskBar->setCheckable(true);
     PrefsIdleTime = Preferences->addAction(QStringLiteral("Time &away..."));
     PrefsIdleTime->setObjectName(QStringLiteral("PrefsIdleTime"));
+    PrefsKeepInTray =
+        Preferences->addAction(QStringLiteral("&Keep running in the tray when the main window is closed"));
+    PrefsKeepInTray->setObjectName(QStringLiteral("PrefsKeepInTray"));
+    PrefsKeepInTray->setCheckable(true);
+    PrefsReminder = Preferences->addAction(QStringLiteral("&Reminder when nothing is timed..."));
+    PrefsReminder->setObjectName(QStringLiteral("PrefsReminder"));
     addImportExportPrefsItem(Preferences, this);
     File->addSeparator();
     FileMenuBackUp = addItem(File, "FileMenuBackUp", 3515);
@@ -272,12 +221,14 @@ void CurrentJob::buildMenus() {
     connect(FileMenuRestore, &QAction::triggered, this, [this] { RestoreTimerFile(*this); });
     connect(FileMenuCondense, &QAction::triggered, this, [this] { CondenseTimerFile(*this); });
     connect(FileMenuRebuild, &QAction::triggered, this, [this] { RebuildTimerFile(*this, *repairUi_); });
-    connect(Exit, &QAction::triggered, this, &QWidget::close);
+    connect(Exit, &QAction::triggered, this, &CurrentJob::exitProgram);
     connect(DefName, &QAction::triggered, this, &CurrentJob::defaultNameCommand);
     connect(NumRecent, &QAction::triggered, this, &CurrentJob::rememberActsCommand);
     connect(PrefsRestoreOneTimes, &QAction::triggered, this, &CurrentJob::restoreOneTimes);
     connect(PrefsShowTimeInTaskBar, &QAction::triggered, this, &CurrentJob::toggleShowTime);
     connect(PrefsIdleTime, &QAction::triggered, this, &CurrentJob::idleTimeCommand);
+    connect(PrefsKeepInTray, &QAction::triggered, this, &CurrentJob::toggleKeepInTray);
+    connect(PrefsReminder, &QAction::triggered, this, &CurrentJob::reminderCommand);
     connect(Shrink, &QAction::triggered, this, &CurrentJob::shrinkOrGrow);
     connect(CustJobList, &QAction::triggered, this, &CurrentJob::custJobListCommand);
     connect(ImportLists, &QAction::triggered, this, [this] { ::ImportLists(*this); });
@@ -307,125 +258,6 @@ void CurrentJob::buildMenus() {
 void CurrentJob::commandDone() {
     if (isVisible() && !isMinimized() && !QApplication::activeModalWidget())
         activateWindow();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Layout
-
-void CurrentJob::sizeClock() {
-    const int digits =
-        clockLabelWidth(Label, {QStringLiteral("00"), QStringLiteral("88"), QStringLiteral("---")});
-    const int height = std::max(
-        {Label->sizeHint().height(), LabelColon->sizeHint().height(), Label->fontMetrics().height()});
-    Label->resize(digits, height);
-    LabelMin->resize(
-        clockLabelWidth(LabelMin, {QStringLiteral("00"), QStringLiteral("88"), QStringLiteral("---")}),
-        height);
-    LabelColon->resize(clockLabelWidth(LabelColon, {QStringLiteral(":")}), height);
-}
-
-void CurrentJob::placeClock(int left, int top) {
-    Label->move(left, top);
-    LabelColon->move(Label->geometry().right() + 1, top);
-    LabelMin->move(LabelColon->geometry().right() + 1, top);
-}
-
-// The places drawn in twips stay where the texts fit; a wider font pushes what stands to the right
-// of a text, and below it, out as far as the text needs, and the window grows with it.
-void CurrentJob::layOutGrown() {
-    Button[1]->setText(res(3649));
-    sizeClock();
-
-    const int buttonHeight =
-        std::max({heightOf(Button[0], kButtonHeight), heightOf(Button[2], kButtonHeight)});
-    const int newWidth = buttonWidth(Button[0], {3502}, 1575);
-    const int editWidth = buttonWidth(Button[1], {3649}, 1095);
-    const int startWidth = buttonWidth(Button[2], {3503, 3537, 3536}, 855);
-    const int shrinkWidth = 435;
-    const int clockWidth = tw(Label->width() + LabelColon->width() + LabelMin->width());
-    const int clockHeight = tw(Label->height());
-
-    const int newLeft = 120;
-    const int editLeft = std::max(2820, newLeft + newWidth + kMinGap);
-    const int clockLeft = std::max(4380, editLeft + editWidth + kMinGap);
-    const int startLeft = std::max(6120, clockLeft + clockWidth + kMinGap);
-    const int shrinkLeft = std::max(7080, startLeft + startWidth + kMinGap);
-    const int rowRight = shrinkLeft + shrinkWidth;
-
-    const int buttonTop = 180;
-    const int clockTop = 30;
-    placeTwips(Button[0], newLeft, buttonTop, newWidth, buttonHeight);
-    placeTwips(Button[1], editLeft, buttonTop, editWidth, buttonHeight);
-    placeClock(px(clockLeft), px(clockTop));
-    placeTwips(Button[2], startLeft, buttonTop, startWidth, buttonHeight);
-    placeTwips(ShrinkGrowButton, shrinkLeft, buttonTop, shrinkWidth, buttonHeight);
-
-    const int rowBottom = std::max(buttonTop + buttonHeight, clockTop + clockHeight);
-    const int comboHeight = heightOf(Combo1, 345);
-    const int labelHeight = heightOf(Label1, 300);
-    const int comboTop = std::max(795, rowBottom + kMinGap);
-    const int labelWidth =
-        std::max(1500, tw(Label1->fontMetrics().horizontalAdvance(Label1->text())) + kMinGap);
-    const int comboLeft = 120 + labelWidth;
-    placeTwips(Label1, 120, comboTop + (comboHeight - labelHeight) / 2, labelWidth, labelHeight);
-    placeTwips(Combo1, comboLeft, comboTop, std::max(rowRight, 7515) - comboLeft, comboHeight);
-    for (QWidget* w : std::initializer_list<QWidget*>{Label1, Combo1, Button[0]})
-        w->show();
-    menuBar()->show();
-
-    // The window's size counts its frame and title bar, which the window system adds around this.
-    const int menuHeight = tw(menuBar()->sizeHint().height());
-    const int width = std::max(kGrownWidth - kFrameWidth, std::max(rowRight, 7515) + kMargin);
-    const int height = std::max(kGrownHeight - kFrameHeight, menuHeight + comboTop + comboHeight + kMargin);
-    setFixedSize(px(width), px(height));
-}
-
-void CurrentJob::layOutShrunk() {
-    for (QWidget* w : std::initializer_list<QWidget*>{Label1, Combo1, Button[0]})
-        w->hide();
-    menuBar()->hide();
-    Button[1]->setText(res(3647));
-    sizeClock();
-    const int buttonHeight =
-        std::max({heightOf(Button[1], kButtonHeight), heightOf(Button[2], kButtonHeight)});
-    placeTwips(Button[1], 0, 0, buttonWidth(Button[1], {3647}, 700), buttonHeight);
-    placeTwips(Button[2], 0, 0, buttonWidth(Button[2], {3503, 3537, 3536}, 855), buttonHeight);
-    ShrinkGrowButton->resize(px(435), px(buttonHeight));
-
-    const int clockWidth = tw(LabelColon->width() + Label->width() + LabelMin->width());
-    const int buttonsWidth = tw(Button[2]->width() + Button[1]->width() + ShrinkGrowButton->width());
-    const int width = buttonsWidth < clockWidth ? clockWidth : buttonsWidth + 250;
-    const int height = tw(Label->height()) + tw(Button[1]->height()) + 120;
-
-    const int labelLeft = (width - clockWidth) / 2;
-    placeClock(px(labelLeft), Label->y());
-
-    const int buttonsTop = Label->y() + Label->height();
-    const int gap = (width - buttonsWidth) / 4;
-    Button[1]->move(px(gap), buttonsTop);
-    Button[2]->move(Button[1]->geometry().right() + 1 + px(gap), buttonsTop);
-    ShrinkGrowButton->move(Button[2]->geometry().right() + 1 + px(gap), buttonsTop);
-    setFixedSize(px(width), px(height));
-}
-
-void CurrentJob::shrinkOrGrow() {
-    hide();
-    if (!shrunk_) {
-        shrunk_ = true;
-        CWinPos::SavePosEx(this, res(3612));
-        layOutShrunk();
-        ShrinkGrowButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarUnshadeButton));
-        CWinPos::GetPosEx(this, res(3646));
-        setWindowTitle(res(3648));
-    } else {
-        shrunk_ = false;
-        CWinPos::SavePosEx(this, res(3646));
-        layOutGrown();
-        ShrinkGrowButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarShadeButton));
-        CWinPos::GetPosEx(this, res(3612));
-        setWindowTitle(App().TimerFileOpen ? BuildCaption() : res(3500));
-    }
-    show();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -676,6 +508,8 @@ bool CurrentJob::Load(const QString& commandLine) {
                 .trimmed()
                 .toDouble()) == 1;
     PrefsShowTimeInTaskBar->setChecked(prefs.ShowTimeOnTaskBar);
+    keepInTray_ = keepInTraySetting();
+    PrefsKeepInTray->setChecked(keepInTray_);
     timer_.setCurrentDuration(0);
     timer_.setIdleThreshold(static_cast<qint64>(idleMinutesSetting()) * 60);
 
@@ -751,7 +585,19 @@ void CurrentJob::ShutDown() {
     platform::syncSettings();
 }
 
+void CurrentJob::exitProgram() {
+    exitRequested_ = true;
+    close();
+}
+
 void CurrentJob::closeEvent(QCloseEvent* event) {
+    // Kept in the tray, closing the window only hides it and the clock goes on; Exit still ends
+    // the program, and so does closing when the tray has gone.
+    if (keepInTray_ && !exitRequested_ && !shutDown_ && trayAvailable_ && trayAvailable_()) {
+        event->ignore();
+        hide();
+        return;
+    }
     ShutDown();
     event->accept();
     QApplication::quit();
@@ -774,47 +620,4 @@ void CurrentJob::changeEvent(QEvent* event) {
         stopping_ = false;
     }
     QMainWindow::changeEvent(event);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Preferences
-
-void CurrentJob::defaultNameCommand() {
-    DefaultName dialog(this);
-    dialog.exec();
-}
-
-void CurrentJob::rememberActsCommand() {
-    const int before = Prefs().RecentDays;
-    RememberActs dialog(this);
-    dialog.exec();
-    if (Prefs().RecentDays != before && App().TimerFileOpen) {
-        recent.Close();
-        try {
-            recentQuery.setParameter(QStringLiteral("PNumDays"), Prefs().RecentDays);
-            recent = recentQuery.OpenRecordset(dao::dbOpenDynaset);
-        } catch (const dao::DbError&) {
-            HandleDamagedFile();
-        }
-        Repopulate(ActivityID());
-    }
-}
-
-void CurrentJob::idleTimeCommand() {
-    IdleTime dialog(this);
-    if (dialog.exec() == QDialog::Accepted)
-        timer_.setIdleThreshold(static_cast<qint64>(idleMinutesSetting()) * 60);
-}
-
-void CurrentJob::restoreOneTimes() {
-    for (const char* guide : {"ImportGuide", "ExportGuide", "UseActGuide"})
-        COneTime::SetStatus(QString::fromLatin1(guide), -1);
-}
-
-void CurrentJob::toggleShowTime() {
-    auto& prefs = Prefs();
-    prefs.ShowTimeOnTaskBar = !prefs.ShowTimeOnTaskBar;
-    PrefsShowTimeInTaskBar->setChecked(prefs.ShowTimeOnTaskBar);
-    SaveSetting(App().AppName, reg::Startup, QStringLiteral("ShowTimeOnTaskBar"),
-                prefs.ShowTimeOnTaskBar ? QStringLiteral("1") : QStringLiteral("0"));
 }

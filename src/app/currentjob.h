@@ -136,10 +136,17 @@ public:
     void setActivateFirstCopy(std::function<bool(const QString& commandLine)> activate) {
         activateFirstCopy_ = std::move(activate);
     }
+    // Whether the desktop shows the program's tray icon now; closing the window only hides it when
+    // the user asked for that and the icon is there to bring it back.
+    void setTrayAvailable(std::function<bool()> available) { trayAvailable_ = std::move(available); }
+    // File, Exit (and the tray's Exit): ends the program whatever closing the window does.
+    void exitProgram();
 
 signals:
     // The clock, the current activity or the open file changed (told once the change settled).
     void desktopStateChanged();
+    // The user changed the reminder when nothing is timed.
+    void reminderSettingsChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -160,6 +167,8 @@ private:
     void rememberActsCommand();
     void restoreOneTimes();
     void toggleShowTime();
+    void toggleKeepInTray();
+    void reminderCommand();
     void showAbout();
     void commandDone();
     void computeListLayout();
@@ -190,6 +199,7 @@ private:
     bool desktopBusy() const;
     void openNamedFile(const QString& path);
     std::function<bool(const QString&)> activateFirstCopy_;
+    std::function<bool()> trayAvailable_;
 
     std::array<QPushButton*, 3> Button{};
     QToolButton* ShrinkGrowButton = nullptr;
@@ -214,6 +224,8 @@ private:
     QAction* PrefsRestoreOneTimes = nullptr;
     QAction* PrefsShowTimeInTaskBar = nullptr;
     QAction* PrefsIdleTime = nullptr;
+    QAction* PrefsKeepInTray = nullptr;
+    QAction* PrefsReminder = nullptr;
     QAction* FileMenuBackUp = nullptr;
     QAction* FileMenuRestore = nullptr;
     QAction* FileMenuCondense = nullptr;
@@ -257,6 +269,8 @@ private:
     bool shrunk_ = false;
     bool loadingShown_ = false;
     bool shutDown_ = false;
+    bool keepInTray_ = false;
+    bool exitRequested_ = false;
     int busyDepth_ = 0;
 
     std::unique_ptr<EditActModal> editor_;

@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/currentjob.h"
 #include "app/identity.h"
+#include "app/remindernotice.h"
 #include "app/trayicon.h"
 #include "appinfo.h"
 #include "desktop/clockbus.h"
@@ -80,7 +81,13 @@ int main(int argc, char* argv[]) {
     arguments.removeFirst();
     const QString commandLine = arguments.join(QLatin1Char(' ')).trimmed();
 
+    // The program ends when the main window closes (or from Exit), not when its last visible
+    // window goes: a message box closed while the window waits in the tray must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    std::unique_ptr<TrayIcon> tray;
     CurrentJob window;
+    window.setTrayAvailable([&tray] { return tray && QSystemTrayIcon::isSystemTrayAvailable(); });
     window.setActivateFirstCopy([](const QString& path) {
         QString refusal;
         const bool answered = desktop::activateRunningCopy(path, &refusal);
@@ -99,9 +106,11 @@ int main(int argc, char* argv[]) {
     else
         qWarning("chronel: the clock is not on the session bus: %s", qPrintable(busError));
     // The clock in the tray, where the desktop has one.
-    std::unique_ptr<TrayIcon> tray;
     if (QSystemTrayIcon::isSystemTrayAvailable())
         tray = std::make_unique<TrayIcon>(window);
+    // The reminder when nothing is timed, through the desktop's notifications.
+    ReminderNotice reminder(window, QDBusConnection::sessionBus());
+    reminder.setTray(tray.get());
     const int result = QApplication::exec();
     platform::syncSettings();
     return result;

@@ -5,8 +5,10 @@
 #include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/oledate.h"
+#include "platform/settings.h"
 #include "resources/strings.h"
 #include "store/access.h"
+#include "store/state.h"
 #include "store/timerfile.h"
 #include "ui/fixedsize.h"
 #include "ui/typeaheadbox.h"
@@ -20,6 +22,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -228,6 +232,123 @@ ImportExportPrefs::ImportExportPrefs(QWidget* parent) : QDialog(parent) {
     CWinPos::Center(this);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The desktop's settings
+
+namespace {
+
+const QString kReminder = QStringLiteral("Reminder");
+const QString kTimeFormat = QStringLiteral("HH:mm");
+
+QTime timeSetting(const QString& key, QTime fallback) {
+    const QTime time = QTime::fromString(
+        GetSetting(App().AppName, kReminder, key, fallback.toString(kTimeFormat)).trimmed(), kTimeFormat);
+    return time.isValid() ? time : fallback;
+}
+
+} // namespace
+
+bool keepInTraySetting() {
+    return GetSetting(App().AppName, reg::Startup, QStringLiteral("KeepInTray"), QStringLiteral("0"))
+               .trimmed() == QLatin1String("1");
+}
+
+void saveKeepInTraySetting(bool keep) {
+    SaveSetting(App().AppName, reg::Startup, QStringLiteral("KeepInTray"),
+                keep ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+desktop::ReminderSettings reminderSettings() {
+    desktop::ReminderSettings settings;
+    const QString& app = App().AppName;
+    settings.enabled = GetSetting(app, kReminder, QStringLiteral("Enabled"), QStringLiteral("0")).trimmed() ==
+                       QLatin1String("1");
+    bool ok = false;
+    const int minutes = GetSetting(app, kReminder, QStringLiteral("Minutes")).trimmed().toInt(&ok);
+    if (ok && minutes >= 1 && minutes <= 1440)
+        settings.minutes = minutes;
+    settings.from = timeSetting(QStringLiteral("From"), settings.from);
+    settings.to = timeSetting(QStringLiteral("To"), settings.to);
+    return settings;
+}
+
+void saveReminderSettings(const desktop::ReminderSettings& settings) {
+    const QString& app = App().AppName;
+    SaveSetting(app, kReminder, QStringLiteral("Enabled"),
+                settings.enabled ? QStringLiteral("1") : QStringLiteral("0"));
+    SaveSetting(app, kReminder, QStringLiteral("Minutes"), QString::number(settings.minutes));
+    SaveSetting(app, kReminder, QStringLiteral("From"), settings.from.toString(kTimeFormat));
+    SaveSetting(app, kReminder, QStringLiteral("To"), settings.to.toString(kTimeFormat));
+}
+
+Reminder::Reminder(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Reminder"));
+    setWindowTitle(QStringLiteral("Reminder"));
+    const desktop::ReminderSettings settings = reminderSettings();
+    auto* layout = new QVBoxLayout(this);
+    Check1 = new QCheckBox(QStringLiteral("&Remind me when nothing is timed"), this);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    Check1->setChecked(settings.enabled);
+    layout->addWidget(Check1);
+
+    auto* afterRow = new QHBoxLayout;
+    Minutes = new QSpinBox(this);
+    Minutes->setObjectName(QStringLiteral("Minutes"));
+    Minutes->setRange(1, 480);
+    Minutes->setValue(std::min(settings.minutes, 480));
+    auto* after = new QLabel(QStringLiteral("&after"), this);
+    after->setBuddy(Minutes);
+    afterRow->addWidget(after);
+    afterRow->addWidget(Minutes);
+    afterRow->addWidget(
+        new QLabel(QStringLiteral("minutes with a timer file open and no clock running,"), this), 1);
+    layout->addLayout(afterRow);
+
+    auto* hoursRow = new QHBoxLayout;
+    From = new QTimeEdit(settings.from, this);
+    From->setObjectName(QStringLiteral("From"));
+    From->setDisplayFormat(kTimeFormat);
+    To = new QTimeEdit(settings.to, this);
+    To->setObjectName(QStringLiteral("To"));
+    To->setDisplayFormat(kTimeFormat);
+    auto* from = new QLabel(QStringLiteral("between &working hours"), this);
+    from->setBuddy(From);
+    auto* to = new QLabel(QStringLiteral("a&nd"), this);
+    to->setBuddy(To);
+    hoursRow->addWidget(from);
+    hoursRow->addWidget(From);
+    hoursRow->addWidget(to);
+    hoursRow->addWidget(To);
+    hoursRow->addStretch(1);
+    layout->addLayout(hoursRow);
+    auto* note = new QLabel(
+        QStringLiteral(
+            "The desktop shows the reminder once; it comes again after the clock has run, or in the next "
+            "working hours."),
+        this);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    for (QWidget* w : std::initializer_list<QWidget*>{Minutes, From, To})
+        w->setEnabled(settings.enabled);
+    for (QWidget* w : std::initializer_list<QWidget*>{Minutes, From, To})
+        connect(Check1, &QCheckBox::toggled, w, &QWidget::setEnabled);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ok = new QPushButton(LoadResString(501), this);
+    ok->setObjectName(QStringLiteral("Button(0)"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(LoadResString(5002), this);
+    cancel->setObjectName(QStringLiteral("Button(1)"));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &Reminder::save);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    FixDialogSize(this, 420);
+    CWinPos::Center(this);
+}
+
 void ImportExportPrefs::save() {
     interchange::setImportPreviewWanted(Check1->isChecked());
     interchange::setExportCheckLongHours(Hours->value());
@@ -241,4 +362,14 @@ void addImportExportPrefsItem(QMenu* preferences, QWidget* parent) {
         ImportExportPrefs dialog(parent);
         dialog.exec();
     });
+}
+
+void Reminder::save() {
+    desktop::ReminderSettings settings;
+    settings.enabled = Check1->isChecked();
+    settings.minutes = Minutes->value();
+    settings.from = From->time();
+    settings.to = To->time();
+    saveReminderSettings(settings);
+    accept();
 }

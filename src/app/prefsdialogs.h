@@ -1,7 +1,10 @@
 #pragma once
 
 // The Preferences dialogs: the default person and billable flag, the days of activity templates,
-// and what the import and the export show before they change anything.
+// the reminder when nothing is timed, the per-user settings of the desktop, and what the import
+// and the export show before they change anything.
+
+#include "desktop/reminder.h"
 
 #include <QDialog>
 
@@ -16,6 +19,8 @@ class QMenu;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
+class QTimeEdit;
 
 // "Choose a Default Name".
 class DefaultName : public QDialog {
@@ -78,3 +83,28 @@ private:
 
 // Adds "Import and export..." (PrefsImportExport) to the Preferences menu; it shows the dialog.
 void addImportExportPrefsItem(QMenu* preferences, QWidget* parent);
+
+// Per user: closing the main window keeps the program in the tray ("Startup"/"KeepInTray", "1" or
+// "0", default off).
+bool keepInTraySetting();
+void saveKeepInTraySetting(bool keep);
+
+// Per user, in the section "Reminder": "Enabled" ("1" or "0", default off), "Minutes" (default
+// 30), "From" and "To" (working hours, "hh:mm", default 09:00 and 17:00).
+desktop::ReminderSettings reminderSettings();
+void saveReminderSettings(const desktop::ReminderSettings& settings);
+
+// "Reminder": whether, after how many minutes and in which hours the desktop is told that
+// nothing is timed.
+class Reminder : public QDialog {
+    Q_OBJECT
+public:
+    explicit Reminder(QWidget* parent = nullptr);
+
+private:
+    void save();
+    QCheckBox* Check1 = nullptr;
+    QSpinBox* Minutes = nullptr;
+    QTimeEdit* From = nullptr;
+    QTimeEdit* To = nullptr;
+};

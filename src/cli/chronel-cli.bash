@@ -41,7 +41,12 @@ _chronel_cli() {
         return
         ;;
     --format)
-        mapfile -t COMPREPLY < <(compgen -W "text csv json" -- "$cur")
+        # Only report writes csv; status, import and export write text or json.
+        if [[ $command == report ]]; then
+            mapfile -t COMPREPLY < <(compgen -W "text csv json" -- "$cur")
+        else
+            mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
+        fi
         return
         ;;
     --from | --to | --date | --through | --duration | --note) return ;;

@@ -91,20 +91,17 @@ void ClockBus::notifyChanged() {
     if (now.sameState(told_))
         return;
     QVariantMap changed;
-    if (now.fileOpen != told_.fileOpen)
-        changed.insert(QStringLiteral("FileOpen"), now.fileOpen);
-    if (now.filePath != told_.filePath)
-        changed.insert(QStringLiteral("FilePath"), now.filePath);
-    if (now.activityId != told_.activityId)
-        changed.insert(QStringLiteral("ActivityId"), now.activityId);
-    if (now.customerJob != told_.customerJob)
-        changed.insert(QStringLiteral("CustomerJob"), now.customerJob);
-    if (now.serviceItem != told_.serviceItem)
-        changed.insert(QStringLiteral("ServiceItem"), now.serviceItem);
-    if (now.note != told_.note)
-        changed.insert(QStringLiteral("Note"), now.note);
-    if (now.running != told_.running)
-        changed.insert(QStringLiteral("Running"), now.running);
+    const auto tell = [&](const char* property, auto ClockSnapshot::*field) {
+        if (now.*field != told_.*field)
+            changed.insert(QLatin1String(property), now.*field);
+    };
+    tell("FileOpen", &ClockSnapshot::fileOpen);
+    tell("FilePath", &ClockSnapshot::filePath);
+    tell("ActivityId", &ClockSnapshot::activityId);
+    tell("CustomerJob", &ClockSnapshot::customerJob);
+    tell("ServiceItem", &ClockSnapshot::serviceItem);
+    tell("Note", &ClockSnapshot::note);
+    tell("Running", &ClockSnapshot::running);
     changed.insert(QStringLiteral("ElapsedSeconds"), now.elapsedSeconds);
     told_ = now;
     emit StateChanged(now.running, now.activityId);

@@ -13,9 +13,15 @@ QString clockText(qint64 seconds) {
 
 namespace {
 
+// A service item follows its customer:job in brackets. An activity without one ("<None>", the
+// lists' placeholder) shows both as the main window's list does, side by side, so that it does not
+// read "<None> (<None>)".
 QString activityText(const QString& customerJob, const QString& serviceItem) {
-    return serviceItem.isEmpty() ? customerJob
-                                 : customerJob + QStringLiteral(" (") + serviceItem + QLatin1Char(')');
+    if (serviceItem.isEmpty())
+        return customerJob;
+    if (serviceItem == LoadResString(1068))
+        return customerJob + QStringLiteral("   ") + serviceItem;
+    return customerJob + QStringLiteral(" (") + serviceItem + QLatin1Char(')');
 }
 
 } // namespace

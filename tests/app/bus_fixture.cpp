@@ -57,7 +57,7 @@ void BusFixture::SetUp() {
 void BusFixture::TearDown() {
     bus.reset();
     if (window)
-        window->close();
+        window->exitProgram();
     window.reset();
     ChronelTest::TearDown();
 }

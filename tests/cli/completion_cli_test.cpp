@@ -46,6 +46,14 @@ TEST_F(CompletionTest, CommandsOptionsAndValues) {
     EXPECT_EQ(complete({"chronel-cli", "list", timerFile, "c"}), (QStringList{"customers", "classes"}));
 }
 
+TEST_F(CompletionTest, FormatsAreThoseTheCommandWrites) {
+    EXPECT_EQ(complete({"chronel-cli", "report", timerFile, "--format", ""}),
+              (QStringList{"text", "csv", "json"}));
+    EXPECT_EQ(complete({"chronel-cli", "status", "--format", ""}), (QStringList{"text", "json"}));
+    EXPECT_EQ(complete({"chronel-cli", "import", timerFile, "list.tlx", "--format", ""}),
+              (QStringList{"text", "json"}));
+}
+
 TEST_F(CompletionTest, ListNamesFromTheTimerFile) {
     EXPECT_EQ(complete({"chronel-cli", "add", timerFile, "--person", "B"}), QStringList{"Bob\\ Ray"});
     EXPECT_EQ(complete({"chronel-cli", "add", timerFile, "--date", "3/9/2026", "--customer", "Acme:R"}),

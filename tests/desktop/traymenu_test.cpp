@@ -72,6 +72,23 @@ TEST(TrayMenu, RunningSaysStopAndMarksTheTimedEntry) {
               res(3648) + QStringLiteral("\nTiming Baker:Porch (Design) 03:00"));
 }
 
+TEST(TrayMenu, AnActivityWithoutServiceItemShowsAsTheListShowsIt) {
+    const QString none = res(1068);
+    TrayState state = stoppedOnBaker();
+    state.today = {{12, none, none, 30 * 60},
+                   {11, QStringLiteral("Acme"), none, 0},
+                   {10, none, QStringLiteral("Design"), 0}};
+    state.clock.customerJob = none;
+    state.clock.serviceItem = none;
+    state.clock.running = true;
+    const QList<TrayEntry> menu = desktop::trayMenu(state);
+    EXPECT_EQ(menu[2].text, none + QStringLiteral("   ") + none + QLatin1Char('\t') + res(3665));
+    EXPECT_EQ(menu[3].text, QStringLiteral("Acme   ") + none + QStringLiteral("\t00:00"));
+    EXPECT_EQ(menu[4].text, none + QStringLiteral(" (Design)\t00:00"));
+    EXPECT_EQ(desktop::trayToolTip(state.clock), res(3648) + QStringLiteral("\nTiming ") + none +
+                                                     QStringLiteral("   ") + none + QStringLiteral(" 00:01"));
+}
+
 TEST(TrayMenu, WithNoFileOnlyTheWindowAndExitAreEnabled) {
     TrayState state;
     state.startCaption = res(3503) + res(3538);
