@@ -1,5 +1,6 @@
 #include "bench_data.h"
 
+#include "platform/oledate.h"
 #include "store/shared.h"
 
 #include <QFile>
@@ -182,6 +183,38 @@ QString makeFullListsFile(const QString& name, int count) {
     exec(db, "COMMIT");
     sqlite3_close(db);
     return path;
+}
+
+void addActivities(const QString& path, int count, int days) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        throw std::runtime_error("cannot open the generated file");
+    const char* sql = R"(
+        WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?1 - 1),
+        b AS (SELECT (SELECT MIN("ID") FROM "Names" WHERE "Type" = 0 AND "NameStr" <> '<None>') AS cj,
+                     (SELECT COUNT(*) FROM "Names" WHERE "Type" = 0 AND "NameStr" <> '<None>') AS ncj,
+                     (SELECT MIN("ID") FROM "Names" WHERE "Type" = 1) AS nm,
+                     (SELECT COUNT(*) FROM "Names" WHERE "Type" = 1) AS nnm,
+                     (SELECT MIN("ID") FROM "Items") AS it, (SELECT COUNT(*) FROM "Items") AS nit,
+                     (SELECT MIN("ID") FROM "Classes") AS cl, (SELECT COUNT(*) FROM "Classes") AS ncl)
+        INSERT INTO "Activities" ("Name ID", "CustJob ID", "Service ID", "Class ID", "UserDate",
+                                  "CreateTime", "Duration", "Billable Status", "Note", "Exported")
+        SELECT b.nm + (i * 31) % b.nnm, b.cj + (i * 7919) % b.ncj, b.it + (i * 104729) % b.nit,
+               b.cl + (i * 613) % b.ncl, ?2 - (i % ?3), ?2 - (i % ?3) + 0.4,
+               ((i * 37) % 480 + 1) / 1440.0, -(i % 2), 'note ' || i, CASE WHEN i % 3 = 0 THEN -1 ELSE 0 END
+        FROM n, b)";
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (sqlite3_prepare_v2(db, sql, -1, &insert, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    sqlite3_bind_int(insert, 1, count);
+    sqlite3_bind_double(insert, 2, platform::oleToday());
+    sqlite3_bind_int(insert, 3, days);
+    if (sqlite3_step(insert) != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
 }
 
 } // namespace bench

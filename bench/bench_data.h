@@ -23,6 +23,10 @@ QString makeNamesFile(const QString& name, int count);
 // using an entry near the end of every list.
 QString makeFullListsFile(const QString& name, int count);
 
+// Adds count activities to the file at path, spread evenly over the days days up to today (the
+// newest dated today), each using entries picked across the whole of every list.
+void addActivities(const QString& path, int count, int days);
+
 // The customer or job name of the i-th generated row (0-based).
 QString generatedName(int index);
 

@@ -3,7 +3,8 @@
 // loading window), showing an activity (each list finds the activity's entry), and finding a
 // list's "<None>" entry in a "Names" table of 131,000 rows. Also the editor's lists refilled after
 // a whole list import (six lists of 65,500 records) into a new file, as the import window asks
-// once the import has committed.
+// once the import has committed. And the four lists opened beside a bare program running the
+// same four list queries with plain SQLite.
 
 #include "activities/editact.h"
 #include "bench_data.h"
@@ -11,6 +12,7 @@
 #include "interchange/listimport.h"
 #include "platform/messages.h"
 #include "platform/oledate.h"
+#include "store/engine/collation.h"
 #include "store/shared.h"
 #include "store/state.h"
 #include "tlx_generator.h"
@@ -25,12 +27,15 @@
 #include <sqlite3.h>
 
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -159,6 +164,123 @@ void BM_ShowActivity65500(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ShowActivity65500)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The process's CPU time in ms: beside the wall time, a figure that others' work on the same machine
+// hardly moves.
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double wallMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A bare program's work for one list: the stored query's own SQL, prepared and stepped by plain
+// SQLite, every row's full name and shown text copied out.
+void bareList(sqlite3* db, const char* source, const char* nameField, std::vector<std::string>& names,
+              std::vector<std::string>& shown) {
+    sqlite3_stmt* text = nullptr;
+    sqlite3_prepare_v2(db, "SELECT \"SQL\" FROM \"MSysQueries\" WHERE \"Name\" = ?1", -1, &text, nullptr);
+    sqlite3_bind_text(text, 1, source, -1, SQLITE_STATIC);
+    if (sqlite3_step(text) != SQLITE_ROW)
+        throw std::runtime_error("no such stored query");
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db, reinterpret_cast<const char*>(sqlite3_column_text(text, 0)), -1, &query,
+                           nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    sqlite3_finalize(text);
+    int name = -1, unqualified = -1;
+    for (int c = 0; c < sqlite3_column_count(query); ++c) {
+        if (std::string(sqlite3_column_name(query, c)) == nameField)
+            name = c;
+        if (std::string(sqlite3_column_name(query, c)) == "UnQualName")
+            unqualified = c;
+    }
+    names.clear();
+    shown.clear();
+    while (sqlite3_step(query) == SQLITE_ROW) {
+        names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(query, name)));
+        shown.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(query, unqualified)));
+    }
+    sqlite3_finalize(query);
+}
+
+// Opening the four lists as opening the file does (the editor's four list boxes filled from their
+// stored queries), beside a bare program running the same four queries on the same file in the same
+// iteration; then each list's query on its own, through the engine (its recordset opened as a list
+// box opens it) and bare, so that the service item list is seen beside the fastest of the others.
+// Wall and CPU time, medians over the iterations.
+void BM_OpenFourListsBesideBare(benchmark::State& state) {
+    static const char* const sources[] = {"Employees Vendors And Other Names", "Cust:Jobs Name & ID No None",
+                                          "Service Items Name & ID No None", "Classes Name & ID No None"};
+    static const char* const nameFields[] = {"NameStr", "NameStr", "Name", "Name"};
+    OpenFile file;
+    StoppedClock clock;
+    // The bare program reads a copy: the program holds its file locked.
+    const QString copy = bench::workDir().filePath(QStringLiteral("Editor65500Bare.tdb"));
+    QFile::remove(copy);
+    QFile::copy(App().TimerFilePath, copy);
+    sqlite3* bare = nullptr;
+    if (sqlite3_open_v2(copy.toUtf8().constData(), &bare, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot open the generated file");
+    dao::registerListCollation(bare);
+    std::vector<double> engineWall, engineCpu, bareWall, bareCpu;
+    std::vector<std::vector<double>> listEngine(4), listBare(4);
+    std::vector<std::string> names, shown;
+    auto editor = std::make_unique<EditActModal>(clock);
+    for (auto _ : state) {
+        double w = wallMs(), c = cpuMs();
+        editor->LoadEditActModalCombos();
+        engineWall.push_back(wallMs() - w);
+        engineCpu.push_back(cpuMs() - c);
+        if (!listsFull(*editor))
+            state.SkipWithError("a list is not full");
+        w = wallMs();
+        c = cpuMs();
+        for (int i = 0; i < 4; ++i)
+            bareList(bare, sources[i], nameFields[i], names, shown);
+        bareWall.push_back(wallMs() - w);
+        bareCpu.push_back(cpuMs() - c);
+        for (int i = 0; i < 4; ++i) {
+            c = cpuMs();
+            dao::Recordset rs =
+                App().TimerDB.OpenRecordset(QString::fromLatin1(sources[i]), dao::dbOpenSnapshot);
+            if (rs.RecordCount() != kListSize)
+                state.SkipWithError("a list is not complete");
+            rs.Close();
+            listEngine[static_cast<size_t>(i)].push_back(cpuMs() - c);
+            c = cpuMs();
+            bareList(bare, sources[i], nameFields[i], names, shown);
+            listBare[static_cast<size_t>(i)].push_back(cpuMs() - c);
+        }
+    }
+    sqlite3_close(bare);
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["four_ms"] = median(engineWall);
+    state.counters["four_cpu_ms"] = median(engineCpu);
+    state.counters["bare_ms"] = median(bareWall);
+    state.counters["bare_cpu_ms"] = median(bareCpu);
+    state.counters["x_bare_cpu"] = median(engineCpu) / median(bareCpu);
+    const char* const labels[] = {"names", "custjobs", "items", "classes"};
+    double fastestOther = 1e300, fastestOtherBare = 1e300;
+    for (size_t i = 0; i < 4; ++i) {
+        state.counters[std::string(labels[i]) + "_cpu_ms"] = median(listEngine[i]);
+        state.counters[std::string(labels[i]) + "_bare_cpu_ms"] = median(listBare[i]);
+        if (i != 2) {
+            fastestOther = std::min(fastestOther, median(listEngine[i]));
+            fastestOtherBare = std::min(fastestOtherBare, median(listBare[i]));
+        }
+    }
+    state.counters["items_x_fastest"] = median(listEngine[2]) / fastestOther;
+    state.counters["items_bare_x_fastest"] = median(listBare[2]) / fastestOtherBare;
+}
+BENCHMARK(BM_OpenFourListsBesideBare)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // One list's recordset opened as the editor opens it (the query run and its rows copied).
 void BM_OpenListSnapshot(benchmark::State& state) {

@@ -1,8 +1,9 @@
 // The time export at scale: 10,000 activities that use 1,000 customers:jobs on three levels and
 // entries of every list, in a timer file whose lists hold 65,500 entries each. Prints the time of
-// the whole export (reading the activities, the sets, the file, the marks, the commit) beside the
-// time of writing the same rows as plain text, as wall time and as CPU time (on a machine busy
-// with other work the wall time mostly measures the wait for the processor and the disk). Beside
+// the whole export (reading the activities, the sets, the file, the marks, the commit) beside a
+// bare program's work (plain SQLite reading the same activities and their names, the same rows
+// written as plain text), as wall time and as CPU time (on a machine busy with other work the wall
+// time mostly measures the wait for the processor and the disk). Beside
 // them, the check of the same activities before an export (nothing exported yet) and after it
 // (every activity then lies on or before the latest exported date: each one is listed).
 //
@@ -227,6 +228,13 @@ double cpuMs() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// Keeps a value the bare read fetched from being optimised away.
+void benchmark_keep(const unsigned char* text) {
+    static volatile unsigned char sink = 0;
+    if (text)
+        sink = sink + text[0];
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -296,8 +304,11 @@ int main(int argc, char* argv[]) {
         activities = static_cast<qint64>(rows.size());
         listedAfter = timeCheck(rows, listedMs, listedCpu);
 
-        // The same rows as plain text: the activities read by the same query, and the file's rows
-        // (held as fields in memory beforehand) written tab-separated and synced.
+        // The same rows as plain text, as a bare program does it: plain SQLite reading the same
+        // activities with a straightforward query (the date index, each list's name joined by its
+        // key), then the file's rows (held as fields in memory beforehand) written tab-separated and
+        // synced. The baseline no longer reads through the export's own code, which would make it
+        // faster together with the export.
         QFile written(out);
         written.open(QIODevice::ReadOnly);
         const QByteArray content = written.readAll();
@@ -309,11 +320,27 @@ int main(int argc, char* argv[]) {
         closeTimerFile();
         QFile::remove(copy);
         QFile::copy(master, copy);
-        openTimerFile(copy);
 
         clock.restart();
         cpu = cpuMs();
-        const std::vector<interchange::ExportActivity> again = interchange::ReadUnexportedThrough(1e6);
+        size_t again = 0;
+        {
+            Db bare(copy);
+            sqlite3_stmt* read = bare.prepare(
+                "SELECT a.\"ID\", a.\"UserDate\", cj.\"NameStr\", nm.\"NameStr\", it.\"Name\", cl.\"Name\", "
+                "a.\"Duration\", a.\"Note\", a.\"Billable Status\" FROM \"Activities\" AS a "
+                "LEFT JOIN \"Names\" AS cj ON cj.\"ID\" = a.\"CustJob ID\" "
+                "LEFT JOIN \"Names\" AS nm ON nm.\"ID\" = a.\"Name ID\" "
+                "LEFT JOIN \"Items\" AS it ON it.\"ID\" = a.\"Service ID\" "
+                "LEFT JOIN \"Classes\" AS cl ON cl.\"ID\" = a.\"Class ID\" "
+                "WHERE a.\"Exported\" = 0 AND a.\"UserDate\" < 1e6 AND a.\"Duration\" > 0 "
+                "ORDER BY a.\"UserDate\", a.\"CreateTime\", a.\"ID\"");
+            while (sqlite3_step(read) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(read); ++c)
+                    benchmark_keep(sqlite3_column_text(read, c));
+                ++again;
+            }
+        }
         QFile plain(dir.filePath(QStringLiteral("plain%1.txt").arg(run)));
         plain.open(QIODevice::WriteOnly);
         QByteArray buffer;
@@ -331,17 +358,18 @@ int main(int argc, char* argv[]) {
         plain.close();
         plainMs.push_back(clock.nsecsElapsed() / 1e6);
         plainCpu.push_back(cpuMs() - cpu);
-        if (again.size() != rows.size())
+        if (again != rows.size())
             throw std::runtime_error("the baseline read other activities");
-        closeTimerFile();
     }
     const double e = median(exportMs);
     const double p = median(plainMs);
     std::printf("export of %lld activities (%lld bytes): median %.1f ms, best %.1f ms over %d runs\n",
                 static_cast<long long>(activities), static_cast<long long>(bytes), e,
                 *std::min_element(exportMs.begin(), exportMs.end()), kRuns);
-    std::printf("the same rows as plain text: median %.1f ms\n", p);
-    std::printf("ratio %.2f (goal: under 200 ms and within 3x)\n", e / p);
+    std::printf(
+        "the same rows as plain text by a bare program (plain SQLite read, text written): median %.1f ms\n",
+        p);
+    std::printf("ratio %.2f (goal: within 1.5x)\n", e / p);
     const double ec = median(exportCpu);
     const double pc = median(plainCpu);
     std::printf("CPU time: export median %.1f ms, plain text median %.1f ms, ratio %.2f\n", ec, pc, ec / pc);

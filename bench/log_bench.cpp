@@ -3,16 +3,22 @@
 // All, and the memory the loaded log holds. A plain program printing its figures.
 
 #include "activities/allacts.h"
+#include "activities/daterange.h"
 #include "bench_data.h"
 #include "platform/settings.h"
 #include "store/access.h"
+#include "store/engine/collation.h"
+#include "store/engine/dao.h"
 #include "store/state.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -22,6 +28,8 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -103,6 +111,100 @@ Stopwatch::Lap median(std::vector<Stopwatch::Lap> laps) {
     std::sort(cpu.begin(), cpu.end());
     return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
 }
+
+// The bare baseline of the three figures of a choice of "All": the same stored query run with plain
+// SQLite, its rows kept in plain vectors and totalled; the first screen of them shown in a plain
+// table; the rows' order by customer:job.
+struct Bare {
+    int rows = 0;
+    qint64 totalMinutes = 0;
+    Stopwatch::Lap firstScreen{}, allRead{}, resort{};
+};
+
+Bare bareLog(const QString& path) {
+    Bare bare;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    dao::registerListCollation(db); // the file's indexes of names are in list order
+    sqlite3_stmt* find = nullptr;
+    sqlite3_prepare_v2(db, R"(SELECT "SQL" FROM "MSysQueries" WHERE "Name" = 'Activities By Date Range')", -1,
+                       &find, nullptr);
+    sqlite3_step(find);
+    const QByteArray sql(reinterpret_cast<const char*>(sqlite3_column_text(find, 0)));
+    sqlite3_finalize(find);
+    Stopwatch watch;
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &query, nullptr) != SQLITE_OK)
+        std::fprintf(stderr, "the bare query: %s\n", sqlite3_errmsg(db));
+    // Every activity of the file, as "All" shows them.
+    sqlite3_bind_double(query, sqlite3_bind_parameter_index(query, ":PStartDate"), 1.0);
+    sqlite3_bind_double(query, sqlite3_bind_parameter_index(query, ":PEndDate"), 2958465.0);
+    int custJob = 0, duration = 0;
+    for (int i = 0; i < sqlite3_column_count(query); ++i) {
+        if (qstrcmp(sqlite3_column_name(query, i), "Customer/Job") == 0)
+            custJob = i;
+        if (qstrcmp(sqlite3_column_name(query, i), "RoundedDuration") == 0)
+            duration = i;
+    }
+    const int columns = sqlite3_column_count(query);
+    std::vector<QString> jobs;
+    std::vector<std::vector<QString>> texts;
+    QStandardItemModel screen(0, columns);
+    QTableView table;
+    table.setModel(&screen);
+    table.resize(640, 480);
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(query)) == SQLITE_ROW) {
+        std::vector<QString> row;
+        for (int c = 0; c < columns; ++c)
+            row.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query, c))));
+        jobs.push_back(row[static_cast<size_t>(custJob)]);
+        bare.totalMinutes += std::llround(sqlite3_column_double(query, duration) * 1440.0);
+        if (texts.size() < 40) {
+            QList<QStandardItem*> items;
+            for (const QString& t : row)
+                items.append(new QStandardItem(t));
+            screen.appendRow(items);
+        }
+        texts.push_back(std::move(row));
+        if (texts.size() == 40) {
+            table.show();
+            table.viewport()->repaint();
+            bare.firstScreen = watch.lap();
+        }
+    }
+    if (step != SQLITE_DONE)
+        std::fprintf(stderr, "the bare query: %s\n", sqlite3_errmsg(db));
+    bare.allRead = watch.lap();
+    bare.rows = static_cast<int>(texts.size());
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    watch.restart();
+    std::vector<int> order(jobs.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return dao::compareListText(jobs[static_cast<size_t>(a)], jobs[static_cast<size_t>(b)]) < 0;
+    });
+    table.viewport()->repaint();
+    bare.resort = watch.lap();
+    return bare;
+}
+
+// The time the log's grid first starts painting rows.
+class FirstRowsPainted : public QObject {
+public:
+    FirstRowsPainted(AllActs& log, const Stopwatch& watch) : log_(log), watch_(watch) {}
+    std::optional<Stopwatch::Lap> seen;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen && log_.model().rowCount() > 0)
+            seen = watch_.lap();
+        return false;
+    }
+
+private:
+    AllActs& log_;
+    const Stopwatch& watch_;
+};
 
 } // namespace
 
@@ -203,6 +305,71 @@ int main(int argc, char** argv) {
     report("re-sort by another column", resort, "150");
     report("total", total, "20");
     report("Select All", selectAll, "100");
+    // The choice of "All" on a shown log (opened on today's activities, of which there are none):
+    // from the choice to the first rows painted, to the whole range read and totalled, and a re-sort;
+    // beside the bare baseline, every run measuring both.
+    std::vector<Stopwatch::Lap> firstRows, allRead, sortAgain, bareFirst, bareAll, bareSort;
+    bool exact = true;
+    // The program holds its file locked: the bare baseline reads a copy.
+    const QString barePath = path + QStringLiteral(".bare");
+    QFile::remove(barePath);
+    QFile::copy(path, barePath);
+    for (int run = 0; run < kRuns; ++run) {
+        const Bare bare = bareLog(barePath);
+        bareFirst.push_back(bare.firstScreen);
+        bareAll.push_back(bare.allRead);
+        bareSort.push_back(bare.resort);
+        auto log = std::make_unique<AllActs>();
+        log->show();
+        log->grab();
+        QApplication::processEvents();
+        auto* dates = log->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        auto* total = log->findChild<QLineEdit*>(QStringLiteral("Text3"));
+        Stopwatch watch;
+        FirstRowsPainted painted(*log, watch);
+        log->grid()->viewport()->installEventFilter(&painted);
+        watch.restart();
+        dates->setCurrentIndex(0);
+        emit dates->activated(0);
+        while (log->model().rowCount() < bare.rows && watch.lap().wall < 10000)
+            QApplication::processEvents(); // rows still coming
+        allRead.push_back(watch.lap());
+        if (!painted.seen)
+            log->grid()->viewport()->repaint();
+        firstRows.push_back(painted.seen ? *painted.seen : watch.lap());
+        log->grid()->viewport()->removeEventFilter(&painted);
+        if (log->model().rowCount() != bare.rows ||
+            total->text() != activitylog::totalTimeText(static_cast<double>(bare.totalMinutes) / 1440.0)) {
+            std::fprintf(stderr, "the log shows %d rows, total %s; the bare read %d rows\n",
+                         log->model().rowCount(), qPrintable(total->text()), bare.rows);
+            exact = false;
+        }
+        watch.restart();
+        emit log->grid()->horizontalHeader()->sectionClicked(1);
+        log->grid()->viewport()->repaint();
+        sortAgain.push_back(watch.lap());
+        for (int row = 1; row < log->model().rowCount(); ++row)
+            if (dao::compareListText(log->model().custJob(row - 1), log->model().custJob(row)) > 0) {
+                std::fprintf(stderr, "rows %d and %d out of order\n", row - 1, row);
+                exact = false;
+                break;
+            }
+        log->hide();
+        log.reset();
+        QApplication::processEvents();
+    }
+    std::printf("choosing All on a shown log (median wall / processor ms, beside the bare baseline):\n");
+    auto beside = [](const char* what, const std::vector<Stopwatch::Lap>& laps,
+                     const std::vector<Stopwatch::Lap>& bareLaps, const char* goal) {
+        const auto m = median(laps);
+        const auto b = median(bareLaps);
+        std::printf("  %s: %.1f / %.1f ms (goal %s); bare %.1f / %.1f ms\n", what, m.wall, m.cpu, goal,
+                    b.wall, b.cpu);
+    };
+    beside("first rows painted", firstRows, bareFirst, "100");
+    beside("whole range read and totalled", allRead, bareAll, "250");
+    beside("re-sort by customer:job", sortAgain, bareSort, "60");
+    std::printf("  total and order exact: %s\n", exact ? "yes" : "NO");
     std::printf("memory of the open log: %.1f MB resident growth, %.1f MB in the model's rows and texts\n",
                 static_cast<double>(memoryKb) / 1024.0, static_cast<double>(modelBytes) / 1048576.0);
     App().TimerDB.Close();

@@ -13,6 +13,7 @@
 #include "store/access.h"
 #include "store/engine/dao.h"
 #include "store/timerfile.h"
+#include "ui/fontwidths.h"
 #include "ui/workingmsg.h"
 
 #include <QMainWindow>
@@ -245,6 +246,7 @@ private:
     platform::SingleInstance instance_;
     // list state
     int columnWidth_ = 0;
+    mutable FontColumnFitter listFit_; // the list's texts fitted to its columns, kept per font
     int todayCount_ = 0;
     bool noToday_ = true;
     int firstTemplateIndex_ = 10000;

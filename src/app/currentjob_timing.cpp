@@ -41,28 +41,7 @@ void CurrentJob::computeListLayout() {
 }
 
 QString CurrentJob::FitText(const QString& text, int widthTwips) const {
-    const QFontMetrics metrics(font());
-    const auto width = [&](const QString& s) {
-        return platform::pixelsToTwips(metrics.horizontalAdvance(s));
-    };
-    const int widthOfA = std::max(1, width(res(3614)));
-    const int widthOfSpace = std::max(1, width(QStringLiteral(" ")));
-    const int a = static_cast<int>(std::lround(static_cast<double>(widthTwips) / widthOfA));
-    QString result;
-    if (text.size() < a) {
-        result = text;
-        const int first = (widthTwips - width(result)) / widthOfSpace - 1;
-        if (first > 0)
-            result += QString(first, QLatin1Char(' '));
-    } else {
-        result = text.left(std::max(0, a - 1));
-        qsizetype next = result.size();
-        while (next < text.size() && width(result + text[next]) < widthTwips - widthOfA)
-            result += text[next++];
-    }
-    while (width(result) < widthTwips)
-        result += QLatin1Char(' ');
-    return result;
+    return listFit_.fit(font(), res(3614), text, widthTwips);
 }
 
 QString CurrentJob::entryText(const QString& customerJob, const QString& serviceItem) const {

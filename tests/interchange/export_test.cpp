@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <sys/stat.h>
 
 using namespace testing_support;
@@ -551,6 +552,105 @@ TEST_F(ExportTest, TheReaderReadsBackTheTimerHeaderAndEveryName) {
     EXPECT_EQ(names, QStringList({"Smith", "Smith:Kitchen", "Smith:Bath", "Ann Écrivain", "Café Müller",
                                   "Bob Plumbing", "Renovation", "Labor", "Labor:Tiling"}));
     EXPECT_EQ(people, QStringList({"Ann Écrivain", "Ann Écrivain", "Bob Plumbing", "Café Müller"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading the unexported activities
+
+// An activity as "Activities Unexported By Date Range" gives it, every field the export uses.
+QString storedQueryRow(const dao::ForwardReader& r) {
+    QStringList fields;
+    for (const char* column : {"ActivityID", "UserDate", "Customer/Job", "Name", "Service Item", "Class",
+                               "RoundedDuration", "Duration", "Note", "Billable Y/N", "Exported",
+                               "CustJob ID", "Name ID", "Service ID", "Class ID"}) {
+        const int at = r.column(QString::fromLatin1(column));
+        // keys, flags and numbers read as the export always read them: a null one as 0
+        if (QLatin1String(column).endsWith(QLatin1String("ID")))
+            fields << QString::number(static_cast<qint32>(r.toInt(at)));
+        else if (QLatin1String(column) == QLatin1String("Billable Y/N") ||
+                 QLatin1String(column) == QLatin1String("Exported"))
+            fields << (r.toInt(at) != 0 ? QStringLiteral("yes") : QStringLiteral("no"));
+        else if (r.isNull(at))
+            fields << QStringLiteral("<null>");
+        else if (QLatin1String(column).contains(QLatin1String("Date")) ||
+                 QLatin1String(column).contains(QLatin1String("Duration")))
+            fields << QString::number(r.toDouble(at), 'g', 17);
+        else
+            fields << r.toString(at);
+    }
+    return fields.join(QLatin1Char('|'));
+}
+
+QString readRow(const ExportActivity& a) {
+    auto text = [](const QVariant& v) { return v.isNull() ? QStringLiteral("<null>") : v.toString(); };
+    auto key = [](qint32 id) { return QString::number(id); };
+    return QStringList({QString::number(a.activityId), QString::number(a.userDate, 'g', 17), text(a.custJob),
+                        text(a.name), text(a.serviceItem), text(a.className),
+                        QString::number(a.roundedDuration, 'g', 17), QString::number(a.duration, 'g', 17),
+                        text(a.note), a.billable ? QStringLiteral("yes") : QStringLiteral("no"),
+                        a.exported ? QStringLiteral("yes") : QStringLiteral("no"), key(a.custJobId),
+                        key(a.nameId), key(a.serviceId), key(a.classId)})
+        .join(QLatin1Char('|'));
+}
+
+// The export reads the activities the stored query gives, in its order, with the same names: on a
+// file whose activities are stored out of order, with dates and creation times shared, marks of
+// every kind, durations about the 00:00 rounding, entries that are gone or not named, and notes of
+// every kind.
+TEST_F(ExportTest, TheUnexportedActivitiesAreTheStoredQuerysRowsInItsOrder) {
+    std::mt19937 random(28);
+    auto pick = [&](std::initializer_list<const char*> values) {
+        return QString::fromLatin1(*(values.begin() + random() % values.size()));
+    };
+    std::vector<int> ids(400);
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = 100 + static_cast<int>(i);
+    std::shuffle(ids.begin(), ids.end(), random);
+    {
+        dao::Transaction writes;
+        for (const int id : ids) {
+            const QString sql =
+                QStringLiteral(
+                    "INSERT INTO \"Activities\" (\"ID\", \"UserDate\", \"CreateTime\", \"CustJob ID\", "
+                    "\"Name ID\", \"Service ID\", \"Class ID\", \"Duration\", \"Billable Status\", "
+                    "\"Note\", \"Exported\") VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11)")
+                    .arg(id)
+                    .arg(35855 + random() % 8)
+                    .arg(pick({"35855.5", "35856.25", "35858.75", "35858.75", "35860.1"}))
+                    .arg(pick({"5", "6", "7", "1", "999", "NULL", "0"}))
+                    .arg(pick({"8", "9", "10", "2", "998", "NULL"}))
+                    .arg(pick({"2", "3", "1", "997", "NULL"}))
+                    .arg(pick({"1", "2", "996", "NULL"}))
+                    .arg(pick({"0", "10.0 / 86400", "29.0 / 86400", "30.0 / 86400", "29.999 / 86400",
+                               "90.0 / 1440", "25.0 / 24", "NULL", "-1.0 / 1440"}))
+                    .arg(pick({"-1", "0", "1", "NULL"}))
+                    .arg(pick({"NULL", "''", "'two' || char(13, 10) || 'lines'", "42", "'Fitted'"}))
+                    .arg(pick({"0", "0", "-1", "NULL", "1"}));
+            dao::Statement insert = App().TimerDB.prepare(sql);
+            insert.exec();
+            insert.close();
+        }
+        writes.commit();
+    }
+    for (const double through : {export_data::k8March1998, 35857.0, 35900.0}) {
+        SCOPED_TRACE(through);
+        QStringList expected;
+        dao::QueryDef query = App().TimerDB.QueryDefs(res(6515));
+        query.setParameter(QStringLiteral("PStartDate"), 0.0);
+        query.setParameter(QStringLiteral("PEndDate"), through);
+        for (dao::ForwardReader rows = query.OpenForwardOnly(); rows.next();)
+            expected << storedQueryRow(rows);
+        query.Close();
+        QStringList actual;
+        for (const ExportActivity& a : interchange::ReadUnexportedThrough(through + 0.75))
+            actual << readRow(a);
+        // (the fixture leaves plenty to read and plenty out)
+        ASSERT_GT(expected.size(), 20);
+        ASSERT_LT(expected.size(), 300);
+        for (qsizetype i = 0; i < std::min(expected.size(), actual.size()); ++i)
+            ASSERT_EQ(actual[i].toStdString(), expected[i].toStdString()) << "row " << i;
+        EXPECT_EQ(actual.size(), expected.size());
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "oldfiles.h"
 
+#include "earlier_queries.h"
 #include "store/engine/collation.h"
 
 #include <QFile>
@@ -54,6 +55,18 @@ void makeOldFile(const QString& templatePath, const QString& path, int version) 
     const QByteArray stamp =
         QStringLiteral("UPDATE \"Version\" SET \"Version Number\" = %1").arg(version).toUtf8();
     d.exec(stamp.constData());
+    if (version < 32) {
+        // the service item list as a union, as templates before version 32 stored it
+        sqlite3_stmt* query = nullptr;
+        sqlite3_prepare_v2(d.db, "UPDATE \"MSysQueries\" SET \"SQL\" = ?1 WHERE \"Name\" = ?2", -1, &query,
+                           nullptr);
+        sqlite3_bind_text(query, 1, earlier_queries::kServiceItemsNameAndIdNoNone, -1, SQLITE_STATIC);
+        sqlite3_bind_text(query, 2, "Service Items Name & ID No None", -1, SQLITE_STATIC);
+        const int done = sqlite3_step(query);
+        sqlite3_finalize(query);
+        if (done != SQLITE_DONE || sqlite3_changes(d.db) != 1)
+            throw std::runtime_error("cannot store the earlier service item list");
+    }
 
     d.exec("INSERT INTO \"Names\" (\"ID\", \"NameStr\", \"Type\") VALUES (5, '<None>', 0), (17, 'Acme', 0), "
            "(18, 'Acme:Kitchen', 0), (30, 'Pat Smith', 1), (31, 'Supplies Co', 2), (33, 'Lee Other', 3)");

@@ -8,6 +8,8 @@
 //               "Customer Info"."WasOther", "Other Name Info"."WasCustJob"; an "Items"."Rate"
 //               field and an "Old Layouts" table that later versions dropped.
 //   version 25: as 24, but with "UnQualName" (filled with texts of its own).
+//   Before version 32 the service item list is the earlier union (earlier_queries.h); 31 is a file
+//   of today's layout with that list.
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +17,7 @@
 
 namespace oldfiles {
 
-// Builds an old file of the given version (24 or 25) at path from the template at templatePath.
+// Builds an old file of the given version (24, 25 or 31) at path from the template at templatePath.
 void makeOldFile(const QString& templatePath, const QString& path, int version);
 
 // Adds count activities to an old or current file (for larger files).

@@ -1,6 +1,7 @@
 // Converting timer files of older data versions: rows under new keys, references rewritten, the
 // unqualified names of files before version 25, Cancel and the backup question.
 
+#include "earlier_queries.h"
 #include "maintenance/update.h"
 #include "maintenance/updatewindow.h"
 #include "oldfiles.h"
@@ -47,7 +48,7 @@ protected:
     int update(int version, platform::Progress& progress) {
         TimerFileUpdate u(progress);
         u.OldVer = version;
-        u.NewVer = 31;
+        u.NewVer = 32;
         return u.DoUpdate();
     }
     int update(int version) {
@@ -157,6 +158,38 @@ TEST_F(UpdateTest, EveryReferencePointsAtTheNewKeyOfTheRowItUsedToName) {
     // the old file is the backup, as it was
     EXPECT_EQ(scalar(tempPath("Firm.bdb"), "SELECT \"Version Number\" FROM \"Version\""),
               QVariant(qint64(24)));
+}
+
+// A file of version 31 holds the service item list as a union; updated, it holds the template's
+// query, which lists the same entries in the same order under their new keys. (The caller stamps
+// the new version number once the update is through.)
+TEST_F(UpdateTest, AVersion31FileGetsTheTemplatesServiceItemList) {
+    makeOld(31);
+    const QString listSql = QStringLiteral(
+        "SELECT \"SQL\" FROM \"MSysQueries\" WHERE \"Name\" = 'Service Items Name & ID No None'");
+    ASSERT_EQ(scalar(path, listSql).toString(),
+              QString::fromUtf8(earlier_queries::kServiceItemsNameAndIdNoNone));
+    ASSERT_EQ(update(31), TimerFileUpdate::Updated);
+    EXPECT_EQ(scalar(path, listSql), scalar(App().TemplateFilePath, listSql));
+    EXPECT_NE(scalar(path, listSql).toString(),
+              QString::fromUtf8(earlier_queries::kServiceItemsNameAndIdNoNone));
+
+    auto db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
+    auto list = db.OpenRecordset(QStringLiteral("Service Items Name & ID No None"), dao::dbOpenSnapshot);
+    QStringList rows;
+    for (; !list.eof(); list.MoveNext())
+        rows << list.value(QStringLiteral("Name")).toString() + QLatin1Char('/') +
+                    list.value(QStringLiteral("ParentID")).toString() + QLatin1Char('/') +
+                    list.value(QStringLiteral("ID")).toString();
+    list.Close();
+    db.Close();
+    const QString design = newIdOf("Items", 41).toString();
+    const QString logo = newIdOf("Items", 42).toString();
+    EXPECT_EQ(rows, QStringList({QStringLiteral("Design/") + design + QLatin1Char('/') + design,
+                                 QStringLiteral("Design:Logo/") + design + QLatin1Char('/') + logo}));
+    // the old file, kept as the backup, is as it was
+    EXPECT_EQ(scalar(tempPath("Firm.bdb"), listSql).toString(),
+              QString::fromUtf8(earlier_queries::kServiceItemsNameAndIdNoNone));
 }
 
 TEST_F(UpdateTest, CancelDuringTheCopyLeavesTheOldFileAsItWas) {

@@ -278,6 +278,37 @@ TEST_F(EngineListsTest, TheListQueriesAreServedByIndexes) {
         }
         sqlite3_finalize(plan);
     }
+    // The service item list pairs each info row with its item and its parent's, both by key, and
+    // sorts once: its order (the parent's name, then the sub-item's shown name) lies in two rows
+    // of "Items", which no index holds. No union, no scan of "Items".
+    sqlite3_stmt* text = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT \"SQL\" FROM \"MSysQueries\" WHERE \"Name\" = ?1", -1, &text, nullptr);
+    sqlite3_bind_text(text, 1, "Service Items Name & ID No None", -1, SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(text), SQLITE_ROW);
+    const std::string sql =
+        "EXPLAIN QUERY PLAN " + std::string(reinterpret_cast<const char*>(sqlite3_column_text(text, 0)));
+    sqlite3_finalize(text);
+    sqlite3_stmt* plan = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, sql.c_str(), -1, &plan, nullptr), SQLITE_OK);
+    QStringList steps;
+    while (sqlite3_step(plan) == SQLITE_ROW)
+        steps << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+    sqlite3_finalize(plan);
+    const std::string shown = steps.join(QLatin1Char('\n')).toStdString();
+    int scans = 0, sorts = 0, itemSearches = 0;
+    for (const QString& step : steps) {
+        EXPECT_FALSE(step.contains(QLatin1String("UNION")) || step.contains(QLatin1String("COMPOUND")) ||
+                     step.contains(QLatin1String("DISTINCT")))
+            << shown;
+        scans += step.startsWith(QLatin1String("SCAN")) ? 1 : 0;
+        sorts += step.contains(QLatin1String("TEMP B-TREE")) ? 1 : 0;
+        itemSearches +=
+            step.startsWith(QLatin1String("SEARCH")) && step.contains(QLatin1String("rowid=?")) ? 1 : 0;
+    }
+    EXPECT_EQ(scans, 1) << shown;
+    EXPECT_TRUE(steps.join(QLatin1Char('\n')).contains(QLatin1String("SCAN s"))) << shown;
+    EXPECT_EQ(itemSearches, 2) << shown;
+    EXPECT_EQ(sorts, 1) << shown;
     sqlite3_close(raw);
 }
 

@@ -573,7 +573,7 @@ TEST_F(FileMaintenance, RepairMakesADamagedFileReadableAgain) {
     EXPECT_GT(rows, 2000) << "what can be read is kept";
     EXPECT_LE(rows, 3000);
     auto version = db.OpenRecordset(QStringLiteral("Version"), dao::dbOpenSnapshot);
-    EXPECT_EQ(version.value(QStringLiteral("Version Number")).toInt(), 31);
+    EXPECT_EQ(version.value(QStringLiteral("Version Number")).toInt(), 32);
     auto table = db.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenTable);
     table.MoveLast();
     const int lastId = table.value(QStringLiteral("ID")).toInt();

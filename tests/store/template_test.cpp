@@ -1,6 +1,7 @@
 // The built template and sample: every table, index and stored query the program names is there,
 // and every stored query runs on the sample and gives the columns its callers read.
 
+#include "earlier_queries.h"
 #include "platform/oledate.h"
 #include "store/engine/dao.h"
 #include "test_support.h"
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <random>
 
 using namespace testing_support;
 
@@ -73,7 +75,7 @@ TEST_F(TemplateFile, HoldsEveryTableWithItsKeysAndIndexes) {
 TEST_F(TemplateFile, IsVersion31WithNoListData) {
     auto version = db.OpenRecordset(QStringLiteral("Version"), dao::dbOpenDynaset);
     ASSERT_EQ(version.RecordCount(), 1);
-    EXPECT_EQ(version.value(QStringLiteral("Version Number")).toInt(), 31);
+    EXPECT_EQ(version.value(QStringLiteral("Version Number")).toInt(), 32);
     for (const char* table : {"Names", "Items", "Classes", "Activities", "Company Info", "Customer Info"})
         EXPECT_EQ(db.OpenRecordset(QString::fromUtf8(table), dao::dbOpenTable).RecordCount(), 0) << table;
     auto rs = db.OpenRecordset(QStringLiteral("Employees Vendors And Other Names"), dao::dbOpenDynaset);
@@ -81,6 +83,108 @@ TEST_F(TemplateFile, IsVersion31WithNoListData) {
 }
 
 // Stored queries: name, parameters with values for the sample, and the columns callers read.
+// The service item list as one sorted join gives the rows of the earlier union in its order, on a
+// list stored out of order: names that differ in case alone (top-level and under one parent), shown
+// names with a description, three levels, a sub-item named "<None>", a sub-item whose parent is
+// gone, an info row whose item is gone, an item without an info row and a row without a parent.
+TEST_F(TemplateFile, TheServiceItemListGivesTheRowsAndOrderOfTheEarlierUnion) {
+    struct Entry {
+        QString name;
+        int parent; // position in entries, or -1
+        int level;
+    };
+    std::vector<Entry> entries;
+    std::mt19937 random(28);
+    const QString words[] = {QStringLiteral("Install"), QStringLiteral("install"), QStringLiteral("Labor"),
+                             QStringLiteral("Zoë"),     QStringLiteral("Émile"),   QStringLiteral("éclair"),
+                             QStringLiteral("a b"),     QStringLiteral("a"),       QStringLiteral("A")};
+    auto word = [&] { return words[random() % std::size(words)]; };
+    for (int i = 0; i < 60; ++i)
+        entries.push_back(
+            {random() % 4 == 0 ? word() : word() + QStringLiteral(" %1").arg(random() % 20), -1, 0});
+    entries.push_back({QStringLiteral("<None>"), -1, 0});
+    while (entries.size() < 400) {
+        const int parent = static_cast<int>(random() % entries.size());
+        if (entries[static_cast<size_t>(parent)].level >= 2 ||
+            entries[static_cast<size_t>(parent)].name == "<None>")
+            continue;
+        const QString last = random() % 3 == 0 ? word() : word() + QStringLiteral(" %1").arg(random() % 5);
+        entries.push_back({entries[static_cast<size_t>(parent)].name + QLatin1Char(':') + last, parent,
+                           entries[static_cast<size_t>(parent)].level + 1});
+    }
+    entries.push_back({entries[0].name + QStringLiteral(":<None>"), 0, 1});
+
+    // Items are stored in a shuffled order, their info rows in another.
+    std::vector<size_t> order(entries.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    std::vector<qint64> ids(entries.size());
+    dao::Transaction writes;
+    dao::Statement item =
+        db.prepare(QStringLiteral("INSERT INTO \"Items\" (\"Name\", \"UnQualName\") VALUES (?1, ?2)"));
+    for (const size_t i : order) {
+        const Entry& e = entries[i];
+        QString shown = QString(4 * e.level, QLatin1Char(' ')) + e.name.section(QLatin1Char(':'), -1);
+        if (random() % 5 == 0)
+            shown += random() % 2 ? QStringLiteral(" ° desc...") : QStringLiteral(" ° Desc...");
+        item.bindText(1, e.name);
+        item.bindText(2, shown);
+        item.exec();
+        ids[i] = item.lastInsertId();
+    }
+    item.close();
+    std::shuffle(order.begin(), order.end(), random);
+    dao::Statement info = db.prepare(QStringLiteral(
+        "INSERT INTO \"Service Item Info\" (\"Item ID\", \"Parent\", \"Indent Level\") VALUES (?1, ?2, ?3)"));
+    for (const size_t i : order) {
+        const Entry& e = entries[i];
+        info.bindInt(1, ids[i]);
+        info.bindInt(2, e.parent < 0 ? -1 : ids[static_cast<size_t>(e.parent)]);
+        info.bindInt(3, e.level);
+        info.exec();
+    }
+    info.close();
+    for (const char* odd :
+         {"UPDATE \"Service Item Info\" SET \"Parent\" = 999999 WHERE \"Item ID\" = (SELECT max(\"Item ID\") "
+          "FROM \"Service Item Info\" WHERE \"Parent\" <> -1)",
+          "UPDATE \"Service Item Info\" SET \"Parent\" = NULL WHERE \"Item ID\" = (SELECT min(\"Item ID\") "
+          "FROM "
+          "\"Service Item Info\" WHERE \"Parent\" <> -1)",
+          "INSERT INTO \"Service Item Info\" (\"Item ID\", \"Parent\") VALUES (888888, -1)",
+          "INSERT INTO \"Items\" (\"Name\", \"UnQualName\") VALUES ('Alone', 'Alone')"}) {
+        dao::Statement change = db.prepare(QString::fromLatin1(odd));
+        change.exec();
+        change.close();
+    }
+    writes.commit();
+
+    auto rowsOf = [](dao::ForwardReader rows) {
+        QStringList all;
+        while (rows.next()) {
+            QStringList row;
+            for (const char* column : {"ParentID", "ID", "ParentName", "Name", "UnQualName", "Parent"})
+                row << rows.value(rows.column(QString::fromLatin1(column))).toString();
+            all << row.join(QLatin1Char('|'));
+        }
+        rows.close();
+        return all;
+    };
+    dao::Statement earlier = db.prepare(QString::fromUtf8(earlier_queries::kServiceItemsNameAndIdNoNone));
+    const QStringList expected = rowsOf(earlier.query());
+    earlier.close();
+    dao::QueryDef list = db.QueryDefs(QStringLiteral("Service Items Name & ID No None"));
+    const QStringList actual = rowsOf(list.OpenForwardOnly());
+    list.Close();
+    // (the list really is varied: sub-items, ties in case, the "<None>" sub-item)
+    ASSERT_GT(expected.size(), 390);
+    EXPECT_TRUE(std::any_of(expected.begin(), expected.end(),
+                            [](const QString& row) { return row.contains(QLatin1String(":<None>|")); }));
+    for (qsizetype i = 0; i < std::min(expected.size(), actual.size()); ++i)
+        ASSERT_EQ(actual[i].toStdString(), expected[i].toStdString()) << "row " << i;
+    EXPECT_EQ(actual.size(), expected.size());
+}
+
 struct QueryCase {
     const char* name;
     std::vector<std::pair<const char*, QVariant>> parameters;

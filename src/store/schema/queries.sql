@@ -222,28 +222,24 @@ FROM "Classes" AS c
 WHERE c."Name" IS NOT '<None>'
 ORDER BY c."Name", c."ID";
 
--- Each top-level item (as its own parent), then every sub-item under its parent. A sub-item's
--- "Items" row is reached through its info row's "Item ID".
+-- Each top-level item (as its own parent), then every sub-item under its parent. One row per
+-- "Service Item Info" row, its item and its parent found by key: the item itself for a top-level
+-- one ("<None>" left out), else the item its "Parent" names (a sub-item whose parent is gone is
+-- left out). The order is the parent's name, then the sub-items by their shown name: no index
+-- holds that, as the two names live in different rows, so the rows are sorted once. The item's
+-- key settles ties (names that differ in case alone), as the earlier union of the two kinds did.
 -- query: Service Items Name & ID No None
-SELECT DISTINCT Items."ID" AS "ParentID",
-       Items."ID" AS "ID",
-       Items."Name" AS "ParentName",
-       Items."Name" AS "Name",
-       Items."UnQualName" AS "UnQualName",
-       "Service Item Info"."Parent" AS "Parent"
-FROM "Items" AS Items
-INNER JOIN "Service Item Info" ON Items."ID" = "Service Item Info"."Item ID"
-WHERE Items."Name" <> '<None>' AND "Service Item Info"."Parent" = -1
-UNION
-SELECT DISTINCT Items."ID" AS "ParentID",
-       Items_1."ID" AS "ID",
-       Items."Name" AS "ParentName",
-       Items_1."Name" AS "Name",
-       Items_1."UnQualName" AS "UnQualName",
-       "Service Item Info"."Parent" AS "Parent"
-FROM ("Items" AS Items INNER JOIN "Service Item Info" ON Items."ID" = "Service Item Info"."Parent")
-INNER JOIN "Items" AS Items_1 ON "Service Item Info"."Item ID" = Items_1."ID"
-ORDER BY "ParentName" COLLATE NOCASE, "Parent", "UnQualName";
+SELECT p."ID" AS "ParentID",
+       c."ID" AS "ID",
+       p."Name" AS "ParentName",
+       c."Name" AS "Name",
+       c."UnQualName" AS "UnQualName",
+       s."Parent" AS "Parent"
+FROM "Service Item Info" AS s
+INNER JOIN "Items" AS c ON c."ID" = s."Item ID"
+INNER JOIN "Items" AS p ON p."ID" = CASE WHEN s."Parent" = -1 THEN s."Item ID" ELSE s."Parent" END
+WHERE s."Parent" <> -1 OR c."Name" <> '<None>'
+ORDER BY p."Name" COLLATE NOCASE, s."Parent", c."UnQualName", s."Item ID";
 
 -- ---------------------------------------------------------------------------------------------
 -- The list sources: every entry of a list, "<None>" included, with what the export writes and

@@ -258,7 +258,7 @@ CREATE TABLE "MSysQueries" ("Name" TEXT PRIMARY KEY COLLATE NOCASE, "SQL" TEXT N
 
 -- Rows every timer file starts with. No list data here: a new file gets its lists from the
 -- first import, which also adds the "<None>" rows.
-INSERT INTO "Version" ("ID", "Version Number") VALUES (1, 31);
+INSERT INTO "Version" ("ID", "Version Number") VALUES (1, 32);
 INSERT INTO "Prefs - Startup" ("ID") VALUES (1);
 INSERT INTO "Prefs - One Time Messages" ("ID") VALUES (1);
 INSERT INTO "Payroll Items" ("ID", "Name") VALUES (1, '<None>');

@@ -1,0 +1,191 @@
+// The list entries an export writes: read in one query per list over the IDs the activities use,
+// ancestors first.
+
+#include "interchange/exportfields.h"
+#include "interchange/timeexport.h"
+
+#include "store/access.h"
+#include "store/shared.h"
+#include "store/state.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
+
+namespace interchange {
+
+using namespace exportfields;
+
+namespace {
+
+// Reads the rows of a set's query: the entry's key, parent, level and one more fixed column
+// (the name's type, or whether the service item's row exists), then the cells.
+std::vector<ExportSet::Member> readMembers(const QString& sql, const std::vector<qint64>& ids,
+                                           const CellColumns& cells) {
+    std::vector<ExportSet::Member> members;
+    if (ids.empty())
+        return members;
+    dao::Statement query = exportQuery(sql);
+    // In key order the rows are fetched page after page: in the order of use, on a large list each
+    // would be looked for on a page of its own, read again and again.
+    std::vector<qint64> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    try {
+        query.bindText(1, idArray(sorted));
+        dao::ForwardReader r = query.query();
+        while (r.next()) {
+            ExportSet::Member m;
+            m.key = r.toInt(0);
+            m.parent = r.toInt(1);
+            m.level = static_cast<int>(r.toInt(2));
+            m.type = static_cast<int>(r.toInt(3));
+            m.found = m.type != 0;
+            m.cells = cells.read(r, 4);
+            members.push_back(std::move(m));
+        }
+        r.close();
+    } catch (const dao::DbError&) {
+        query.close();
+        HandleDamagedFile();
+    }
+    query.close();
+    return members;
+}
+
+// The IDs of the entries and of their ancestors as the table "wanted", in key order. Each
+// entry's ancestors are gathered with it, however far up they go: the walk from an entry stops at
+// its level, which only the program reads. A parent that is no entry ends the chain. Both the
+// walk and the rows read after it go through the list in key order (see readMembers): that
+// halves the pages read.
+QString wantedWithAncestors(const char* table, const char* idColumn) {
+    return QStringLiteral("WITH RECURSIVE walk(id) AS (SELECT value FROM json_each(:PIDs) UNION "
+                          "SELECT ifnull(t.\"Parent\", 0) FROM walk JOIN \"%1\" t ON t.\"%2\" = walk.id "
+                          "ORDER BY 1), wanted AS MATERIALIZED (SELECT id FROM walk ORDER BY id) ")
+        .arg(QLatin1String(table), QLatin1String(idColumn));
+}
+
+} // namespace
+
+void ExportSet::AddItems(const std::vector<qint64>& keys, std::vector<Member>&& rows, bool withAncestors) {
+    QHash<qint64, size_t> rowOf;
+    rowOf.reserve(static_cast<qsizetype>(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        rowOf.insert(rows[i].key, i); // keys are unique on every list
+    QSet<qint64> added;
+    auto append = [&](size_t row) {
+        if (added.contains(rows[row].key))
+            return;
+        added.insert(rows[row].key);
+        // Each row joins once; its key, parent and level stay readable for the walks after.
+        members_.push_back(std::move(rows[row]));
+    };
+    std::vector<std::optional<size_t>> ancestors;
+    for (const qint64 key : keys) {
+        const auto found = rowOf.constFind(key);
+        if (found == rowOf.constEnd())
+            continue;
+        if (withAncestors) {
+            const Member& entry = rows[*found];
+            // A missing ancestor ends the walk; the places above it stay empty and are skipped.
+            ancestors.assign(static_cast<size_t>(std::max(0, entry.level)), std::nullopt);
+            qint64 parent = entry.parent;
+            for (size_t i = ancestors.size(); i-- > 0;) {
+                const auto up = rowOf.constFind(parent);
+                if (up == rowOf.constEnd())
+                    break;
+                ancestors[i] = *up;
+                parent = rows[*up].parent;
+            }
+            for (const auto& ancestor : ancestors)
+                if (ancestor)
+                    append(*ancestor);
+        }
+        append(*found);
+    }
+}
+
+// Each set is read in one query over the IDs the activities use (for the lists with levels, and
+// their ancestors), with the columns its rows are written from. A name goes to the set of its
+// Type.
+qint64 ExportWriter::BuildExportSets(const std::vector<ExportActivity>& rows) {
+    for (ExportSet& set : sets_)
+        set.RemoveAll();
+    // The IDs in the order the activities first use them, each once.
+    std::array<std::vector<qint64>, SetCount> ids;
+    std::array<QSet<qint64>, SetCount> seen;
+    auto use = [&](SetIndex which, qint64 id) {
+        if (!seen[which].contains(id)) {
+            seen[which].insert(id);
+            ids[which].push_back(id);
+        }
+    };
+    for (const ExportActivity& a : rows) {
+        use(CustJobs, a.custJobId);
+        use(Classes, a.classId);
+        use(Employees, a.nameId);
+        use(Items, a.serviceId);
+    }
+
+    sets_[CustJobs].AddItems(
+        ids[CustJobs],
+        readMembers(wantedWithAncestors("Customer Info", "Name ID") +
+                        QStringLiteral("SELECT ci.\"Name ID\", ci.\"Parent\", ci.\"Indent Level\", 1") +
+                        custCells().selectList() +
+                        QStringLiteral(" FROM wanted w CROSS JOIN \"Customer Info\" ci"
+                                       " ON ci.\"Name ID\" = w.id"
+                                       " LEFT JOIN \"Names\" n ON n.\"ID\" = ci.\"Name ID\""
+                                       " LEFT JOIN \"Job Info\" j ON j.\"Cust ID\" = ci.\"ID\""
+                                       " LEFT JOIN \"Contact Info\" c ON c.\"Ref ID\" = ci.\"Name ID\""),
+                    ids[CustJobs], custCells()),
+        true);
+
+    std::vector<ExportSet::Member> names = readMembers(
+        QStringLiteral("SELECT n.\"ID\", 0, 0, n.\"Type\"") + nameCells().selectList() +
+            QStringLiteral(
+                " FROM json_each(:PIDs) w CROSS JOIN \"Names\" n ON n.\"ID\" = w.value"
+                " LEFT JOIN \"Employee Info\" e ON n.\"Type\" = 1 AND e.\"Name ID\" = n.\"ID\""
+                " LEFT JOIN \"Vendor Info\" v ON n.\"Type\" = 2 AND v.\"Name ID\" = n.\"ID\""
+                " LEFT JOIN \"Contact Info\" c ON n.\"Type\" IN (2, 3) AND c.\"Ref ID\" = n.\"ID\""),
+        ids[Employees], nameCells());
+    // Each name list keeps the order of first use. Only a name's own list is joined: employees
+    // have no contact row.
+    for (const SetIndex which : {Employees, Vendors, OtherNames}) {
+        const int type = which == Employees ? 1 : which == Vendors ? 2 : 3;
+        std::vector<ExportSet::Member> ofType;
+        for (const ExportSet::Member& m : names)
+            if (m.type == type)
+                ofType.push_back(m);
+        sets_[which].AddItems(ids[Employees], std::move(ofType), false);
+    }
+
+    sets_[Classes].AddItems(
+        ids[Classes],
+        readMembers(wantedWithAncestors("Classes", "ID") +
+                        QStringLiteral("SELECT k.\"ID\", k.\"Parent\", k.\"Indent Level\", 1") +
+                        classCells().selectList() +
+                        QStringLiteral(" FROM wanted w CROSS JOIN \"Classes\" k "
+                                       "ON k.\"ID\" = w.id"),
+                    ids[Classes], classCells()),
+        true);
+
+    sets_[Items].AddItems(
+        ids[Items],
+        readMembers(wantedWithAncestors("Service Item Info", "Item ID") +
+                        QStringLiteral(
+                            "SELECT s.\"Item ID\", s.\"Parent\", s.\"Indent Level\", i.\"ID\" IS NOT NULL") +
+                        itemCells().selectList() +
+                        QStringLiteral(" FROM wanted w CROSS JOIN \"Service Item Info\" s"
+                                       " ON s.\"Item ID\" = w.id"
+                                       " LEFT JOIN \"Items\" i ON i.\"ID\" = s.\"Item ID\""),
+                    ids[Items], itemCells()),
+        true);
+
+    qint64 total = rows.empty() ? 0 : static_cast<qint64>(rows.size()) + 1;
+    for (const ExportSet& set : sets_)
+        total += set.Count() > 0 ? set.Count() + 1 : 0;
+    return total;
+}
+
+} // namespace interchange

@@ -1,0 +1,398 @@
+// The export's writer: the file beside the chosen one, the blocks of the list records and the
+// activities, and the marks.
+
+#include "interchange/exportfields.h"
+#include "interchange/timeexport.h"
+
+#include "platform/messages.h"
+#include "platform/progress.h"
+#include "resources/strings.h"
+#include "store/access.h"
+#include "store/pendingexport.h"
+#include "store/shared.h"
+#include "store/state.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace interchange {
+
+using namespace exportfields;
+
+namespace {
+
+const QChar CR = QChar(QChar::CarriageReturn);
+
+QString res(int number) {
+    return LoadResString(number);
+}
+
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Null for the "<None>" entry, which the accounting program does not know; none is its name.
+QVariant unlessNone(const QVariant& value, const QString& none) {
+    return !value.isNull() && value.toString() == none ? QVariant() : value;
+}
+
+} // namespace
+
+ExportWriter::ExportWriter() = default;
+
+ExportWriter::~ExportWriter() {
+    discardFile();
+}
+
+bool ExportWriter::OpenFile(const QString& path) {
+    return OpenFile(path, openFileSink);
+}
+
+bool ExportWriter::OpenFile(const QString& path, const SinkOpener& opener) {
+    discardFile();
+    finalPath_.clear();
+    if (QFileInfo(path).isDir()) {
+        lastError_ = systemError(EISDIR);
+        return false;
+    }
+    // A name of its own beside the chosen file, so that the rename stays on the same disk. What
+    // earlier exports of this timer file left there when they were killed goes first.
+    const QFileInfo target(path);
+    const QString tag = ExportTempTag(App().TimerFilePath);
+    RemoveStaleExportTemps(target.absolutePath(), tag);
+    QString temp = target.absoluteFilePath() + QLatin1Char('.') + tag + QStringLiteral(".tmp");
+    while (QFileInfo::exists(temp)) // held by another process: a name nobody has
+        temp = target.absoluteFilePath() +
+               QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    // The record of the pending rename must fit the setting that keeps it.
+    const PendingExport record{target.absoluteFilePath(), temp, std::numeric_limits<qint64>::max(),
+                               std::numeric_limits<qint64>::max()};
+    if (record.toSetting().size() > pending_export::SettingWidth) {
+        lastError_ = systemError(ENAMETOOLONG);
+        return false;
+    }
+    auto sink = opener(temp, &lastError_);
+    if (!sink || !tempLock_.acquire(temp) || !RecordsetOut.OpenSink(std::move(sink))) {
+        if (lastError_.isEmpty())
+            lastError_ = systemError(EBUSY);
+        tempLock_.release();
+        QFile::remove(temp);
+        return false;
+    }
+    finalPath_ = path;
+    tempPath_ = temp;
+    return true;
+}
+
+bool ExportWriter::OpenSink(std::unique_ptr<TlxSink> sink) {
+    discardFile();
+    finalPath_.clear();
+    return RecordsetOut.OpenSink(std::move(sink));
+}
+
+bool ExportWriter::WriteHeader() {
+    return RecordsetOut.WriteHeader();
+}
+
+void ExportWriter::discardFile() {
+    if (RecordsetOut.isOpen()) {
+        // What is still held is not wanted: the file goes.
+        RecordsetOut.CloseFile();
+    }
+    if (!tempPath_.isEmpty()) {
+        QFile::remove(tempPath_);
+        tempPath_.clear();
+    }
+    tempLock_.release();
+}
+
+void ExportWriter::step() {
+    ++count_;
+    if (progress_)
+        progress_->setValue(count_);
+}
+
+bool ExportWriter::cancelled() {
+    if (!cancel_ && progress_ && progress_->cancelRequested())
+        cancel_ = true;
+    return cancel_;
+}
+
+bool ExportWriter::WriteHeaderRow(const QString& commaList) {
+    QStringList parts;
+    SplitString(commaList, parts, QStringLiteral(","), false);
+    RecordsetOut.AddNew();
+    for (int i = 0; i < parts.size(); ++i)
+        RecordsetOut.SetCol(i, parts.at(i));
+    const bool ok = RecordsetOut.Update();
+    step();
+    return ok;
+}
+
+namespace {
+
+// Marks the rows with these IDs exported, in one statement; the IDs of those not marked before are
+// added to changed.
+void markExported(const char* table, const std::vector<qint64>& ids, std::vector<qint64>& changed) {
+    if (ids.empty())
+        return;
+    // A row already marked is left alone: rewritten, its page would go to the journal for nothing.
+    const QString unmarked = QStringLiteral(" FROM \"%1\" WHERE \"ID\" IN (SELECT value FROM json_each(?1)) "
+                                            "AND \"Exported\" IS NOT -1")
+                                 .arg(QLatin1String(table));
+    dao::Statement find = exportQuery(QStringLiteral("SELECT \"ID\"") + unmarked);
+    dao::Statement mark = exportQuery(QStringLiteral("UPDATE \"%1\" SET \"Exported\" = -1 WHERE \"ID\" IN "
+                                                     "(SELECT \"ID\"")
+                                          .arg(QLatin1String(table)) +
+                                      unmarked + QLatin1Char(')'));
+    std::vector<qint64> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    try {
+        const QString list = idArray(sorted);
+        find.bindText(1, list);
+        for (dao::ForwardReader rows = find.query(); rows.next();)
+            changed.push_back(rows.toInt(0));
+        mark.bindText(1, list);
+        mark.exec();
+    } catch (const dao::DbError&) {
+        find.close();
+        mark.close();
+        HandleDamagedFile();
+    }
+    find.close();
+    mark.close();
+}
+
+// Where each field's cell is, worked out once per block.
+template <size_t N> std::array<int, N> cellIndexes(const CellColumns& cells, const FieldMap (&fields)[N]) {
+    std::array<int, N> at{};
+    for (size_t f = 0; f < N; ++f)
+        at[f] = cells.cellOf(fields[f]);
+    return at;
+}
+
+} // namespace
+
+bool ExportWriter::WriteCustJobs() {
+    if (!WriteHeaderRow(res(13534) + res(13535)))
+        return false;
+    const ExportSet& set = sets_[CustJobs];
+    const auto at = cellIndexes(custCells(), kCustFields);
+    const auto dateAt = cellIndexes(custCells(), kCustJobDates);
+    const QString none = res(1068);
+    std::vector<qint64> written;
+    for (int i = 1; i <= set.Count(); ++i) {
+        const ExportSet::Member& m = set.Item(i);
+        // The name is the first field.
+        if (NullToStr(m.cells[static_cast<size_t>(at[0])]) == none)
+            continue;
+        RecordsetOut.AddNew();
+        RecordsetOut.SetCol(0, tlx::CUST);
+        for (size_t f = 0; f < std::size(kCustFields); ++f)
+            RecordsetOut.SetCol(kCustFields[f].position, m.cells[static_cast<size_t>(at[f])]);
+        for (size_t f = 0; f < std::size(kCustJobDates); ++f)
+            RecordsetOut.SetCol(kCustJobDates[f].position,
+                                ExportJobDate(m.cells[static_cast<size_t>(dateAt[f])]));
+        if (!RecordsetOut.Update())
+            return false;
+        written.push_back(m.key);
+        step();
+    }
+    markExported("Names", written, markedNames_);
+    return true;
+}
+
+bool ExportWriter::WriteNames(SetIndex which) {
+    struct Block {
+        int header1, header2;
+        const QString& type;
+        const FieldMap* fields;
+        size_t fieldCount;
+    };
+    const Block block = which == Employees ? Block{13509, 13510, tlx::EMP, kEmpFields, std::size(kEmpFields)}
+                        : which == OtherNames
+                            ? Block{13508, 0, tlx::OTHERNAME, kOtherFields, std::size(kOtherFields)}
+                            : Block{13501, 13502, tlx::VEND, kVendFields, std::size(kVendFields)};
+    if (!WriteHeaderRow(res(block.header1) + (block.header2 ? res(block.header2) : QString())))
+        return false;
+    const ExportSet& set = sets_[which];
+    std::vector<int> at(block.fieldCount);
+    for (size_t f = 0; f < block.fieldCount; ++f)
+        at[f] = nameCells().cellOf(block.fields[f]);
+    const QString none = res(1068);
+    for (int i = 1; i <= set.Count(); ++i) {
+        const ExportSet::Member& m = set.Item(i);
+        // The name is the first field of every name block.
+        if (NullToStr(m.cells[static_cast<size_t>(at[0])]) != none) {
+            RecordsetOut.AddNew();
+            RecordsetOut.SetCol(0, block.type);
+            for (size_t f = 0; f < block.fieldCount; ++f)
+                RecordsetOut.SetCol(block.fields[f].position, m.cells[static_cast<size_t>(at[f])]);
+            if (!RecordsetOut.Update())
+                return false;
+        }
+        step();
+    }
+    return true;
+}
+
+bool ExportWriter::WriteClasses() {
+    if (!WriteHeaderRow(res(13539)))
+        return false;
+    const ExportSet& set = sets_[Classes];
+    const auto at = cellIndexes(classCells(), kClassFields);
+    const QString none = res(1068);
+    for (int i = 1; i <= set.Count(); ++i) {
+        const ExportSet::Member& m = set.Item(i);
+        if (NullToStr(m.cells[static_cast<size_t>(at[0])]) == none)
+            continue;
+        RecordsetOut.AddNew();
+        RecordsetOut.SetCol(0, tlx::CLASS);
+        for (size_t f = 0; f < std::size(kClassFields); ++f)
+            RecordsetOut.SetCol(kClassFields[f].position, m.cells[static_cast<size_t>(at[f])]);
+        if (!RecordsetOut.Update())
+            return false;
+        step();
+    }
+    return true;
+}
+
+bool ExportWriter::WriteServiceItems() {
+    const QString header = res(13536) + res(13537);
+    if (!WriteHeaderRow(header))
+        return false;
+    RecordsetOut.SetHeader(header);
+    const ExportSet& set = sets_[Items];
+    const auto at = cellIndexes(itemCells(), kItemFields);
+    const QString none = res(1068);
+    // The header's positions of the fields, in the order of kItemFields.
+    const int name = RecordsetOut.GetColIndex(tlx::NAME);
+    const int refNum = RecordsetOut.GetColIndex(tlx::REFNUM);
+    const int timeStamp = RecordsetOut.GetColIndex(tlx::TIMESTAMP);
+    const int type = RecordsetOut.GetColIndex(tlx::INVITEMTYPE);
+    const int desc = RecordsetOut.GetColIndex(QStringLiteral("DESC"));
+    const int delCount = RecordsetOut.GetColIndex(tlx::DELCOUNT);
+    const QString serviceType = res(7559);
+    for (int i = 1; i <= set.Count(); ++i) {
+        const ExportSet::Member& m = set.Item(i);
+        if (!m.found)
+            continue;
+        auto value = [&](size_t f) -> const QVariant& { return m.cells[static_cast<size_t>(at[f])]; };
+        if (NullToStr(value(0)) == none)
+            continue;
+        RecordsetOut.AddNew();
+        RecordsetOut.SetCol(0, tlx::INVITEM);
+        RecordsetOut.SetCol(name, value(0));
+        RecordsetOut.SetCol(refNum, value(1));
+        RecordsetOut.SetCol(timeStamp, value(2));
+        RecordsetOut.SetCol(type, serviceType);
+        RecordsetOut.SetCol(desc, value(3));
+        RecordsetOut.SetCol(delCount, value(4));
+        if (!RecordsetOut.Update())
+            return false;
+        step();
+    }
+    return true;
+}
+
+bool ExportWriter::WriteActivities(const std::vector<ExportActivity>& rows) {
+    if (!WriteHeaderRow(res(13514)))
+        return false;
+    const QString type = res(13515);
+    const QString noPayroll = res(2017);
+    const QString none = res(1068);
+    const QString yes = QStringLiteral("1");
+    const QString no = QStringLiteral("0");
+    std::vector<qint64> written;
+    written.reserve(rows.size());
+    for (const ExportActivity& a : rows) {
+        RecordsetOut.AddNew();
+        RecordsetOut.SetCol(0, type);
+        RecordsetOut.SetCol(1, ExportDateText(a.userDate));
+        RecordsetOut.SetCol(2, unlessNone(a.custJob, none));
+        RecordsetOut.SetCol(3, a.name);
+        RecordsetOut.SetCol(4, unlessNone(a.serviceItem, none));
+        RecordsetOut.SetCol(6, ExportDurationText(a.roundedDuration));
+        RecordsetOut.SetCol(7, unlessNone(a.className, none));
+        RecordsetOut.SetCol(8, NoteToExportText(a.note));
+        RecordsetOut.SetCol(9, noPayroll);
+        RecordsetOut.SetCol(10, a.billable ? yes : no);
+        if (!RecordsetOut.Update())
+            return false;
+        written.push_back(a.activityId);
+        step();
+    }
+    markExported("Activities", written, markedActivities_);
+    return true;
+}
+
+bool ExportWriter::WriteExportFile(const std::vector<ExportActivity>& rows) {
+    cancel_ = false;
+    auto failed = [this] {
+        RecordsetOut.CloseFile();
+        return false;
+    };
+    try {
+        if (sets_[CustJobs].Count() > 0 && !WriteCustJobs())
+            return failed();
+        for (const SetIndex names : {Employees, OtherNames, Vendors})
+            if (sets_[names].Count() > 0 && !cancelled() && !WriteNames(names))
+                return failed();
+        if (sets_[Classes].Count() > 0 && !cancelled() && !WriteClasses())
+            return failed();
+        if (sets_[Items].Count() > 0 && !cancelled() && !WriteServiceItems())
+            return failed();
+        if (!rows.empty() && !cancelled() && !WriteActivities(rows))
+            return failed();
+        if (cancelled()) {
+            ShowMsg(res(13519));
+            return failed();
+        }
+        return RecordsetOut.CloseFile();
+    } catch (const dao::DbError& e) {
+        ShowMsg(res(7563) + QString::number(e.number()) + QStringLiteral(" - ") + e.description());
+    } catch (const TlxFileError& e) {
+        ShowMsg(res(7563) + QString::number(e.number()) + QStringLiteral(" - ") + e.description());
+    }
+    return failed();
+}
+
+bool ExportWriter::Run(const std::vector<ExportActivity>& rows, platform::Progress* progress) {
+    progress_ = progress;
+    count_ = 0;
+    markedActivities_.clear();
+    markedNames_.clear();
+    bool ok = false;
+    if (RecordsetOut.isOpen() && !RecordsetOut.isReading()) {
+        const qint64 total = BuildExportSets(rows);
+        if (progress_) {
+            progress_->setRange(total);
+            progress_->setValue(0);
+        }
+        dao::Transaction marks;
+        if (WriteExportFile(rows)) {
+            try {
+                ok = finishFile(marks);
+            } catch (const dao::DbError& e) {
+                // Not committed: the marks and the record are gone with the transaction.
+                ShowMsg(res(7563) + QString::number(e.number()) + QStringLiteral(" - ") + e.description());
+            }
+        }
+    }
+    if (!ok)
+        discardFile();
+    progress_ = nullptr;
+    if (ok)
+        ShowMsg(res(13520) + CR + CR + res(13521) + CR + res(13522));
+    else
+        ShowMsg(res(13523));
+    return ok;
+}
+
+} // namespace interchange
