@@ -77,8 +77,8 @@ TEST_F(ImportCliTest, ImportsRefusesAndStopsOnAMovedNameInUse) {
 
     // Entries in use that the file lacks are kept without a question.
     r = run({"import", timer,
-                list("second.tlx",
-                     {row(tlx::EMP, "Ann", 1), row(tlx::CUST, "C", 13), row(tlx::OTHERNAME, "Olga", 31)})});
+             list("second.tlx",
+                  {row(tlx::EMP, "Ann", 1), row(tlx::CUST, "C", 13), row(tlx::OTHERNAME, "Olga", 31)})});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(dump(timer).filter("|Old vendor|").size(), 1);
     EXPECT_EQ(dump(timer).filter("|Otto|").size(), 0);
