@@ -17,7 +17,7 @@ namespace {
 // A table of the lists copied when the import begins. Entry tables hold the entries themselves
 // (their key is the entry's); info tables hold more fields of a name, keyed by the name's ID.
 struct Copied {
-    const char* copy;                // the temporary table
+    const char* copy;                // the copy, in the private database "pv"
     const char* table;               // the table of the timer file
     const char* key;                 // its column naming the entry
     int entryTable;                  // 0 "Names", 1 "Items", 2 "Classes"; -1 for an info table of a name
