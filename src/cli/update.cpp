@@ -87,24 +87,12 @@ int runUpdate(const QStringList& arguments) {
     TimerFileUpdate update(progress);
     update.OldVer = *version;
     update.NewVer = *wanted;
+    update.stampVersion = *wanted; // with the rows, so that a failure leaves the old file as it was
     const int result = update.DoUpdate();
     progress.finish();
     if (result != TimerFileUpdate::Updated) {
         say(QStringLiteral("update: %1: ").arg(path) +
             (result == TimerFileUpdate::Cancelled ? text(3660) : text(3661) + QLatin1Char(' ') + text(3664)));
-        return Failure;
-    }
-    // The converted file carries the old number until it is stamped with the new one.
-    try {
-        dao::Database db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
-        dao::Recordset rs = db.OpenRecordset(QStringLiteral("Version"), dao::dbOpenDynaset);
-        rs.Edit();
-        rs.setValue(QStringLiteral("Version Number"), *wanted);
-        rs.Update();
-        rs.Close();
-        db.Close();
-    } catch (const dao::DbError& e) {
-        say(QStringLiteral("update: %1: the version could not be stamped: %2").arg(path, e.description()));
         return Failure;
     }
     say(QStringLiteral("update: ") + text(3659) + QStringLiteral(" The old file was kept as: ") + backup);

@@ -56,7 +56,7 @@ public:
     // the row has no type.
     std::optional<int> foundType(List list) const;
 
-    class Table; // one table's columns and statements (in listwriters.cpp)
+    class Table; // one table's columns and statements (listtable.h)
     struct NameKind;
 
 private:

@@ -361,14 +361,17 @@ int CTLXFile::GetColIndex(const QString& ColName) const {
 }
 
 QString CTLXFile::strippedField(int i) const {
+    // A value between quotes loses them. A quote that only ends the value is part of it: the name
+    // Acme, "Ltd" is read as it stands, so that it is the same text as the first level of its jobs'
+    // names (Acme, "Ltd":Job), which no stripping touches.
     const char* p = fieldData(i);
     qsizetype n = fieldSize(i);
     if (n > 0 && p[0] == '"') {
         ++p;
         --n;
+        if (n > 0 && p[n - 1] == '"')
+            --n;
     }
-    if (n > 0 && p[n - 1] == '"')
-        --n;
     return cp1252::decode(p, n);
 }
 

@@ -92,10 +92,11 @@ public:
 
     // Position of the first header name equal to ColName (case-sensitive), or the header count.
     int GetColIndex(const QString& ColName) const;
-    // The field of the current row at ColIndex, quotes stripped; null beyond the row or when empty.
+    // The field of the current row at ColIndex, without the quotes around it when it begins with one
+    // (one at each end); null beyond the row or when empty.
     QVariant GetCol(int ColIndex) const;
-    // The current data row's value bound to ColName (any letter case), quotes stripped. A name not
-    // bound shows the "Fatal error" message and throws TlxMissingColumn.
+    // The current data row's value bound to ColName (any letter case), quotes stripped as GetCol
+    // strips them. A name not bound shows the "Fatal error" message and throws TlxMissingColumn.
     QString GetColByName(const QString& ColName) const;
     // Whether ColName is bound in the current data row.
     bool HasCol(const QString& ColName) const;

@@ -75,22 +75,36 @@ RepairOutcome repairFile(const QString& path, const QString& templatePath) {
     RepairOutcome outcome;
     try {
         outcome.damagedCopy = dao::DBEngine::RepairDatabase(path, templatePath).damagedCopy;
-    } catch (const dao::DbError&) {
-        return outcome;
-    }
-    const QString tempPath = path.left(path.size() - 3) + LoadResString(3562);
-    if (FileExists(tempPath) && !QFile::remove(tempPath))
-        return outcome;
-    try {
-        dao::DBEngine::CompactDatabase(path, tempPath);
     } catch (const dao::DbError& e) {
         if (e.number() == dao::errDiskFull)
             outcome.result = RepairResult::DiskFull;
         return outcome;
     }
+    // A repair that cannot be finished puts the damaged original back in its place (the kept copy
+    // is the original itself), so that the file is as it was before.
+    const auto putBack = [&] {
+        if (!outcome.damagedCopy.isEmpty() && std::rename(QFile::encodeName(outcome.damagedCopy).constData(),
+                                                          QFile::encodeName(path).constData()) == 0)
+            outcome.damagedCopy.clear();
+    };
+    const QString tempPath = path.left(path.size() - 3) + LoadResString(3562);
+    if (FileExists(tempPath) && !QFile::remove(tempPath)) {
+        putBack();
+        return outcome;
+    }
+    try {
+        dao::DBEngine::CompactDatabase(path, tempPath);
+    } catch (const dao::DbError& e) {
+        if (e.number() == dao::errDiskFull)
+            outcome.result = RepairResult::DiskFull;
+        QFile::remove(tempPath);
+        putBack();
+        return outcome;
+    }
     // The compacted copy takes the file's place in one step, so that a failure keeps the original.
     if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(tempPath);
+        putBack();
         return outcome;
     }
     outcome.result = RepairResult::Repaired;

@@ -30,7 +30,7 @@ struct RepairOutcome {
 // The file work of a repair on the closed timer file at path: what can be read goes into a fresh
 // copy of the template (the damaged original is kept beside it), which is compacted through the
 // temporary name (the path with "tmp" for its last three characters) and takes path's name in
-// one step.
+// one step. A repair that is not finished leaves the file at path as it was.
 RepairOutcome repairFile(const QString& path, const QString& templatePath);
 
 } // namespace maintenance

@@ -738,6 +738,14 @@ int TimerFileUpdate::run() {
             return Cancelled;
     }
     progress_.setValue(++done);
+    if (stampVersion) {
+        dao::Statement stamp =
+            workDb.prepare(QStringLiteral("UPDATE \"Version\" SET \"Version Number\" = ?1 WHERE rowid = "
+                                          "(SELECT min(rowid) FROM \"Version\")"));
+        stamp.bindInt(1, *stampVersion);
+        stamp.exec();
+        stamp.close();
+    }
     transaction.commit();
     closeQuietly(oldDb);
     closeQuietly(workDb);

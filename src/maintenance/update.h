@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class TimerFileUpdate {
 public:
@@ -29,6 +30,10 @@ public:
     // converting always is; otherwise whole tables go over in a few statements. The result is
     // the same either way.
     bool copyRowByRow = false;
+
+    // When set, the converted copy's "Version Number" is written with its rows, so that the file
+    // that takes the timer file's name is of that version or is not there at all.
+    std::optional<int> stampVersion;
 
     // The hourglass while it works; nothing when not set.
     std::function<void(bool)> setBusyPointer;

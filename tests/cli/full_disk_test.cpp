@@ -1,19 +1,29 @@
-// chronel-cli on a full disk: at every write the import and the export make, the command says on
-// standard error what failed and exits with 1, and the timer file is left as it was (the import's)
-// or with nothing marked (the export's), with no journal or temporary file beside it.
+// chronel-cli on a full disk: at every write the import, the export and the maintenance commands
+// make, the command says on standard error what failed and exits with 1, and the timer file is left
+// as it was (the import's and the maintenance commands') or with nothing marked (the export's), with
+// no journal, temporary file or partial copy beside it.
 
 #include "../../bench/tlx_generator.h"
 #include "export_data.h"
+#include "oldfiles.h"
 #include "resources/strings.h"
 #include "store/state.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
 using namespace testing_support;
+using ::testing::TestParamInfo;
+using ::testing::Values;
+using ::testing::WithParamInterface;
 
 namespace {
 
@@ -27,13 +37,17 @@ QString cli() {
     return binDir() + QStringLiteral("/chronel-cli");
 }
 
-// Runs chronel-cli with a disk that is full from the given write on (0: not at all).
+// Runs chronel-cli with a disk that is full from the given write on (0: not at all; -1: not at all,
+// and the shim tells how many calls there were).
 Outcome run(const QStringList& arguments, long fullAt = 0) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (fullAt > 0) {
+    if (fullAt != 0) {
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CHRONEL_KILL_SHIM));
-        env.insert(QStringLiteral("CHRONEL_FULL_AT"), QString::number(fullAt));
+        if (fullAt > 0)
+            env.insert(QStringLiteral("CHRONEL_FULL_AT"), QString::number(fullAt));
+        else
+            env.insert(QStringLiteral("CHRONEL_COUNT_CALLS"), QStringLiteral("1"));
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
     }
@@ -169,5 +183,150 @@ TEST_F(FullDiskCliTest, AnImportOnAFullTmpfsLeavesTheFileAtItsOldSize) {
     EXPECT_TRUE(r.err.contains(LoadResString(7584))) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("Firm.tdb %1\nsame\n").arg(size));
 }
+
+// ---------------------------------------------------------------------------------------------
+// The maintenance commands
+
+// The activities of a sound timer file; -1 when it does not open as one or is not sound.
+qint64 soundActivities(const QString& path) {
+    sqlite3* db = nullptr;
+    qint64 count = -1;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &q, nullptr) == SQLITE_OK &&
+            sqlite3_step(q) == SQLITE_ROW &&
+            qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)), "ok") == 0) {
+            sqlite3_finalize(q);
+            q = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM \"Activities\"", -1, &q, nullptr) == SQLITE_OK &&
+                sqlite3_step(q) == SQLITE_ROW)
+                count = sqlite3_column_int64(q, 0);
+        }
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+enum class Source { Sound, Damaged, Old };
+
+struct MaintenanceCase {
+    const char* name;
+    Source source;                      // what Firm.tdb is
+    bool withBackup;                    // a backup of the sound file lies beside it as Firm.bdb
+    std::vector<const char*> arguments; // names with a dot are files in the folder
+};
+
+void PrintTo(const MaintenanceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FullDiskMaintenanceTest : public FullDiskCliTest, public WithParamInterface<MaintenanceCase> {};
+
+// A command of up to kEveryWrite writes is tried at each; one of more at about kRuns of them, evenly
+// spread (each command here has more than kEveryWrite: from about 85 for restore to 470 for a repair).
+constexpr long kEveryWrite = 60;
+constexpr long kRuns = 30;
+
+// A full disk at each write of the command (or every n-th write of one with many, as the output
+// says): exit 1, a message that names the command and the full disk, every file that was in the
+// folder as it was, and no new file but a complete one (a kept original byte for byte, or a sound
+// copy of the sound file's activities).
+TEST_P(FullDiskMaintenanceTest, AtEveryWriteTheFilesAreLeftAsTheyWere) {
+    const MaintenanceCase& c = GetParam();
+    const QString sound = copyTemplate(QStringLiteral("Sound.tdb"));
+    export_data::fill(sound);
+    const qint64 activities = soundActivities(sound);
+    ASSERT_GT(activities, 0);
+    QString source = sound;
+    if (c.source == Source::Damaged) {
+        source = copyTemplate(QStringLiteral("Damaged.tdb"));
+        oldfiles::addActivities(source, 3000);
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() - 3 * 4096);
+        f.write(QByteArray(4096, '\xA5'));
+    } else if (c.source == Source::Old) {
+        source = tempPath(QStringLiteral("Old.tdb"));
+        oldfiles::makeOldFile(templatePath(), source, 24);
+    }
+    const QString backup = tempPath(QStringLiteral("Sound.bdb"));
+    if (c.withBackup) {
+        ASSERT_EQ(run({cli(), "backup", sound, backup}).status, 0);
+    }
+
+    int trial = 0;
+    auto prepare = [&](QStringList* arguments) {
+        const QString folder =
+            tempPath(QStringLiteral("%1-%2").arg(QString::fromLatin1(c.name)).arg(++trial));
+        QDir().mkpath(folder);
+        EXPECT_TRUE(QFile::copy(source, folder + QStringLiteral("/Firm.tdb")));
+        if (c.withBackup) {
+            EXPECT_TRUE(QFile::copy(backup, folder + QStringLiteral("/Firm.bdb")));
+        }
+        *arguments = {cli()};
+        for (const char* a : c.arguments)
+            *arguments << (QByteArray(a).contains('.') ? folder + QLatin1Char('/') + QString::fromLatin1(a)
+                                                       : QString::fromLatin1(a));
+        return folder;
+    };
+
+    // The writes of a run on a disk that does not fill.
+    QStringList arguments;
+    prepare(&arguments);
+    const Outcome whole = run(arguments, -1);
+    ASSERT_EQ(whole.status, 0) << whole.err.toStdString();
+    const qsizetype at = whole.err.lastIndexOf(QStringLiteral("calls: "));
+    ASSERT_GE(at, 0) << whole.err.toStdString();
+    const long writes = whole.err.mid(at + 7).trimmed().toLong();
+    ASSERT_GT(writes, 0);
+    const long stride = writes <= kEveryWrite ? 1 : writes / kRuns;
+
+    long runs = 0;
+    long succeeded = 0;
+    for (long write = 1; write <= writes; write += stride) {
+        SCOPED_TRACE(write);
+        const QString folder = prepare(&arguments);
+        const QDir dir(folder);
+        QMap<QString, QByteArray> before;
+        for (const QString& name : dir.entryList(QDir::Files))
+            before.insert(name, fileBytes(dir.filePath(name)));
+        const Outcome r = run(arguments, write);
+        ++runs;
+        if (r.status == 0) { // no write after this one made a file longer
+            ++succeeded;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.arguments.front()) + QStringLiteral(": ")))
+            << r.err.toStdString();
+        EXPECT_TRUE(saysTheDiskIsFull(r.err)) << r.err.toStdString();
+        for (const QString& name : dir.entryList(QDir::Files)) {
+            SCOPED_TRACE(name.toStdString());
+            const QByteArray bytes = fileBytes(dir.filePath(name));
+            if (before.contains(name)) {
+                EXPECT_TRUE(bytes == before.value(name)) << r.err.toStdString();
+                continue;
+            }
+            const bool aKeptFile = std::find(before.begin(), before.end(), bytes) != before.end();
+            const bool aSoundCopy =
+                c.source == Source::Sound && soundActivities(dir.filePath(name)) == activities;
+            EXPECT_TRUE(aKeptFile || aSoundCopy)
+                << "a new file that is no complete copy; " << r.err.toStdString();
+        }
+    }
+    std::printf("%s: a full disk at %ld of %ld writes (every %ld); %ld of them did not fail\n", c.name, runs,
+                writes, stride, succeeded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FullDiskMaintenanceTest,
+    Values(MaintenanceCase{"backup", Source::Sound, false, {"backup", "Firm.tdb", "Copy.bdb"}},
+           MaintenanceCase{"restore", Source::Sound, true, {"restore", "Firm.bdb", "Firm.tdb", "--force"}},
+           MaintenanceCase{"condense", Source::Sound, false, {"condense", "Firm.tdb"}},
+           MaintenanceCase{"rebuild", Source::Damaged, false, {"rebuild", "Firm.tdb"}},
+           MaintenanceCase{"update", Source::Old, false, {"update", "Firm.tdb"}},
+           MaintenanceCase{"check_repair", Source::Damaged, false, {"check", "Firm.tdb", "--repair"}}),
+    [](const TestParamInfo<MaintenanceCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,7 +3,9 @@
  *  - with CHRONEL_KILL_AT=n, ends the process with SIGKILL just before call n, after naming it on
  *    standard error;
  *  - with CHRONEL_FULL_AT=n, makes the disk full from call n on: every write that would make a file
- *    longer fails with ENOSPC (writes within a file's length still succeed, as on a real disk).
+ *    longer fails with ENOSPC (writes within a file's length still succeed, as on a real disk);
+ *  - with CHRONEL_COUNT_CALLS set, says on standard error how many calls there were when the
+ *    process ends normally ("calls: n").
  * Writes to the standard streams are not counted. */
 
 #define _GNU_SOURCE
@@ -52,6 +54,14 @@ static void step(const char* what, int fd, const char* path) {
     snprintf(line, sizeof line, "\nkilled before call %ld: %s %s\n", calls, what, name ? name + 1 : target);
     say(line);
     raise(SIGKILL);
+}
+
+__attribute__((destructor)) static void tell(void) {
+    if (!getenv("CHRONEL_COUNT_CALLS"))
+        return;
+    char line[64];
+    snprintf(line, sizeof line, "\ncalls: %ld\n", calls);
+    say(line);
 }
 
 #define REAL(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))

@@ -91,6 +91,71 @@ TEST_F(ImportCliTest, ImportsRefusesAndStopsOnAMovedNameInUse) {
     EXPECT_EQ(run({"import", timer, tempPath("absent.tlx")}).status, 1);
 }
 
+// The three lists with levels, each entry as "name < parent's name, level", read straight from the
+// file (the top-level "<None>" rows left out).
+QStringList levels(const QString& path) {
+    static const char* const sql =
+        "SELECT 'C ' || n.NameStr || ' < ' || ifnull(p.NameStr, '-') || ', ' || i.\"Indent Level\" "
+        "FROM Names n JOIN \"Customer Info\" i ON i.\"Name ID\" = n.ID LEFT JOIN Names p ON p.ID = i.Parent "
+        "WHERE n.NameStr <> '<None>' "
+        "UNION ALL SELECT 'I ' || t.Name || ' < ' || ifnull(p.Name, '-') || ', ' || i.\"Indent Level\" "
+        "FROM Items t JOIN \"Service Item Info\" i ON i.\"Item ID\" = t.ID LEFT JOIN Items p ON p.ID = "
+        "i.Parent "
+        "WHERE t.Name <> '<None>' "
+        "UNION ALL SELECT 'K ' || c.Name || ' < ' || ifnull(p.Name, '-') || ', ' || c.\"Indent Level\" "
+        "FROM Classes c LEFT JOIN Classes p ON p.ID = c.Parent WHERE c.Name <> '<None>' ORDER BY 1";
+    QStringList rows;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql, -1, &q, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(q) == SQLITE_ROW)
+            rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+    } else {
+        ADD_FAILURE() << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return rows;
+}
+
+// A name that ends in a quote (Acme, "Ltd") is the same text as the first level of its children's
+// names: every level links under its parent, on a first import, a re-import, and a re-import into
+// a file whose entry an earlier reader stored without its closing quote.
+TEST_F(ImportCliTest, NamesEndingInAQuoteLinkTheirChildren) {
+    const QString top = QStringLiteral("Acme, \"Ltd\"");
+    const QString mid = top + QStringLiteral(":Roof");
+    const QString deep = mid + QStringLiteral(":Tiles, \"A\"");
+    std::vector<ListRow> rows{row(tlx::EMP, "Ann", 1)};
+    int ref = 10;
+    for (const QString& type : {tlx::CUST, tlx::INVITEM, tlx::CLASS})
+        for (const QString& name : {top, mid, deep})
+            rows.push_back(row(type, name, ref++));
+    const QString file = list("quotes.tlx", rows);
+    QStringList expected;
+    for (const char* list : {"C ", "I ", "K "}) {
+        expected << list + top + QStringLiteral(" < -, 0");
+        expected << list + mid + QStringLiteral(" < ") + top + QStringLiteral(", 1");
+        expected << list + deep + QStringLiteral(" < ") + mid + QStringLiteral(", 2");
+    }
+    expected.sort();
+
+    const QString timer = copyTemplate();
+    for (const char* step : {"first import", "re-import", "re-import over names without their quote"}) {
+        SCOPED_TRACE(step);
+        if (QByteArray(step).endsWith("quote")) {
+            ASSERT_TRUE(runSql(timer, "UPDATE Names SET NameStr = 'Acme, \"Ltd' WHERE RefNum = 10;"
+                                      "UPDATE Items SET Name = 'Acme, \"Ltd' WHERE RefNum = 13;"
+                                      "UPDATE Classes SET Name = 'Acme, \"Ltd' WHERE RefNum = 16;"
+                                      "UPDATE \"Customer Info\" SET Parent = -1, \"Indent Level\" = 0;"));
+        }
+        const CliRun r = runCli({"import", timer, file});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("Error"))) << r.err.toStdString();
+        EXPECT_EQ(levels(timer), expected);
+    }
+}
+
 // Messages about a malformed list file say where in it the fault lies, and quote a value from it in
 // at most 80 characters; the timer file is left as it was.
 TEST_F(ImportCliTest, MalformedFileMessagesNameTheLineAndColumnAndCutLongValues) {

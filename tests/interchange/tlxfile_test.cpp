@@ -102,13 +102,14 @@ struct QuoteCase {
     QString byName;
 };
 
-TEST_F(TlxFileTest, QuotesAreStrippedOnceAtEachEnd) {
+TEST_F(TlxFileTest, QuotesAroundAValueAreStrippedOnceAtEachEnd) {
     // The rows of the fixture, in order.
     const std::vector<QuoteCase> cases = {
         {R"("ABC")", QStringLiteral("ABC"), QStringLiteral("ABC")},
         {R"("")", std::nullopt, QString()},
         {R"(")", std::nullopt, QString()},
-        {R"(ABC")", QStringLiteral("ABC"), QStringLiteral("ABC")},
+        // A quote that only ends a value is kept (a name such as Acme, "Ltd").
+        {R"(ABC")", QStringLiteral("ABC\""), QStringLiteral("ABC\"")},
         {R"(A""B)", QStringLiteral("A\"\"B"), QStringLiteral("A\"\"B")},
         {R"("A"B")", QStringLiteral("A\"B"), QStringLiteral("A\"B")},
         {"", std::nullopt, QString()},

@@ -311,6 +311,15 @@ void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& 
 void sortCells(RowSet& set, const SortKeys& keys);
 int compareValues(const QVariant& a, const QVariant& b);
 quint64 nextSetSerial();
+// "Field", "[Field] DESC, Other ASC" -> field positions and directions.
+SortKeys parseSort(const QString& sort, const std::function<int(const QString&)>& fieldOf);
+// " ORDER BY" the fields of an order ("Name" or "Name DESC"), then rowid.
+QString orderClause(const QStringList& orderFields);
+// Whether an order sorts by the field.
+bool orderUses(const QStringList& orderFields, const QString& field);
+// The rows of a table, read as moves need them: a table-type set, or a dynaset over the table.
+std::shared_ptr<RowSet> tableRowSet(Connection& conn, const std::shared_ptr<const TableSchema>& schema,
+                                    bool tableType);
 
 // A forward-only reading of a statement's rows.
 class ReaderImpl {

@@ -1,0 +1,354 @@
+// Recordsets: indexes and Seek, FindFirst and FindNext, and sorted copies.
+
+#include "store/engine/detail.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace dao {
+
+using namespace detail;
+
+QString Recordset::Index() const {
+    return impl().indexName;
+}
+
+void Recordset::setIndex(const QString& name) {
+    auto& r = impl();
+    if (!r.set->tableType)
+        raise(errNotSupported, QStringLiteral("Operation is not supported for this type of object."));
+    const IndexInfo* index = r.set->schema->findIndex(name);
+    if (!index)
+        raise(errItemNotFound, QStringLiteral("'%1' is not an index in this table.").arg(name));
+    r.leaveRecord();
+    // A table-type recordset in another order is a set of its own, whose keys are read when a
+    // move first needs them. The same index again keeps the set it has.
+    if (r.indexName != index->name || r.set->orderFields != index->fields) {
+        auto set = tableRowSet(*r.conn, r.set->schema, true);
+        set->orderFields = index->fields;
+        r.set = set;
+        r.indexName = index->name;
+    }
+    r.placeFirst();
+}
+
+void Recordset::Seek(const QString& comparison, const QVariant& key1, const QVariant& key2) {
+    auto& r = impl();
+    if (!r.set->tableType)
+        raise(errNotSupported, QStringLiteral("Operation is not supported for this type of object."));
+    if (r.indexName.isEmpty())
+        raise(errNoCurrentIndex, QStringLiteral("Operation invalid without a current index."));
+    const IndexInfo* index = r.set->schema->findIndex(r.indexName);
+    const QString op = comparison.trimmed();
+    static const QStringList allowed{QStringLiteral("="), QStringLiteral(">="), QStringLiteral(">"),
+                                     QStringLiteral("<="), QStringLiteral("<")};
+    if (!allowed.contains(op))
+        raise(errNotSupported, QStringLiteral("Seek takes =, >=, >, <= or <, not '%1'.").arg(comparison));
+    std::vector<QVariant> keys{key1};
+    if (key2.isValid())
+        keys.push_back(key2);
+    if (static_cast<qsizetype>(keys.size()) > index->fields.size())
+        raise(errNotSupported, QStringLiteral("More key values than the index has fields."));
+
+    std::vector<QVariant> bound;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const QString& fieldName = index->fields[static_cast<qsizetype>(i)];
+        FieldInfo f = r.set->schema->fields[static_cast<size_t>(r.set->schema->findField(fieldName))];
+        f.size = 0; // a key longer than the field simply finds nothing
+        bound.push_back(convertForField(f, keys[i]));
+    }
+    const auto& schema = *r.set->schema;
+    // The statement is built once per index, comparison and number of keys: an import seeks several
+    // times for every record it reads.
+    const QString statementKey =
+        r.indexName + QLatin1Char('\x1f') + op + QChar(u'0' + static_cast<char16_t>(keys.size()));
+    sqlite3_stmt* statement = r.seekStatements.value(statementKey);
+    if (!statement) {
+        QStringList columns, marks;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            columns << quoteIdent(index->fields[static_cast<qsizetype>(i)]);
+            marks << QStringLiteral("?%1").arg(i + 1);
+        }
+        const bool descending = op.startsWith(QLatin1Char('<'));
+        QString where;
+        if (op == QLatin1String("=")) {
+            QStringList terms;
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                terms << columns[i] + QStringLiteral(" = ") + marks[i];
+            where = terms.join(QStringLiteral(" AND "));
+        } else {
+            where = QLatin1Char('(') + columns.join(QLatin1Char(',')) + QStringLiteral(") ") + op +
+                    QStringLiteral(" (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        QStringList order;
+        for (const QString& f : index->fields)
+            order << quoteIdent(f) + (descending ? QStringLiteral(" DESC") : QString());
+        order << (descending ? QStringLiteral("rowid DESC") : QStringLiteral("rowid"));
+        // The found row comes with its key, for the fields read (or the Edit) that follow a Seek.
+        statement = r.conn->prepareCached(QStringLiteral("SELECT rowid, ") + schema.selectList +
+                                          QStringLiteral(" FROM ") + quoteIdent(schema.name) +
+                                          QStringLiteral(" WHERE ") + where + QStringLiteral(" ORDER BY ") +
+                                          order.join(QLatin1Char(',')) + QStringLiteral(" LIMIT 1"));
+        r.seekStatements.insert(statementKey, statement);
+    }
+    StmtUse q(statement);
+    for (size_t i = 0; i < bound.size(); ++i)
+        bindValue(q.stmt, static_cast<int>(i) + 1, bound[i]);
+    const int rc = sqlite3_step(q.stmt);
+    if (rc == SQLITE_ROW) {
+        r.leaveRecord();
+        r.where = RecordsetImpl::At;
+        r.curKey = sqlite3_column_int64(q.stmt, 0);
+        std::vector<QVariant> values;
+        values.reserve(schema.fields.size());
+        for (int f = 0; f < static_cast<int>(schema.fields.size()); ++f)
+            values.push_back(readColumn(q.stmt, f + 1, schema.fields[static_cast<size_t>(f)].type));
+        r.cacheRow(r.curKey, std::move(values));
+        r.posGeneration = 0; // worked out when a move needs it
+        r.currentDeleted = false;
+        r.successorKey = -1;
+        r.noMatch = false;
+    } else if (rc == SQLITE_DONE) {
+        r.noMatch = true;
+    } else {
+        raiseSqlite(r.conn->db, rc);
+    }
+}
+
+namespace {
+
+bool isAscii(const QString& text) {
+    for (const QChar ch : text)
+        if (ch.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+bool numericField(FieldType type) {
+    return type == FieldType::Long || type == FieldType::Integer || type == FieldType::Boolean ||
+           type == FieldType::Double || type == FieldType::Date;
+}
+
+// The records of a table that may match, found through SQL (and the table's indexes): null when
+// the criterion is not one SQL answers exactly as the engine compares. Texts go to SQL only
+// when they are plain ASCII and the column compares without case, as the engine does.
+// Each is given to visit with the statement standing on its row: its key, then the table's fields.
+bool sqlCandidates(RecordsetImpl& r, const Criterion& c,
+                   const std::function<void(qint64, sqlite3_stmt*)>& visit) {
+    const auto& schema = *r.set->schema;
+    const FieldInfo& field = r.fields[static_cast<size_t>(c.field)];
+    const QString& collation = schema.collations[static_cast<size_t>(c.field)];
+    const bool caseless = collation == QLatin1String("NOCASE") || collation == QLatin1String("LISTORDER");
+    int kind = 0;
+    std::vector<QVariant> bound;
+    if (c.op == Criterion::Equal && c.numeric && numericField(field.type)) {
+        bound.push_back(c.value.toDouble());
+    } else if (c.op == Criterion::Equal && !c.numeric && caseless && isAscii(c.text) &&
+               (field.type == FieldType::Text || field.type == FieldType::Memo)) {
+        kind = 1;
+        bound.push_back(c.text);
+    } else if (c.op == Criterion::Like && c.prefixOnly && !c.prefix.isEmpty() && caseless &&
+               isAscii(c.prefix) && (field.type == FieldType::Text || field.type == FieldType::Memo)) {
+        // every text that starts with the prefix sorts from the prefix up to the prefix followed by
+        // the highest character
+        kind = 2;
+        bound.push_back(c.prefix);
+        bound.push_back(c.prefix + QString::fromUcs4(U"\U0010FFFF", 1));
+    } else {
+        return false;
+    }
+    sqlite3_stmt*& cached = r.findStatements[c.field * 4 + kind];
+    if (!cached) {
+        const QString column = quoteIdent(field.name);
+        const QString where = kind == 2
+                                  ? column + QStringLiteral(" >= ?1 AND ") + column + QStringLiteral(" < ?2")
+                                  : column + QStringLiteral(" = ?1");
+        cached = r.conn->prepareCached(QStringLiteral("SELECT rowid, ") + schema.selectList +
+                                       QStringLiteral(" FROM ") + quoteIdent(schema.name) +
+                                       QStringLiteral(" WHERE ") + where);
+    }
+    StmtUse q(cached);
+    for (size_t i = 0; i < bound.size(); ++i)
+        bindValue(q.stmt, static_cast<int>(i) + 1, bound[i]);
+    int rc;
+    while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW)
+        visit(sqlite3_column_int64(q.stmt, 0), q.stmt);
+    if (rc != SQLITE_DONE)
+        raiseSqlite(r.conn->db, rc);
+    return true;
+}
+
+// Positions of copied rows whose value equals the criterion's, from a lookup built once per set.
+const std::vector<int>* copiedCandidates(RecordsetImpl& r, const Criterion& c) {
+    if (c.op != Criterion::Equal)
+        return nullptr;
+    auto& set = *r.set;
+    const QString lookupName = QString::number(c.field) + (c.numeric ? QLatin1Char('n') : QLatin1Char('t'));
+    auto it = set.lookups.find(lookupName);
+    if (it == set.lookups.end()) {
+        QHash<QString, std::vector<int>> lookup;
+        const int n = static_cast<int>(set.keys.size());
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = set.cells.at(static_cast<size_t>(i), c.field);
+            if (v.isNull() || !v.isValid())
+                continue;
+            QString key;
+            if (c.numeric) {
+                bool ok = false;
+                const double d =
+                    v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+                if (!ok)
+                    continue;
+                key = QString::number(d == 0 ? 0.0 : d, 'g', 17);
+            } else {
+                key = v.toString().toCaseFolded();
+            }
+            lookup[key].push_back(i);
+        }
+        it = set.lookups.insert(lookupName, std::move(lookup));
+    }
+    static const std::vector<int> none;
+    const double wanted = c.numeric ? c.value.toDouble() : 0.0;
+    const QString key =
+        c.numeric ? QString::number(wanted == 0 ? 0.0 : wanted, 'g', 17) : c.text.toCaseFolded();
+    auto found = it.value().constFind(key);
+    return found == it.value().constEnd() ? &none : &found.value();
+}
+
+void find(RecordsetImpl& r, const QString& criteria, bool next) {
+    const Criterion c = parseCriterion(criteria, [&r](const QString& name) { return r.findField(name); });
+    r.leaveRecord();
+    // where the search starts
+    r.ensurePosition();
+    int from = 0;
+    if (next) {
+        if (r.where == RecordsetImpl::At)
+            from = r.deletedHere() && !r.set->deleted.contains(r.curKey) ? r.pos : r.pos + 1;
+        else if (r.where == RecordsetImpl::After)
+            from = r.count();
+    }
+    auto place = [&r](int position) {
+        r.placeAt(position);
+        r.noMatch = false;
+    };
+
+    if (r.set->tableBacked) {
+        int best = -1;
+        std::vector<QVariant> bestRow;
+        const auto& fields = r.set->schema->fields;
+        const bool answered = sqlCandidates(r, c, [&](qint64 key, sqlite3_stmt* stmt) {
+            const int at = r.set->positionOf(key);
+            if (at < from || (best >= 0 && at >= best) || r.set->deleted.contains(key))
+                return;
+            if (!matches(c, readColumn(stmt, c.field + 1, fields[static_cast<size_t>(c.field)].type)))
+                return;
+            best = at;
+            // the row as the cache keeps it: an Edit of the found record reads nothing again
+            bestRow.clear();
+            for (int f = 0; f < static_cast<int>(fields.size()); ++f)
+                bestRow.push_back(readColumn(stmt, f + 1, fields[static_cast<size_t>(f)].type));
+        });
+        if (answered) {
+            if (best < 0) {
+                r.noMatch = true; // the current record stays where it was
+                return;
+            }
+            r.cacheRow(r.set->keys[static_cast<size_t>(best)], std::move(bestRow));
+            return place(best);
+        }
+    } else if (const auto* positions = copiedCandidates(r, c)) {
+        for (auto it = std::lower_bound(positions->begin(), positions->end(), from); it != positions->end();
+             ++it)
+            if (matches(c, r.set->cells.at(static_cast<size_t>(*it), c.field)))
+                return place(*it);
+        r.noMatch = true;
+        return;
+    }
+
+    const auto& column = r.searchColumn(c.field);
+    const int n = static_cast<int>(column.size());
+    for (int i = std::max(from, 0); i < n; ++i) {
+        if (matches(c, column[static_cast<size_t>(i)]) &&
+            !r.set->deleted.contains(r.set->keys[static_cast<size_t>(i)]))
+            return place(i);
+    }
+    r.noMatch = true; // the current record stays where it was
+}
+
+} // namespace
+
+void Recordset::FindFirst(const QString& criteria) {
+    find(impl(), criteria, false);
+}
+
+void Recordset::FindNext(const QString& criteria) {
+    find(impl(), criteria, true);
+}
+
+bool Recordset::NoMatch() const {
+    return impl().noMatch;
+}
+
+QString Recordset::Sort() const {
+    return impl().sort;
+}
+
+void Recordset::setSort(const QString& sort) {
+    impl().sort = sort;
+}
+
+// A recordset in the order of Sort: over a table, a dynaset in that order read by SQL; otherwise
+// a copy of the rows sorted in memory, in the same text order as SQL and the indexes. Either
+// reads its rows again, and sorts them again, on Requery.
+Recordset Recordset::OpenRecordset(int type) const {
+    auto& r = impl();
+    if (type == dbOpenTable)
+        raise(errNotSupported, QStringLiteral("Operation is not supported for this type of object."));
+    const auto sortKeys = parseSort(r.sort, [&r](const QString& name) { return r.findField(name); });
+    if (r.set->tableBacked && type == dbOpenDynaset) {
+        auto set = tableRowSet(*r.conn, r.set->schema, false);
+        for (const auto& [field, descending] : sortKeys)
+            set->orderFields << r.fields[static_cast<size_t>(field)].name +
+                                    (descending ? QStringLiteral(" DESC") : QString());
+        return Recordset(makeRecordset(r.conn, r.name, type, set, r.fields));
+    }
+    auto set = std::make_shared<RowSet>();
+    const int columns = static_cast<int>(r.fields.size());
+    set->cells.reset(columns);
+    set->serial = nextSetSerial();
+    if (r.set->tableBacked) {
+        // the table's rows in this set's order, as a requery will read them
+        set->sql = QStringLiteral("SELECT ") + r.set->schema->selectList + QStringLiteral(" FROM ") +
+                   quoteIdent(r.set->schema->name) + orderClause(r.set->orderFields);
+    } else {
+        set->sql = r.set->sql;
+        set->parameters = r.set->parameters;
+        set->sorts = r.set->sorts;
+    }
+    set->sorts.push_back(sortKeys);
+    // The rows this set holds now, in its order.
+    qint64 k = 0;
+    for (int i = 0; i < r.count(); ++i) {
+        const qint64 key = r.set->keys[static_cast<size_t>(i)];
+        if (r.set->deleted.contains(key))
+            continue;
+        if (r.set->tableBacked) {
+            try {
+                for (const auto& v : r.row(key))
+                    set->cells.append(v);
+            } catch (const DbError& e) {
+                if (e.number() != errRecordDeleted)
+                    throw;
+                continue;
+            }
+        } else {
+            set->cells.appendRow(r.set->cells, static_cast<size_t>(key));
+        }
+        set->keys.push_back(k++);
+    }
+    set->keysLoaded = true;
+    sortCells(*set, sortKeys);
+    return Recordset(makeRecordset(r.conn, r.name, dbOpenSnapshot, set, r.fields));
+}
+
+} // namespace dao
