@@ -149,8 +149,8 @@ TEST_F(ImportCliTest, NamesEndingInAQuoteLinkTheirChildren) {
                                       "UPDATE Classes SET Name = 'Acme, \"Ltd' WHERE RefNum = 16;"
                                       "UPDATE \"Customer Info\" SET Parent = -1, \"Indent Level\" = 0;"));
         }
-        const CliRun r = runCli({"import", timer, file});
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const Outcome r = run({"import", timer, file});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QStringLiteral("Error"))) << r.err.toStdString();
         EXPECT_EQ(levels(timer), expected);
     }
