@@ -186,6 +186,7 @@ void CurrentJob::buildMenus() {
     PrefsKeepInTray->setCheckable(true);
     PrefsReminder = Preferences->addAction(QStringLiteral("&Reminder when nothing is timed..."));
     PrefsReminder->setObjectName(QStringLiteral("PrefsReminder"));
+    addImportExportPrefsItem(Preferences, this);
     File->addSeparator();
     FileMenuBackUp = addItem(File, "FileMenuBackUp", 3515);
     FileMenuRestore = addItem(File, "FileMenuRestore", 3516);

@@ -1,5 +1,7 @@
 #include "app/prefsdialogs.h"
 
+#include "interchange/exportcheck.h"
+#include "interchange/importpreview.h"
 #include "platform/help.h"
 #include "platform/messages.h"
 #include "platform/oledate.h"
@@ -14,9 +16,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimeEdit>
@@ -184,6 +188,51 @@ void DefaultName::save() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// ImportExportPrefs
+
+ImportExportPrefs::ImportExportPrefs(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("ImportExportPrefs"));
+    setWindowTitle(QStringLiteral("Import and Export"));
+    auto* layout = new QVBoxLayout(this);
+    Check1 =
+        new QCheckBox(QStringLiteral("&Show what an import changes in the lists before it is kept"), this);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    Check1->setChecked(interchange::importPreviewWanted());
+    layout->addWidget(Check1);
+    auto* row = new QHBoxLayout;
+    Label1 = new QLabel(QStringLiteral("Before an export, &list activities of at least"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Hours = new QDoubleSpinBox(this);
+    Hours->setObjectName(QStringLiteral("Hours"));
+    // Up to a day less a minute, the longest a duration can be.
+    Hours->setDecimals(2);
+    Hours->setRange(0.25, 23.98);
+    Hours->setSingleStep(0.5);
+    Hours->setSuffix(QStringLiteral(" hours"));
+    Hours->setValue(interchange::exportCheckLongHours());
+    Label1->setBuddy(Hours);
+    row->addWidget(Label1);
+    row->addWidget(Hours);
+    row->addStretch();
+    layout->addLayout(row);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    const int captions[2] = {501, 5002};
+    for (size_t i = 0; i < Button.size(); ++i) {
+        Button[i] = new QPushButton(LoadResString(captions[i]), this);
+        Button[i]->setObjectName(QStringLiteral("Button(%1)").arg(i));
+        buttons->addWidget(Button[i]);
+    }
+    Button[0]->setDefault(true);
+    layout->addLayout(buttons);
+    connect(Button[0], &QPushButton::clicked, this, &ImportExportPrefs::save);
+    connect(Button[1], &QPushButton::clicked, this, &QDialog::reject);
+    FixDialogSize(this, 420);
+    CWinPos::Center(this);
+}
+
+// ---------------------------------------------------------------------------------------------
 // The desktop's settings
 
 namespace {
@@ -298,6 +347,21 @@ Reminder::Reminder(QWidget* parent) : QDialog(parent) {
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     FixDialogSize(this, 420);
     CWinPos::Center(this);
+}
+
+void ImportExportPrefs::save() {
+    interchange::setImportPreviewWanted(Check1->isChecked());
+    interchange::setExportCheckLongHours(Hours->value());
+    accept();
+}
+
+void addImportExportPrefsItem(QMenu* preferences, QWidget* parent) {
+    QAction* item = preferences->addAction(QStringLiteral("&Import and export..."));
+    item->setObjectName(QStringLiteral("PrefsImportExport"));
+    QObject::connect(item, &QAction::triggered, parent, [parent] {
+        ImportExportPrefs dialog(parent);
+        dialog.exec();
+    });
 }
 
 void Reminder::save() {

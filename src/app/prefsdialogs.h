@@ -1,7 +1,8 @@
 #pragma once
 
 // The Preferences dialogs: the default person and billable flag, the days of activity templates,
-// and the reminder when nothing is timed; the per-user settings of the desktop.
+// the reminder when nothing is timed, the per-user settings of the desktop, and what the import
+// and the export show before they change anything.
 
 #include "desktop/reminder.h"
 
@@ -13,6 +14,8 @@
 class TypeAheadBox;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
+class QMenu;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -60,6 +63,26 @@ private:
     QLineEdit* Text1 = nullptr;
     std::array<QPushButton*, 3> Button{};
 };
+
+// "Import and Export": whether an import shows what it changes before its commit (the preview's
+// own check box turns it off; this turns it on again), and from how many hours on the check
+// before an export lists an activity as long.
+class ImportExportPrefs : public QDialog {
+    Q_OBJECT
+public:
+    explicit ImportExportPrefs(QWidget* parent = nullptr);
+
+    QCheckBox* Check1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QDoubleSpinBox* Hours = nullptr;
+    std::array<QPushButton*, 2> Button{}; // OK, Cancel
+
+private:
+    void save();
+};
+
+// Adds "Import and export..." (PrefsImportExport) to the Preferences menu; it shows the dialog.
+void addImportExportPrefsItem(QMenu* preferences, QWidget* parent);
 
 // Per user: closing the main window keeps the program in the tray ("Startup"/"KeepInTray", "1" or
 // "0", default off).

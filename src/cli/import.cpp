@@ -36,10 +36,14 @@ public:
     void readingFinished() override { progress_.finish(); }
     // The summary is printed after the commit, or instead of it on a dry run.
     bool wantsPreview() override { return true; }
-    PreviewAnswer previewImport(const interchange::ImportPreview&) override {
+    PreviewAnswer previewImport(const interchange::ImportPreview& preview) override {
+        // The entries are read while the import's transaction still holds what they come from.
+        if (details)
+            preview.loadEntries();
         return dryRun ? DiscardImport : CommitImport;
     }
     bool dryRun = false;
+    bool details = false;
 
 private:
     TerminalProgress& progress_;
@@ -102,6 +106,7 @@ int runImport(const QStringList& arguments) {
     TerminalProgress progress(QStringLiteral("import"));
     UnattendedQuestions questions(progress);
     questions.dryRun = parser.isSet(dryRun);
+    questions.details = parser.isSet(details) && formatName == QLatin1String("text");
     interchange::ListImport run(questions, &progress);
     // Messages about the file say where in it they arose.
     const QString listFile = positional[1];

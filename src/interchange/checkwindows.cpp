@@ -25,10 +25,13 @@ namespace {
 // A child row's internal id is its list plus one; a list row's is 0.
 constexpr quintptr kListRow = 0;
 
-QString countsText(const ImportPreview::ListSummary& summary) {
+// A list this long stays closed until the user opens it (its entries are read then).
+constexpr qint64 kOpenAtMost = 1000;
+
+QString countsText(const ImportPreview::Counts& counts) {
     QStringList parts;
     for (int k = 0; k < ImportPreview::KindCount; ++k) {
-        const qint64 n = summary.counts[static_cast<size_t>(k)];
+        const qint64 n = counts[static_cast<size_t>(k)];
         if (n)
             parts << QString::number(n) + QLatin1Char(' ') +
                          ImportPreview::kindTitle(static_cast<ImportPreview::Kind>(k)).toLower();
@@ -66,6 +69,16 @@ int ImportPreviewModel::rowCount(const QModelIndex& parent) const {
     return static_cast<int>(preview_.list(static_cast<ImportPreview::List>(parent.row())).entries.size());
 }
 
+bool ImportPreviewModel::hasChildren(const QModelIndex& parent) const {
+    if (!parent.isValid())
+        return true;
+    if (parent.internalId() != kListRow || parent.column() != 0)
+        return false;
+    // Without reading the entries: any count is at least one entry.
+    const auto& counts = preview_.counts(static_cast<ImportPreview::List>(parent.row()));
+    return std::any_of(counts.begin(), counts.end(), [](qint64 n) { return n != 0; });
+}
+
 int ImportPreviewModel::columnCount(const QModelIndex&) const {
     return 2;
 }
@@ -75,7 +88,7 @@ QVariant ImportPreviewModel::data(const QModelIndex& index, int role) const {
         return {};
     if (index.internalId() == kListRow) {
         const auto list = static_cast<ImportPreview::List>(index.row());
-        return index.column() == 0 ? ImportPreview::listName(list) : countsText(preview_.list(list));
+        return index.column() == 0 ? ImportPreview::listName(list) : countsText(preview_.counts(list));
     }
     const auto& entries = preview_.list(static_cast<ImportPreview::List>(index.internalId() - 1)).entries;
     const ImportPreview::Entry& e = entries[static_cast<size_t>(index.row())];
@@ -113,10 +126,15 @@ ImportPreviewWindow::ImportPreviewWindow(const ImportPreview& preview, QWidget* 
     Tree1->header()->setSectionResizeMode(QHeaderView::Interactive);
     Tree1->header()->setStretchLastSection(true);
     Tree1->setColumnWidth(0, 170);
-    // The lists that changed open at first, the others stay closed.
-    for (int l = 0; l < ImportPreview::ListCount; ++l)
-        if (!preview.list(static_cast<ImportPreview::List>(l)).entries.empty())
+    // The lists that changed open at first, unless they are long; the others stay closed.
+    for (int l = 0; l < ImportPreview::ListCount; ++l) {
+        const auto& counts = preview.counts(static_cast<ImportPreview::List>(l));
+        qint64 entries = 0;
+        for (int k = 0; k < ImportPreview::ActivitiesReplaced; ++k)
+            entries += counts[static_cast<size_t>(k)];
+        if (model_.hasChildren(model_.index(l, 0)) && entries <= kOpenAtMost)
             Tree1->expand(model_.index(l, 0));
+    }
     Check1 = new QCheckBox(QStringLiteral("&Show this summary before every import"), this);
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->setChecked(true);

@@ -17,7 +17,7 @@ namespace {
 // A table of the lists copied when the import begins. Entry tables hold the entries themselves
 // (their key is the entry's); info tables hold more fields of a name, keyed by the name's ID.
 struct Copied {
-    const char* copy;                // the temporary table
+    const char* copy;                // the copy, in the private database "pv"
     const char* table;               // the table of the timer file
     const char* key;                 // its column naming the entry
     int entryTable;                  // 0 "Names", 1 "Items", 2 "Classes"; -1 for an info table of a name
@@ -90,12 +90,6 @@ int nameList(qint64 type) {
     }
 }
 
-int entryList(int entryTable, qint64 type) {
-    if (entryTable == 0)
-        return nameList(type);
-    return entryTable == 1 ? ImportPreview::ServiceItems : ImportPreview::Classes;
-}
-
 // The mask of the fields of a row pair that differ. Case matters (the columns compare without it);
 // an empty field and one never written are the same to the user.
 QString changedMask(const Copied& t, const char* after, const char* before) {
@@ -117,25 +111,74 @@ QString filledMask(const Copied& t, const char* row) {
     return QLatin1Char('(') + parts.join(QStringLiteral(" | ")) + QLatin1Char(')');
 }
 
-QString fieldList(const Copied& t, const char* row) {
-    QStringList parts;
-    for (const char* f : t.fields)
-        parts << QString::fromLatin1(row) + QLatin1Char('.') + quoted(f);
-    return parts.join(QStringLiteral(", "));
+// The list of an entry of an entry table, as SQL: a name's by its "Type" (NULL for a type the
+// import does not know).
+QString listSql(int entryTable, const QString& type) {
+    if (entryTable == 0)
+        return QStringLiteral("(CASE %1 WHEN 0 THEN %2 WHEN 1 THEN %3 WHEN 2 THEN %4 WHEN 3 THEN %5 END)")
+            .arg(type)
+            .arg(ImportPreview::CustJobs)
+            .arg(ImportPreview::Employees)
+            .arg(ImportPreview::Vendors)
+            .arg(ImportPreview::OtherNames);
+    return QString::number(entryTable == 1 ? ImportPreview::ServiceItems : ImportPreview::Classes);
 }
 
-// What the comparison gathers for one entry before it becomes an Entry.
-struct Work {
-    int list = -1;
-    ImportPreview::Kind kind = ImportPreview::Changed;
-    QString name;
-    QString oldName;
-    int fromList = -1;
-    quint64 fields = 0;
+// Whether any field of one row holds a value, as a condition.
+QString anyFilled(const Copied& t, const char* row) {
+    QStringList parts;
+    for (const char* f : t.fields)
+        parts << QStringLiteral("IFNULL(%1.%2, '') <> ''").arg(QString::fromLatin1(row), quoted(f));
+    return QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+// Whether the fields of a row pair differ, as one comparison of the two rows' values.
+QString rowsDiffer(const Copied& t, const char* after, const char* before) {
+    QStringList a, b;
+    for (const char* f : t.fields) {
+        a << QStringLiteral("IFNULL(%1.%2, '') COLLATE BINARY").arg(QString::fromLatin1(after), quoted(f));
+        b << QStringLiteral("IFNULL(%1.%2, '')").arg(QString::fromLatin1(before), quoted(f));
+    }
+    return QStringLiteral("(%1) IS NOT (%2)").arg(a.join(QStringLiteral(", ")), b.join(QStringLiteral(", ")));
+}
+
+// The entries of the comparison live in one table keyed by entry table and ID.
+constexpr qint64 kTableStride = qint64{1} << 32;
+
+qint64 keyBase(int entryTable) {
+    return entryTable * kTableStride;
+}
+
+int entryTableOfList(int list) {
+    return list == ImportPreview::ServiceItems ? 1 : list == ImportPreview::Classes ? 2 : 0;
+}
+
+const Copied& copiedEntryTable(int entryTable) {
+    for (const Copied& t : copiedTables())
+        if (t.entryTable == entryTable)
+            return t;
+    return copiedTables().front();
+}
+
+// The info rows of a name: its own table, or for "Job Info" the name's "Customer Info" row in
+// between. "a" is the info row, "owner" the name's ID.
+struct InfoJoin {
+    QString fromOwner; // joins "a" to a name whose ID is "owner"
+    QString rows;      // every info row "a" with its "owner"
+    QString owner;
 };
 
-qint64 workKey(int entryTable, qint64 id) {
-    return (static_cast<qint64>(entryTable) << 32) | static_cast<quint32>(id);
+InfoJoin infoJoin(const Copied& t, const QString& ownerId) {
+    if (qstrcmp(t.table, "Job Info") == 0)
+        return {
+            QStringLiteral("LEFT JOIN main.\"Customer Info\" c ON c.\"Name ID\" = %1 LEFT JOIN main.\"Job "
+                           "Info\" a ON a.\"Cust ID\" = c.\"ID\"")
+                .arg(ownerId),
+            QStringLiteral("main.\"Job Info\" a JOIN main.\"Customer Info\" c ON c.\"ID\" = a.\"Cust ID\""),
+            QStringLiteral("c.\"Name ID\"")};
+    return {QStringLiteral("LEFT JOIN main.%1 a ON a.%2 = %3").arg(quoted(t.table), quoted(t.key), ownerId),
+            QStringLiteral("main.") + quoted(t.table) + QStringLiteral(" a"),
+            QStringLiteral("a.") + quoted(t.key)};
 }
 
 const QString kNone = QStringLiteral("<None>");
@@ -158,35 +201,41 @@ ImportPreview::~ImportPreview() = default;
 
 void ImportPreview::begin() {
     lists_ = {};
-    for (auto& ids : unseen_)
-        ids.clear();
+    loaded_ = {};
+    replaced_ = {};
     maxKeys_.clear();
+    prepare();
     dropCopies();
+    compared_ = false;
+    materialized_ = false;
     for (const Copied& t : copiedTables()) {
-        const QString fields = fieldList(t, "t");
-        QStringList declared;
-        for (const char* f : t.fields)
+        QStringList declared, fields;
+        for (const char* f : t.fields) {
             declared << quoted(f);
+            fields << QStringLiteral("t.") + quoted(f);
+        }
         if (t.entryTable >= 0) {
             // The entry itself: its key, list and name beside the compared fields.
-            run(QStringLiteral("CREATE TEMP TABLE %1 (k INTEGER PRIMARY KEY, type, name, %2)")
+            run(QStringLiteral("CREATE TABLE pv.%1 (k INTEGER PRIMARY KEY, type, name, %2)")
                     .arg(QString::fromLatin1(t.copy), declared.join(QStringLiteral(", "))));
-            run(QStringLiteral("INSERT INTO temp.%1 SELECT t.\"ID\", %2, t.%3, %4 FROM main.%5 t")
+            run(QStringLiteral("INSERT INTO pv.%1 SELECT t.\"ID\", %2, t.%3, %4 FROM main.%5 t")
                     .arg(QString::fromLatin1(t.copy),
                          t.entryTable == 0 ? QStringLiteral("t.\"Type\"") : QStringLiteral("NULL"),
-                         quoted(nameColumn(t.entryTable)), fields, quoted(t.table)));
+                         quoted(nameColumn(t.entryTable)), fields.join(QStringLiteral(", ")),
+                         quoted(t.table)));
         } else {
-            run(QStringLiteral("CREATE TEMP TABLE %1 (k INTEGER PRIMARY KEY, %2)")
+            // Info rows under their name's ID; Job Info belongs to it through its Customer Info row.
+            run(QStringLiteral("CREATE TABLE pv.%1 (k INTEGER PRIMARY KEY, %2)")
                     .arg(QString::fromLatin1(t.copy), declared.join(QStringLiteral(", "))));
-            // Job Info belongs to a name through its Customer Info row.
-            const QString from = qstrcmp(t.table, "Job Info") == 0
-                                     ? QStringLiteral("main.\"Job Info\" t JOIN main.\"Customer Info\" c "
-                                                      "ON c.\"ID\" = t.\"Cust ID\"")
-                                     : QStringLiteral("main.") + quoted(t.table) + QStringLiteral(" t");
-            const QString owner = qstrcmp(t.table, "Job Info") == 0 ? QStringLiteral("c.\"Name ID\"")
-                                                                    : QStringLiteral("t.") + quoted(t.key);
-            run(QStringLiteral("INSERT OR IGNORE INTO temp.%1 SELECT %2, %3 FROM %4 WHERE %2 IS NOT NULL")
-                    .arg(QString::fromLatin1(t.copy), owner, fields, from));
+            const bool job = qstrcmp(t.table, "Job Info") == 0;
+            const QString from =
+                job ? QStringLiteral("main.\"Job Info\" t JOIN main.\"Customer Info\" c ON c.\"ID\" "
+                                     "= t.\"Cust ID\"")
+                    : QStringLiteral("main.") + quoted(t.table) + QStringLiteral(" t");
+            const QString owner =
+                job ? QStringLiteral("c.\"Name ID\"") : QStringLiteral("t.") + quoted(t.key);
+            run(QStringLiteral("INSERT OR IGNORE INTO pv.%1 SELECT %2, %3 FROM %4 WHERE %2 IS NOT NULL")
+                    .arg(QString::fromLatin1(t.copy), owner, fields.join(QStringLiteral(", ")), from));
         }
         dao::ForwardReader max =
             PrepareStatement(QStringLiteral("SELECT IFNULL(MAX(\"ID\"), 0) FROM main.") + quoted(t.table))
@@ -194,203 +243,242 @@ void ImportPreview::begin() {
         maxKeys_.push_back(max.next() ? max.toInt(0) : 0);
         max.close();
     }
+    // The activities change only where the clean-up replaces an entry in them: each is copied as it
+    // was when that happens, rather than all of them now.
     run(QStringLiteral("CREATE TEMP TABLE pv_acts (k INTEGER PRIMARY KEY, nameId, custJobId, serviceId, "
                        "classId)"));
-    run(QStringLiteral("INSERT INTO temp.pv_acts SELECT \"ID\", \"Name ID\", \"CustJob ID\", \"Service ID\", "
-                       "\"Class ID\" FROM main.\"Activities\""));
+    run(QStringLiteral(
+        "CREATE TEMP TRIGGER pv_acts_u BEFORE UPDATE OF \"Name ID\", \"CustJob ID\", \"Service "
+        "ID\", \"Class ID\" ON main.\"Activities\" BEGIN INSERT OR IGNORE INTO pv_acts VALUES "
+        "(OLD.\"ID\", OLD.\"Name ID\", OLD.\"CustJob ID\", OLD.\"Service ID\", OLD.\"Class ID\"); "
+        "END"));
+    run(QStringLiteral("CREATE TABLE pv.pv_unseen (key INTEGER PRIMARY KEY)"));
     begun_ = true;
 }
 
 void ImportPreview::noteUnseen() {
     if (!begun_)
         return;
+    const char* names[] = {"Names", "Items", "Classes"};
     for (int table = 0; table < 3; ++table) {
-        unseen_[static_cast<size_t>(table)].clear();
-        const char* names[] = {"Names", "Items", "Classes"};
         dao::Statement select = PrepareStatement(
-            QStringLiteral("SELECT \"ID\" FROM main.%1 WHERE IFNULL(\"SeenOnImport\", 0) = 0 "
-                           "AND %2 IS NOT ?1")
+            QStringLiteral("INSERT OR IGNORE INTO pv.pv_unseen SELECT %1 + \"ID\" FROM main.%2 WHERE "
+                           "IFNULL(\"SeenOnImport\", 0) = 0 AND %3 IS NOT ?1")
+                .arg(keyBase(table))
                 .arg(quoted(names[table]), quoted(nameColumn(table))));
         select.bindText(1, kNone);
-        dao::ForwardReader rows = select.query();
-        while (rows.next())
-            unseen_[static_cast<size_t>(table)].insert(static_cast<qint32>(rows.toInt(0)));
+        select.exec();
     }
 }
+
+namespace {
+
+// Every entry of an entry table that was there before the import, with its list and what became
+// of it: columns key, list, kind (NULL when nothing changed) and fromList. ?1 is "<None>". A
+// kind is the first that holds of: removed, kept (not in the file, still there), moved, renamed,
+// changed in its own fields, changed in its info rows (only for a name whose own row did not).
+QString classifySql(int entryTable, const std::vector<qint64>& maxKeys) {
+    const Copied& t = copiedEntryTable(entryTable);
+    const QString typeAfter = entryTable == 0 ? QStringLiteral("a.\"Type\"") : QStringLiteral("NULL");
+    const QString name = quoted(nameColumn(entryTable));
+    const qint64 base = keyBase(entryTable);
+    // A name's info rows that changed, went, or came (inside each test "a" is the info row).
+    QString info;
+    if (entryTable == 0) {
+        QStringList tests;
+        for (size_t ti = 0; ti < copiedTables().size(); ++ti) {
+            const Copied& i = copiedTables()[ti];
+            if (i.entryTable >= 0)
+                continue;
+            const QString copy = QString::fromLatin1(i.copy);
+            tests << QStringLiteral(
+                         "EXISTS (SELECT 1 FROM pv.%1 ib %2 WHERE ib.k = b.k AND ((a.\"ID\" IS NULL "
+                         "AND %3) OR (a.\"ID\" IS NOT NULL AND %4)))")
+                         .arg(copy, infoJoin(i, QStringLiteral("ib.k")).fromOwner, anyFilled(i, "ib"),
+                              rowsDiffer(i, "a", "ib"));
+            const InfoJoin now = infoJoin(i, QString());
+            tests << QStringLiteral(
+                         "(EXISTS (SELECT 1 FROM %1 WHERE %2 = b.k AND a.\"ID\" > %3 AND %4) AND NOT "
+                         "EXISTS (SELECT 1 FROM pv.%5 ib WHERE ib.k = b.k))")
+                         .arg(now.rows, now.owner)
+                         .arg(maxKeys[ti])
+                         .arg(anyFilled(i, "a"), copy);
+        }
+        info = QStringLiteral(" WHEN %1 THEN %2")
+                   .arg(tests.join(QStringLiteral(" OR ")))
+                   .arg(ImportPreview::Changed);
+    }
+    return QStringLiteral(
+               "SELECT %1 + b.k AS key, CASE WHEN a.\"ID\" IS NULL THEN %2 ELSE %3 END AS list, CASE WHEN "
+               "a.\"ID\" "
+               "IS NULL THEN %4 WHEN %1 + b.k IN (SELECT key FROM pv.pv_unseen) THEN %5 WHEN %6 IS NOT "
+               "b.type "
+               "THEN %7 WHEN a.%8 IS NOT b.name COLLATE BINARY THEN %9 WHEN %10 THEN %11%12 END AS kind, %2 "
+               "AS "
+               "fromList FROM pv.%13 b LEFT JOIN main.%14 a ON a.\"ID\" = b.k WHERE b.name IS NOT ?1")
+        .arg(base)
+        .arg(listSql(entryTable, QStringLiteral("b.type")), listSql(entryTable, typeAfter))
+        .arg(ImportPreview::Removed)
+        .arg(ImportPreview::Kept)
+        .arg(typeAfter)
+        .arg(ImportPreview::Moved)
+        .arg(name)
+        .arg(ImportPreview::Renamed)
+        .arg(rowsDiffer(t, "a", "b"))
+        .arg(ImportPreview::Changed)
+        .arg(info, QString::fromLatin1(t.copy), quoted(t.table));
+}
+
+// The entries the import added to an entry table: columns key, list. ?1 is the largest key before
+// the import, ?2 "<None>".
+QString addedSql(int entryTable) {
+    const Copied& t = copiedEntryTable(entryTable);
+    return QStringLiteral(
+               "SELECT %1 + a.\"ID\" AS key, %2 AS list FROM main.%3 a WHERE a.\"ID\" > ?1 AND a.%4 IS "
+               "NOT ?2")
+        .arg(keyBase(entryTable))
+        .arg(listSql(entryTable, entryTable == 0 ? QStringLiteral("a.\"Type\"") : QStringLiteral("NULL")),
+             quoted(t.table), quoted(nameColumn(entryTable)));
+}
+
+size_t entryTableIndex(int entryTable) {
+    const std::vector<Copied>& tables = copiedTables();
+    for (size_t i = 0; i < tables.size(); ++i)
+        if (tables[i].entryTable == entryTable)
+            return i;
+    return 0;
+}
+
+} // namespace
 
 void ImportPreview::finish() {
     if (!begun_)
         return;
-    std::unordered_map<qint64, Work> work;
-    const std::vector<Copied>& tables = copiedTables();
-
-    // The entries: removed, moved, renamed, changed, then added.
-    for (size_t ti = 0; ti < tables.size(); ++ti) {
-        const Copied& t = tables[ti];
-        if (t.entryTable < 0)
-            continue;
-        const QString typeAfter = t.entryTable == 0 ? QStringLiteral("a.\"Type\"") : QStringLiteral("NULL");
-        const QString name = quoted(nameColumn(t.entryTable));
-        dao::Statement changed = PrepareStatement(
-            QStringLiteral(
-                "SELECT b.k, b.type, b.name, a.\"ID\" IS NULL, %1, a.%2, %3 AS m FROM temp.%4 b "
-                "LEFT JOIN main.%5 a ON a.\"ID\" = b.k WHERE b.name IS NOT ?1 AND (a.\"ID\" IS NULL "
-                "OR m <> 0 OR a.%2 IS NOT b.name COLLATE BINARY OR %1 IS NOT b.type)")
-                .arg(typeAfter, name, changedMask(t, "a", "b"), QString::fromLatin1(t.copy),
-                     quoted(t.table)));
-        changed.bindText(1, kNone);
-        dao::ForwardReader rows = changed.query();
-        while (rows.next()) {
-            Work w;
-            const int before = entryList(t.entryTable, rows.toInt(1));
-            if (rows.toInt(3)) {
-                w.list = before;
-                w.kind = Removed;
-                w.name = rows.toString(2);
-            } else {
-                w.list = entryList(t.entryTable, rows.toInt(4));
-                w.name = rows.toString(5);
-                w.fields = static_cast<quint64>(rows.toInt(6));
-                const QString oldName = rows.toString(2);
-                if (w.name != oldName)
-                    w.oldName = oldName;
-                if (w.list != before) {
-                    w.kind = Moved;
-                    w.fromList = before;
-                } else {
-                    w.kind = w.oldName.isNull() ? Changed : Renamed;
-                }
-            }
-            if (w.list >= 0)
-                work.emplace(workKey(t.entryTable, rows.toInt(0)), std::move(w));
-        }
-        dao::Statement added = PrepareStatement(
-            QStringLiteral("SELECT a.\"ID\", %1, a.%2 FROM main.%3 a WHERE a.\"ID\" > ?1 AND a.%2 IS NOT ?2")
-                .arg(typeAfter, name, quoted(t.table)));
-        added.bindInt(1, maxKeys_[ti]);
+    run(QStringLiteral("DROP TRIGGER IF EXISTS temp.pv_acts_u"));
+    for (int table = 0; table < 3; ++table) {
+        dao::Statement classify = PrepareStatement(
+            QStringLiteral("SELECT list, kind FROM (%1) WHERE kind IS NOT NULL AND list IS NOT NULL")
+                .arg(classifySql(table, maxKeys_)));
+        classify.bindText(1, kNone);
+        dao::ForwardReader rows = classify.query();
+        while (rows.next())
+            ++lists_[static_cast<size_t>(rows.toInt(0))].counts[static_cast<size_t>(rows.toInt(1))];
+        rows.close();
+        dao::Statement added = PrepareStatement(addedSql(table));
+        added.bindInt(1, maxKeys_[entryTableIndex(table)]);
         added.bindText(2, kNone);
         rows = added.query();
-        while (rows.next()) {
-            Work w;
-            w.kind = Added;
-            w.list = entryList(t.entryTable, rows.toInt(1));
-            w.name = rows.toString(2);
-            if (w.list >= 0)
-                work.emplace(workKey(t.entryTable, rows.toInt(0)), std::move(w));
-        }
-    }
-
-    // An entry as it stands now, for one that changed only in its info rows or was kept.
-    dao::Statement nameNow = PrepareStatement(
-        QStringLiteral("SELECT \"Type\", \"NameStr\" FROM main.\"Names\" WHERE \"ID\" = ?1"));
-    dao::Statement itemNow =
-        PrepareStatement(QStringLiteral("SELECT 0, \"Name\" FROM main.\"Items\" WHERE \"ID\" = ?1"));
-    dao::Statement classNow =
-        PrepareStatement(QStringLiteral("SELECT 0, \"Name\" FROM main.\"Classes\" WHERE \"ID\" = ?1"));
-    auto entryNow = [&](int entryTable, qint64 id, Work* w) {
-        dao::Statement& s = entryTable == 0 ? nameNow : entryTable == 1 ? itemNow : classNow;
-        s.bindInt(1, id);
-        dao::ForwardReader row = s.query();
-        const bool found = row.next();
-        if (found) {
-            w->list = entryList(entryTable, row.toInt(0));
-            w->name = row.toString(1);
-        }
-        row.close();
-        return found && w->list >= 0 && w->name != kNone;
-    };
-
-    // The fields of the names' info rows.
-    auto addFields = [&](qint64 nameId, quint64 fields) {
-        const auto at = work.find(workKey(0, nameId));
-        if (at != work.end()) {
-            if (at->second.kind != Added && at->second.kind != Removed)
-                at->second.fields |= fields;
-            return;
-        }
-        Work w;
-        w.kind = Changed;
-        w.fields = fields;
-        if (entryNow(0, nameId, &w))
-            work.emplace(workKey(0, nameId), std::move(w));
-    };
-    for (size_t ti = 0; ti < tables.size(); ++ti) {
-        const Copied& t = tables[ti];
-        if (t.entryTable >= 0)
-            continue;
-        const bool job = qstrcmp(t.table, "Job Info") == 0;
-        const QString join =
-            job ? QStringLiteral("LEFT JOIN main.\"Customer Info\" c ON c.\"Name ID\" = b.k LEFT JOIN "
-                                 "main.\"Job Info\" a ON a.\"Cust ID\" = c.\"ID\"")
-                : QStringLiteral("LEFT JOIN main.%1 a ON a.%2 = b.k").arg(quoted(t.table), quoted(t.key));
-        dao::Statement changed = PrepareStatement(
-            QStringLiteral(
-                "SELECT b.k, CASE WHEN a.\"ID\" IS NULL THEN %1 ELSE %2 END AS m FROM temp.%3 b %4 "
-                "WHERE m <> 0")
-                .arg(filledMask(t, "b"), changedMask(t, "a", "b"), QString::fromLatin1(t.copy), join));
-        dao::ForwardReader rows = changed.query();
         while (rows.next())
-            addFields(rows.toInt(0), static_cast<quint64>(rows.toInt(1)));
-        const QString from =
-            job ? QStringLiteral("main.\"Job Info\" a JOIN main.\"Customer Info\" c ON c.\"ID\" = "
-                                 "a.\"Cust ID\"")
-                : QStringLiteral("main.") + quoted(t.table) + QStringLiteral(" a");
-        const QString owner = job ? QStringLiteral("c.\"Name ID\"") : QStringLiteral("a.") + quoted(t.key);
-        dao::Statement added = PrepareStatement(
-            QStringLiteral("SELECT %1, %2 AS m FROM %3 WHERE a.\"ID\" > ?1 AND m <> 0 AND NOT EXISTS "
-                           "(SELECT 1 FROM temp.%4 b WHERE b.k = %1)")
-                .arg(owner, filledMask(t, "a"), from, QString::fromLatin1(t.copy)));
-        added.bindInt(1, maxKeys_[ti]);
-        rows = added.query();
-        while (rows.next())
-            if (!rows.isNull(0))
-                addFields(rows.toInt(0), static_cast<quint64>(rows.toInt(1)));
+            if (!rows.isNull(1))
+                ++lists_[static_cast<size_t>(rows.toInt(1))].counts[Added];
     }
-
-    // Entries the file did not have that are still there.
-    for (int table = 0; table < 3; ++table) {
-        for (qint32 id : unseen_[static_cast<size_t>(table)]) {
-            const auto at = work.find(workKey(table, id));
-            if (at != work.end()) {
-                if (at->second.kind != Removed && at->second.kind != Added)
-                    at->second.kind = Kept;
-                continue;
-            }
-            Work w;
-            w.kind = Kept;
-            if (entryNow(table, id, &w))
-                work.emplace(workKey(table, id), std::move(w));
-        }
-    }
-
-    // Into the lists, by kind, each kind in the order of the keys.
-    std::vector<std::pair<qint64, Work*>> order;
-    order.reserve(work.size());
-    for (auto& [key, w] : work)
-        order.emplace_back(key, &w);
-    std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) {
-        if (x.second->list != y.second->list)
-            return x.second->list < y.second->list;
-        if (x.second->kind != y.second->kind)
-            return x.second->kind < y.second->kind;
-        return x.first < y.first;
-    });
-    for (auto& [key, w] : order) {
-        ListSummary& summary = lists_[static_cast<size_t>(w->list)];
-        Entry e;
-        e.kind = w->kind;
-        e.id = static_cast<qint32>(key & 0xffffffff);
-        e.name = std::move(w->name);
-        e.oldName = std::move(w->oldName);
-        e.fromList = w->fromList;
-        e.fields = w->fields;
-        ++summary.counts[static_cast<size_t>(e.kind)];
-        summary.entries.push_back(std::move(e));
-    }
-    work.clear();
     compareActivities();
-    dropCopies();
     begun_ = false;
+    compared_ = true;
+}
+
+const ImportPreview::ListSummary& ImportPreview::list(List which) const {
+    if (!loaded_[which])
+        loadList(which);
+    return lists_[which];
+}
+
+void ImportPreview::loadEntries() const {
+    for (int l = 0; l < ListCount; ++l)
+        list(static_cast<List>(l));
+}
+
+void ImportPreview::loadList(int which) const {
+    ListSummary& summary = lists_[static_cast<size_t>(which)];
+    summary.entries.clear();
+    if (compared_) {
+        loaded_[static_cast<size_t>(which)] = true;
+        if (!materialized_) {
+            // What became of each entry, kept for the lists read after this one.
+            run(QStringLiteral("CREATE TABLE pv.pv_out (key INTEGER PRIMARY KEY, list, kind, fromList)"));
+            for (int table = 0; table < 3; ++table) {
+                dao::Statement changed = PrepareStatement(
+                    QStringLiteral(
+                        "INSERT INTO pv.pv_out SELECT key, list, kind, fromList FROM (%1) WHERE kind "
+                        "IS NOT NULL")
+                        .arg(classifySql(table, maxKeys_)));
+                changed.bindText(1, kNone);
+                changed.exec();
+                dao::Statement added = PrepareStatement(
+                    QStringLiteral("INSERT INTO pv.pv_out SELECT key, list, %1, NULL FROM (%2)")
+                        .arg(Added)
+                        .arg(addedSql(table)));
+                added.bindInt(1, maxKeys_[entryTableIndex(table)]);
+                added.bindText(2, kNone);
+                added.exec();
+            }
+            materialized_ = true;
+        }
+        const int entryTable = entryTableOfList(which);
+        const Copied& t = copiedEntryTable(entryTable);
+        const qint64 base = keyBase(entryTable);
+        const QString name = quoted(nameColumn(entryTable));
+        // The fields of the names' info rows that changed, came or went.
+        std::unordered_map<qint32, quint64> infoFields;
+        if (entryTable == 0) {
+            for (size_t ti = 0; ti < copiedTables().size(); ++ti) {
+                const Copied& info = copiedTables()[ti];
+                if (info.entryTable >= 0)
+                    continue;
+                const InfoJoin copied = infoJoin(info, QStringLiteral("b.k"));
+                dao::ForwardReader rows =
+                    PrepareStatement(
+                        QStringLiteral("SELECT b.k, CASE WHEN a.\"ID\" IS NULL THEN %1 ELSE %2 END "
+                                       "FROM pv.%3 b %4")
+                            .arg(filledMask(info, "b"), changedMask(info, "a", "b"),
+                                 QString::fromLatin1(info.copy), copied.fromOwner))
+                        .query();
+                while (rows.next())
+                    infoFields[static_cast<qint32>(rows.toInt(0))] |= static_cast<quint64>(rows.toInt(1));
+                const InfoJoin now = infoJoin(info, QString());
+                dao::Statement added = PrepareStatement(
+                    QStringLiteral(
+                        "SELECT %1, %2 FROM %3 WHERE a.\"ID\" > ?1 AND %1 IS NOT NULL AND NOT EXISTS "
+                        "(SELECT 1 FROM pv.%4 b WHERE b.k = %1)")
+                        .arg(now.owner, filledMask(info, "a"), now.rows, QString::fromLatin1(info.copy)));
+                added.bindInt(1, maxKeys_[ti]);
+                rows = added.query();
+                while (rows.next())
+                    infoFields[static_cast<qint32>(rows.toInt(0))] |= static_cast<quint64>(rows.toInt(1));
+            }
+        }
+        dao::Statement select = PrepareStatement(
+            QStringLiteral(
+                "SELECT o.key - %1, o.kind, o.fromList, a.%2, b.name, CASE WHEN a.\"ID\" IS NULL OR b.k "
+                "IS NULL THEN 0 ELSE %3 END FROM pv.pv_out o LEFT JOIN main.%4 a ON a.\"ID\" = o.key "
+                "- %1 LEFT JOIN pv.%5 b ON b.k = o.key - %1 WHERE o.key BETWEEN %1 AND %6 AND "
+                "o.list = ?1 ORDER BY o.kind, o.key")
+                .arg(base)
+                .arg(name, changedMask(t, "a", "b"), quoted(t.table), QString::fromLatin1(t.copy))
+                .arg(base + kTableStride - 1));
+        select.bindInt(1, which);
+        dao::ForwardReader rows = select.query();
+        while (rows.next()) {
+            Entry e;
+            e.kind = static_cast<Kind>(rows.toInt(1));
+            e.id = static_cast<qint32>(rows.toInt(0));
+            const QString before = rows.toString(4);
+            e.name = e.kind == Removed ? before : rows.toString(3);
+            if (e.kind != Removed && e.kind != Added && !rows.isNull(4) && before != e.name)
+                e.oldName = before;
+            if (e.kind == Moved)
+                e.fromList = static_cast<int>(rows.toInt(2));
+            if (e.kind != Added && e.kind != Removed) {
+                e.fields = static_cast<quint64>(rows.toInt(5));
+                const auto info = infoFields.find(e.id);
+                if (info != infoFields.end())
+                    e.fields |= info->second;
+            }
+            summary.entries.push_back(std::move(e));
+        }
+    }
+    const std::vector<Entry>& replaced = replaced_[static_cast<size_t>(which)];
+    summary.entries.insert(summary.entries.end(), replaced.begin(), replaced.end());
 }
 
 void ImportPreview::compareActivities() {
@@ -412,8 +500,13 @@ void ImportPreview::compareActivities() {
                 "SELECT b.%1, a.%2, count(*) FROM temp.pv_acts b JOIN main.\"Activities\" a ON a.\"ID\" "
                 "= b.k WHERE a.%2 IS NOT b.%1 GROUP BY b.%1, a.%2")
                 .arg(QString::fromLatin1(link.copy), quoted(link.column)));
+        // The entry replaced as it was: copied when it changed or went, else as it stands.
         dao::Statement before = PrepareStatement(
-            QStringLiteral("SELECT type, name FROM temp.%1 WHERE k = ?1").arg(copies[link.entryTable]));
+            QStringLiteral("SELECT type, name FROM pv.%1 WHERE k = ?1 UNION ALL SELECT %2, %3 FROM main.%4 "
+                           "WHERE \"ID\" = ?1 LIMIT 1")
+                .arg(QString::fromLatin1(copies[link.entryTable]),
+                     link.entryTable == 0 ? QStringLiteral("\"Type\"") : QStringLiteral("NULL"),
+                     quoted(nameColumn(link.entryTable)), quoted(tables[link.entryTable])));
         dao::Statement now =
             PrepareStatement(QStringLiteral("SELECT %1 FROM main.%2 WHERE \"ID\" = ?1")
                                  .arg(quoted(nameColumn(link.entryTable)), quoted(tables[link.entryTable])));
@@ -439,17 +532,48 @@ void ImportPreview::compareActivities() {
             current.close();
             if (list < 0)
                 continue;
-            ListSummary& summary = lists_[static_cast<size_t>(list)];
-            summary.counts[ActivitiesReplaced] += e.activities;
-            summary.entries.push_back(std::move(e));
+            lists_[static_cast<size_t>(list)].counts[ActivitiesReplaced] += e.activities;
+            replaced_[static_cast<size_t>(list)].push_back(std::move(e));
         }
     }
 }
 
-void ImportPreview::dropCopies() {
-    for (const Copied& t : copiedTables())
-        run(QStringLiteral("DROP TABLE IF EXISTS temp.") + QString::fromLatin1(t.copy));
+void ImportPreview::prepare() {
+    dao::ForwardReader attached =
+        PrepareStatement(QStringLiteral("SELECT 1 FROM pragma_database_list WHERE name = 'pv'")).query();
+    const bool there = attached.next();
+    attached.close();
+    // A private database file of its own, which goes whole when it is detached.
+    if (there)
+        return;
+    run(QStringLiteral("ATTACH DATABASE '' AS pv"));
+    // Nothing of it outlives the import: its changes need neither a journal file nor a sync, and
+    // it takes no part in the commit of the timer file (which stays the simple commit of one file).
+    run(QStringLiteral("PRAGMA pv.journal_mode = MEMORY"));
+    run(QStringLiteral("PRAGMA pv.synchronous = OFF"));
+}
+
+void ImportPreview::release() {
+    compared_ = false;
+    begun_ = false;
+    materialized_ = false;
+    run(QStringLiteral("DROP TRIGGER IF EXISTS temp.pv_acts_u"));
     run(QStringLiteral("DROP TABLE IF EXISTS temp.pv_acts"));
+    dao::ForwardReader attached =
+        PrepareStatement(QStringLiteral("SELECT 1 FROM pragma_database_list WHERE name = 'pv'")).query();
+    const bool there = attached.next();
+    attached.close();
+    if (there)
+        run(QStringLiteral("DETACH DATABASE pv"));
+}
+
+void ImportPreview::dropCopies() {
+    run(QStringLiteral("DROP TRIGGER IF EXISTS temp.pv_acts_u"));
+    run(QStringLiteral("DROP TABLE IF EXISTS temp.pv_acts"));
+    for (const Copied& t : copiedTables())
+        run(QStringLiteral("DROP TABLE IF EXISTS pv.") + QString::fromLatin1(t.copy));
+    for (const char* table : {"pv_unseen", "pv_out"})
+        run(QStringLiteral("DROP TABLE IF EXISTS pv.") + QString::fromLatin1(table));
 }
 
 bool ImportPreview::isEmpty() const {
@@ -529,7 +653,7 @@ QString ImportPreview::describe(const Entry& entry) {
 QString ImportPreview::toText(bool details) const {
     QString text;
     for (int l = 0; l < ListCount; ++l) {
-        const ListSummary& summary = lists_[static_cast<size_t>(l)];
+        const ListSummary& summary = details ? list(static_cast<List>(l)) : lists_[static_cast<size_t>(l)];
         QStringList counts;
         for (int k = 0; k < KindCount; ++k)
             counts << QString::number(summary.counts[static_cast<size_t>(k)]) + QLatin1Char(' ') +

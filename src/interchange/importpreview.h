@@ -5,22 +5,29 @@
 #include <QStringList>
 
 #include <array>
-#include <unordered_set>
 #include <vector>
 
 namespace interchange {
 
 // What one list import changed, list by list, read from the timer file inside the import's own
-// transaction: begin() copies the lists (and the activities' links to them) into temporary tables
-// of the connection before the import writes anything; finish() compares them with the lists as
-// the transaction would commit them. So the summary is what the import wrote, not a forecast of it.
+// transaction: begin() copies the lists into a private database of the connection before the
+// import writes anything (the activities' links are copied by a temporary trigger, row by row,
+// only where the clean-up replaces an entry in them); finish() counts, in one pass over each list
+// table, what became of every entry, comparing it with the lists as the transaction would commit
+// them. So the summary is what the import wrote, not a forecast of it. The entries themselves are
+// read from the same copies only when they are asked for.
 //
 //     ImportPreview preview;
-//     preview.begin();       // transaction begun, nothing written yet
+//     preview.prepare();     // before the transaction: attaches the private database
+//     ... transaction begun ...
+//     preview.begin();       // nothing written yet
 //     ... reading pass ...
 //     preview.noteUnseen();  // the entries the file did not have
 //     ... clean-up ...
-//     preview.finish();      // before commit or rollback
+//     preview.finish();      // before commit or rollback: the counts
+//     preview.list(...);     // the entries of a list, read when first asked for
+//     ... commit or rollback ...
+//     preview.release();     // the copies go whole; entries not read by then stay unread
 //
 // The "<None>" rows are not entries of the accounting program's lists and are left out.
 class ImportPreview {
@@ -38,9 +45,10 @@ public:
         quint64 fields = 0;    // the fields whose value changed (bits of fieldName)
         qint64 activities = 0; // ActivitiesReplaced: how many activities now name the new entry
     };
+    using Counts = std::array<qint64, KindCount>;
     struct ListSummary {
         // Entries of each kind; for ActivitiesReplaced the number of activities.
-        std::array<qint64, KindCount> counts{};
+        Counts counts{};
         std::vector<Entry> entries; // grouped by kind, in the order of Kind
     };
 
@@ -49,11 +57,20 @@ public:
     ImportPreview(const ImportPreview&) = delete;
     ImportPreview& operator=(const ImportPreview&) = delete;
 
+    // Attaches the private database the copies go into (outside any transaction).
+    void prepare();
     void begin();
     void noteUnseen();
     void finish();
+    // Detaches the private database with the copies (after the commit or rollback).
+    void release();
 
-    const ListSummary& list(List which) const { return lists_[which]; }
+    const Counts& counts(List which) const { return lists_[which].counts; }
+    // The counts with the entries, which are read from the copies when first asked for: between
+    // finish() and release().
+    const ListSummary& list(List which) const;
+    // Reads the entries of every list now, for a caller that shows them after the commit.
+    void loadEntries() const;
     // Nothing was added, changed, moved, removed, kept or replaced.
     bool isEmpty() const;
     // Entries in all lists (activity replacements not counted).
@@ -80,13 +97,17 @@ public:
 private:
     void dropCopies();
     void compareActivities();
+    void loadList(int which) const;
 
-    std::array<ListSummary, ListCount> lists_{};
+    mutable std::array<ListSummary, ListCount> lists_{};
+    mutable std::array<bool, ListCount> loaded_{};
+    // What finish() found of the activities, added to the entries when they are read.
+    std::array<std::vector<Entry>, ListCount> replaced_{};
     bool begun_ = false;
+    bool compared_ = false;             // the copies are there to read entries from
+    mutable bool materialized_ = false; // what became of each entry is in its table
     // Largest keys before the import, per copied table: a larger key is a row the import added.
     std::vector<qint64> maxKeys_;
-    // The entries of the name lists, items and classes that the reading pass did not see.
-    std::array<std::unordered_set<qint32>, 3> unseen_;
 };
 
 // The user's setting: whether the import shows what it changed before it commits (on until the

@@ -258,6 +258,8 @@ ListImport::Result ListImport::RunImport(const QString& path) {
     bool committed = false;
     bool discarded = false;
     const bool previewing = questions_.wantsPreview();
+    if (previewing)
+        preview_.prepare();
     {
         dao::Transaction transaction;
         try {
@@ -302,6 +304,8 @@ ListImport::Result ListImport::RunImport(const QString& path) {
         if (!committed && transaction.isActive())
             transaction.rollback();
     }
+    if (previewing)
+        preview_.release();
     // A rollback that a full disk kept from the file itself: the journal beside it still holds it.
     if (!committed && App().TimerDB.RollbackUnfinished())
         ShowMsg(QStringLiteral("The timer file could not be put back as it was before the import: it is "

@@ -1,5 +1,6 @@
 // chronel-cli export --check, and an export that refuses what looks wrong unless --anyway.
 
+#include "cli_run.h"
 #include "export_data.h"
 #include "import_support.h"
 #include "store/state.h"
@@ -9,26 +10,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 using namespace testing_support;
 
 namespace {
 
-struct CheckOutcome {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-CheckOutcome cli(const QStringList& arguments) {
-    QProcess process;
-    process.start(binDir() + QStringLiteral("/chronel-cli"), arguments);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
-}
+using cli_run::Outcome;
+using cli_run::run;
 
 class ExportCheckCliTest : public ChronelTest {
 protected:
@@ -54,7 +42,7 @@ protected:
 
 TEST_F(ExportCheckCliTest, CheckListsWhatLooksWrongAndWritesNothing) {
     // Nothing wrong among the fixture's activities.
-    CheckOutcome r = cli({"export", "--check", timerFile, "--through", "3/8/1998"});
+    Outcome r = run({"export", "--check", timerFile, "--through", "3/8/1998"});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
 
@@ -65,7 +53,7 @@ TEST_F(ExportCheckCliTest, CheckListsWhatLooksWrongAndWritesNothing) {
                        "\"Exported\") VALUES (6, 35861, 1, 8, 2, 1, 1439.0 / 1440, -1, 'late', 0)"));
     const QByteArray before = fileBytes(timerFile);
     const QString out = tempPath(QStringLiteral("check.tlx"));
-    r = cli({"export", "--check", timerFile, out, "--through", "3/8/1998"});
+    r = run({"export", "--check", timerFile, out, "--through", "3/8/1998"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(
         r.out,
@@ -75,7 +63,7 @@ TEST_F(ExportCheckCliTest, CheckListsWhatLooksWrongAndWritesNothing) {
     EXPECT_FALSE(QFile::exists(out));
     EXPECT_EQ(fileBytes(timerFile), before);
 
-    r = cli({"export", "--check", "--format", "json", timerFile, "--through", "3/8/1998"});
+    r = run({"export", "--check", "--format", "json", timerFile, "--through", "3/8/1998"});
     EXPECT_EQ(r.status, 1);
     const QJsonArray list = QJsonDocument::fromJson(r.out.toUtf8()).object()["activities"].toArray();
     ASSERT_EQ(list.size(), 1) << r.out.toStdString();
@@ -84,17 +72,17 @@ TEST_F(ExportCheckCliTest, CheckListsWhatLooksWrongAndWritesNothing) {
               QJsonArray({"long", "exactly2359", "billableIncomplete"}));
 
     // A plain export refuses with the list; --anyway exports.
-    r = cli({"export", timerFile, out, "--through", "3/8/1998"});
+    r = run({"export", timerFile, out, "--through", "3/8/1998"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains("Exactly 23:59")) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(out));
     EXPECT_EQ(exportedCount(), 0);
-    r = cli({"export", timerFile, out, "--through", "3/8/1998", "--anyway"});
+    r = run({"export", timerFile, out, "--through", "3/8/1998", "--anyway"});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(QFile::exists(out));
     EXPECT_EQ(exportedCount(), 5);
 
-    EXPECT_EQ(cli({"export", "--check", "--format", "csv", timerFile}).status, 2);
+    EXPECT_EQ(run({"export", "--check", "--format", "csv", timerFile}).status, 2);
 }
 
 } // namespace

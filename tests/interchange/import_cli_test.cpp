@@ -2,6 +2,7 @@
 // a process killed at any point leaving either the old rows or the new ones.
 
 #include "../../bench/tlx_generator.h"
+#include "cli_run.h"
 #include "import_support.h"
 #include "test_support.h"
 
@@ -15,24 +16,9 @@ using namespace testing_support;
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QString err;
-    QString out;
-};
-
-QString cliPath() {
-    return binDir() + QStringLiteral("/chronel-cli");
-}
-
-CliRun runCli(const QStringList& arguments) {
-    QProcess p;
-    p.start(cliPath(), arguments);
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromLocal8Bit(p.readAllStandardError()),
-            QString::fromLocal8Bit(p.readAllStandardOutput())};
-}
+using cli_run::Outcome;
+using cli_run::program;
+using cli_run::run;
 
 class ImportCliTest : public ChronelTest {
 protected:
@@ -54,8 +40,8 @@ TEST_F(ImportCliTest, ImportsRefusesAndStopsOnAMovedNameInUse) {
     const QString timer = copyTemplate();
     const std::vector<ListRow> first{row(tlx::EMP, "Ann", 1), row(tlx::CUST, "C", 13),
                                      row(tlx::OTHERNAME, "Otto", 30), row(tlx::VEND, "Old vendor", 40)};
-    CliRun r = runCli({"import", timer, list("first.tlx", first)});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    Outcome r = run({"import", timer, list("first.tlx", first)});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("Data imported successfully.")) << r.err.toStdString();
     QStringList rows = dump(timer);
     EXPECT_TRUE(rows.filter("Names:").filter("|Otto|").size() == 1);
@@ -83,26 +69,26 @@ TEST_F(ImportCliTest, ImportsRefusesAndStopsOnAMovedNameInUse) {
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.what);
-        r = runCli({"import", timer, c.file});
-        EXPECT_NE(r.exitCode, 0);
+        r = run({"import", timer, c.file});
+        EXPECT_NE(r.status, 0);
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_EQ(dump(timer), before);
     }
 
     // Entries in use that the file lacks are kept without a question.
-    r = runCli({"import", timer,
-                list("second.tlx",
-                     {row(tlx::EMP, "Ann", 1), row(tlx::CUST, "C", 13), row(tlx::OTHERNAME, "Olga", 31)})});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = run({"import", timer,
+             list("second.tlx",
+                  {row(tlx::EMP, "Ann", 1), row(tlx::CUST, "C", 13), row(tlx::OTHERNAME, "Olga", 31)})});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(dump(timer).filter("|Old vendor|").size(), 1);
     EXPECT_EQ(dump(timer).filter("|Otto|").size(), 0);
 
     // The command line itself.
-    r = runCli({"import", "--help"});
-    EXPECT_EQ(r.exitCode, 0);
+    r = run({"import", "--help"});
+    EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.contains("TIMERFILE")) << r.out.toStdString();
-    EXPECT_EQ(runCli({"import", timer}).exitCode, 2);
-    EXPECT_EQ(runCli({"import", timer, tempPath("absent.tlx")}).exitCode, 1);
+    EXPECT_EQ(run({"import", timer}).status, 2);
+    EXPECT_EQ(run({"import", timer, tempPath("absent.tlx")}).status, 1);
 }
 
 // The three lists with levels, each entry as "name < parent's name, level", read straight from the
@@ -163,8 +149,8 @@ TEST_F(ImportCliTest, NamesEndingInAQuoteLinkTheirChildren) {
                                       "UPDATE Classes SET Name = 'Acme, \"Ltd' WHERE RefNum = 16;"
                                       "UPDATE \"Customer Info\" SET Parent = -1, \"Indent Level\" = 0;"));
         }
-        const CliRun r = runCli({"import", timer, file});
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const Outcome r = run({"import", timer, file});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QStringLiteral("Error"))) << r.err.toStdString();
         EXPECT_EQ(levels(timer), expected);
     }
@@ -187,7 +173,7 @@ TEST_F(ImportCliTest, MalformedFileMessagesNameTheLineAndColumnAndCutLongValues)
     };
     const QByteArray huge(1000000, 'N');
     const QString timer = copyTemplate();
-    ASSERT_EQ(runCli({"import", timer, QStringLiteral(CHRONEL_FIXTURES "/lists_small.tlx")}).exitCode, 0);
+    ASSERT_EQ(run({"import", timer, QStringLiteral(CHRONEL_FIXTURES "/lists_small.tlx")}).status, 0);
     const QStringList before = dump(timer);
     const struct {
         const char* what;
@@ -208,8 +194,8 @@ TEST_F(ImportCliTest, MalformedFileMessagesNameTheLineAndColumnAndCutLongValues)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString& file = c.file;
-        const CliRun r = runCli({"import", timer, file});
-        EXPECT_EQ(r.exitCode, 1);
+        const Outcome r = run({"import", timer, file});
+        EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(r.err.contains(file + QStringLiteral(", ") + c.where + QStringLiteral(": ")))
             << r.err.left(2000).toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.left(2000).toStdString();
@@ -227,11 +213,11 @@ TEST_F(ImportCliTest, KilledImportLeavesOldOrNewRows) {
     const QString large = tempPath("large.tlx");
     bench::writeListFile(small, 200);
     bench::writeListFile(large, 1500);
-    ASSERT_EQ(runCli({"import", base, small}).exitCode, 0);
+    ASSERT_EQ(run({"import", base, small}).status, 0);
     const QStringList oldRows = dump(base);
     const QString full = tempPath("full.tdb");
     ASSERT_TRUE(QFile::copy(base, full));
-    ASSERT_EQ(runCli({"import", full, large}).exitCode, 0);
+    ASSERT_EQ(run({"import", full, large}).status, 0);
     const QStringList newRows = dump(full);
     ASSERT_NE(oldRows, newRows);
 
@@ -249,7 +235,7 @@ TEST_F(ImportCliTest, KilledImportLeavesOldOrNewRows) {
         const QString timer = tempPath(QStringLiteral("kill%1.tdb").arg(i));
         ASSERT_TRUE(QFile::copy(base, timer));
         QProcess p;
-        p.start(cliPath(), {"import", timer, large});
+        p.start(program(), {"import", timer, large});
         ASSERT_TRUE(p.waitForStarted());
         QByteArray err;
         QElapsedTimer waited;

@@ -1,30 +1,19 @@
 // chronel-cli import's summary: printed after the commit, as text or JSON, and a dry run that
 // prints it and leaves the timer file's bytes as they were.
 
+#include "cli_run.h"
 #include "import_support.h"
 #include "test_support.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 using namespace testing_support;
 
 namespace {
 
-struct CliOutcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliOutcome cli(const QStringList& arguments) {
-    QProcess p;
-    p.start(binDir() + QStringLiteral("/chronel-cli"), arguments);
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
-}
+using cli_run::Outcome;
+using cli_run::run;
 
 class ImportSummaryCliTest : public ChronelTest {
 protected:
@@ -40,8 +29,8 @@ TEST_F(ImportSummaryCliTest, SummaryAfterTheCommitAndADryRunThatKeepsNothing) {
     const QString first =
         list("first.tlx", {row(tlx::EMP, "Ann", 1), row(tlx::EMP, "Bob", 2), row(tlx::CUST, "C", 13),
                            row(tlx::CLASS, "K", 20), row(tlx::CLASS, "L", 21)});
-    CliOutcome r = cli({"import", timer, first});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    Outcome r = run({"import", timer, first});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("Employees (EMP): 2 added, 0 changed, 0 renamed, 0 moved, 0 removed, 0 kept, "
                                "0 activities replaced\n"))
         << r.out.toStdString();
@@ -52,16 +41,16 @@ TEST_F(ImportSummaryCliTest, SummaryAfterTheCommitAndADryRunThatKeepsNothing) {
         list("second.tlx", {row(tlx::EMP, "Ann", 1), row(tlx::EMP, "Robert", 2),
                             row(tlx::CUST, "C", 13, {{tlx::PHONE1, "555-0"}}), row(tlx::CLASS, "L", 21)});
     const QByteArray bytes = fileBytes(timer);
-    r = cli({"import", "--dry-run", "--details", timer, second});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = run({"import", "--dry-run", "--details", timer, second});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(fileBytes(timer), bytes);
     EXPECT_FALSE(r.err.contains("Data imported successfully."));
     EXPECT_TRUE(r.out.contains(QString::fromUtf8("  renamed: Bob \u2192 Robert\n"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("  changed: C [Phone]\n"));
     EXPECT_TRUE(r.out.contains("  removed: K\n"));
 
-    r = cli({"import", "--dry-run", "--format", "json", timer, second});
-    ASSERT_EQ(r.exitCode, 0);
+    r = run({"import", "--dry-run", "--format", "json", timer, second});
+    ASSERT_EQ(r.status, 0);
     EXPECT_EQ(fileBytes(timer), bytes);
     const QJsonObject json = QJsonDocument::fromJson(r.out.toUtf8()).object();
     ASSERT_EQ(json.size(), 6) << r.out.toStdString();
@@ -72,22 +61,22 @@ TEST_F(ImportSummaryCliTest, SummaryAfterTheCommitAndADryRunThatKeepsNothing) {
     EXPECT_EQ(json["VEND"].toObject()["activitiesReplaced"].toInt(), 0);
 
     // The real import commits the same and says so.
-    r = cli({"import", "--format", "json", timer, second});
-    ASSERT_EQ(r.exitCode, 0);
+    r = run({"import", "--format", "json", timer, second});
+    ASSERT_EQ(r.status, 0);
     EXPECT_NE(fileBytes(timer), bytes);
     EXPECT_EQ(QJsonDocument::fromJson(r.out.toUtf8()).object(), json);
 
-    EXPECT_EQ(cli({"import", "--format", "xml", timer, second}).exitCode, 2);
+    EXPECT_EQ(run({"import", "--format", "xml", timer, second}).status, 2);
 }
 
 TEST_F(ImportSummaryCliTest, AFailedDryRunPrintsNoSummary) {
     const QString timer = copyTemplate();
-    ASSERT_EQ(cli({"import", timer, list("first.tlx", {row(tlx::EMP, "Ann", 1)})}).exitCode, 0);
+    ASSERT_EQ(run({"import", timer, list("first.tlx", {row(tlx::EMP, "Ann", 1)})}).status, 0);
     const QByteArray bytes = fileBytes(timer);
     const QString other = tempPath("other.tlx");
     writeFile(other, listFile({row(tlx::EMP, "Ann", 1)}, timerHeader("Other Co", "5")));
-    const CliOutcome r = cli({"import", "--dry-run", timer, other});
-    EXPECT_EQ(r.exitCode, 1);
+    const Outcome r = run({"import", "--dry-run", timer, other});
+    EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_EQ(fileBytes(timer), bytes);
 }

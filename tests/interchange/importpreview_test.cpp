@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -339,6 +340,38 @@ TEST_F(ImportPreviewTest, ReportsWhatTheCommitChangedInEveryList) {
         EXPECT_TRUE(described.count(QString::fromUtf8(text))) << text;
 }
 
+// Names whose own rows stay as they were while only their info rows come, change or go: a job's
+// dates, a customer's ship-to address and type, a contact, a vendor's type.
+TEST_F(ImportPreviewTest, ChangesOnlyInInfoRowsAreReportedAsTheTablesTellThem) {
+    using namespace tlx;
+    const std::vector<std::vector<ListRow>> imports = {
+        {row(CUST, "P", 10), row(CUST, "P:j", 11, {{JOBDESC, "first"}}), row(VEND, "W", 20),
+         row(OTHERNAME, "Q", 30, {{CONT1, "Quinn"}})},
+        {row(CUST, "P", 10, {{CONT1, "Pat"}, {CTYPE, "Retail"}}), row(CUST, "P:j", 11, {{JOBDESC, "second"}}),
+         row(VEND, "W", 20, {{VTYPE, "Supplies"}}), row(OTHERNAME, "Q", 30)},
+        {row(CUST, "P", 10), row(CUST, "P:j", 11), row(VEND, "W", 20),
+         row(OTHERNAME, "Q", 30, {{CONT1, "Q"}})},
+    };
+    for (size_t i = 0; i < imports.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Dump before = dumpLists();
+        messages.answerNext(platform::vbOK, LoadResString(7578));
+        ASSERT_EQ(import(imports[i]), Result::Committed);
+        const Dump after = dumpLists();
+        const std::set<QString> lines = previewLines(questions);
+        EXPECT_EQ(lines, expectedLines(before, after, {}));
+        if (i > 0) {
+            EXPECT_FALSE(lines.empty());
+        }
+        // The counts, taken before the entries are read, agree with them.
+        for (const ImportPreview::ListSummary& summary : questions.seen)
+            for (int k = 0; k < ImportPreview::ActivitiesReplaced; ++k)
+                EXPECT_EQ(summary.counts[static_cast<size_t>(k)],
+                          std::count_if(summary.entries.begin(), summary.entries.end(),
+                                        [k](const ImportPreview::Entry& e) { return e.kind == k; }));
+    }
+}
+
 TEST_F(ImportPreviewTest, CancelOrDiscardAtThePreviewLeavesEveryTableAsBefore) {
     fillFirst();
     struct Case {
@@ -359,6 +392,14 @@ TEST_F(ImportPreviewTest, CancelOrDiscardAtThePreviewLeavesEveryTableAsBefore) {
         dao::ForwardReader temp =
             App().TimerDB.prepare(QStringLiteral("SELECT name FROM sqlite_temp_master")).query();
         EXPECT_FALSE(temp.next());
+        temp.close();
+        dao::ForwardReader databases =
+            App().TimerDB.prepare(QStringLiteral("SELECT name FROM pragma_database_list")).query();
+        QStringList names;
+        while (databases.next())
+            names << databases.toString(0);
+        EXPECT_FALSE(names.contains("pv"))
+            << names.join(",").toStdString() << ": the copies' own database is detached";
     }
 }
 
