@@ -302,6 +302,8 @@ int main(int argc, char* argv[]) {
         if (!ok)
             throw std::runtime_error("the export failed");
         activities = static_cast<qint64>(rows.size());
+        if (run == 0 && qEnvironmentVariableIsSet("EXPORT_BENCH_KEEP"))
+            QFile::copy(out, qEnvironmentVariable("EXPORT_BENCH_KEEP"));
         listedAfter = timeCheck(rows, listedMs, listedCpu);
 
         // The same rows as plain text, as a bare program does it: plain SQLite reading the same

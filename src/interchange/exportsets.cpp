@@ -21,49 +21,48 @@ using namespace exportfields;
 namespace {
 
 // Reads the rows of a set's query: the entry's key, parent, level and one more fixed column
-// (the name's type, or whether the service item's row exists), then the cells.
+// (the name's type, or whether the service item's row exists), then the cells. With ancestors,
+// the parents the rows name are read next, level by level, each once, until none is left: each
+// row is found once, with its cells, rather than once for the walk up and again for the cells. A
+// parent that is no entry ends its chain.
 std::vector<ExportSet::Member> readMembers(const QString& sql, const std::vector<qint64>& ids,
-                                           const CellColumns& cells) {
+                                           const CellColumns& cells, bool withAncestors) {
     std::vector<ExportSet::Member> members;
     if (ids.empty())
         return members;
     dao::Statement query = exportQuery(sql);
-    // In key order the rows are fetched page after page: in the order of use, on a large list each
-    // would be looked for on a page of its own, read again and again.
-    std::vector<qint64> sorted = ids;
-    std::sort(sorted.begin(), sorted.end());
+    QSet<qint64> asked(ids.begin(), ids.end());
+    std::vector<qint64> wanted(asked.begin(), asked.end());
     try {
-        query.bindText(1, idArray(sorted));
-        dao::ForwardReader r = query.query();
-        while (r.next()) {
-            ExportSet::Member m;
-            m.key = r.toInt(0);
-            m.parent = r.toInt(1);
-            m.level = static_cast<int>(r.toInt(2));
-            m.type = static_cast<int>(r.toInt(3));
-            m.found = m.type != 0;
-            m.cells = cells.read(r, 4);
-            members.push_back(std::move(m));
+        while (!wanted.empty()) {
+            // In key order the rows are fetched page after page: in the order of use, on a large
+            // list each would be looked for on a page of its own, read again and again.
+            std::sort(wanted.begin(), wanted.end());
+            query.bindText(1, idArray(wanted));
+            wanted.clear();
+            dao::ForwardReader r = query.query();
+            while (r.next()) {
+                ExportSet::Member m;
+                m.key = r.toInt(0);
+                m.parent = r.toInt(1);
+                m.level = static_cast<int>(r.toInt(2));
+                m.type = static_cast<int>(r.toInt(3));
+                m.found = m.type != 0;
+                m.cells = cells.read(r, 4);
+                if (withAncestors && !asked.contains(m.parent)) {
+                    asked.insert(m.parent);
+                    wanted.push_back(m.parent);
+                }
+                members.push_back(std::move(m));
+            }
+            r.close();
         }
-        r.close();
     } catch (const dao::DbError&) {
         query.close();
         HandleDamagedFile();
     }
     query.close();
     return members;
-}
-
-// The IDs of the entries and of their ancestors as the table "wanted", in key order. Each
-// entry's ancestors are gathered with it, however far up they go: the walk from an entry stops at
-// its level, which only the program reads. A parent that is no entry ends the chain. Both the
-// walk and the rows read after it go through the list in key order (see readMembers): that
-// halves the pages read.
-QString wantedWithAncestors(const char* table, const char* idColumn) {
-    return QStringLiteral("WITH RECURSIVE walk(id) AS (SELECT value FROM json_each(:PIDs) UNION "
-                          "SELECT ifnull(t.\"Parent\", 0) FROM walk JOIN \"%1\" t ON t.\"%2\" = walk.id "
-                          "ORDER BY 1), wanted AS MATERIALIZED (SELECT id FROM walk ORDER BY id) ")
-        .arg(QLatin1String(table), QLatin1String(idColumn));
 }
 
 } // namespace
@@ -130,15 +129,15 @@ qint64 ExportWriter::BuildExportSets(const std::vector<ExportActivity>& rows) {
 
     sets_[CustJobs].AddItems(
         ids[CustJobs],
-        readMembers(wantedWithAncestors("Customer Info", "Name ID") +
-                        QStringLiteral("SELECT ci.\"Name ID\", ci.\"Parent\", ci.\"Indent Level\", 1") +
-                        custCells().selectList() +
-                        QStringLiteral(" FROM wanted w CROSS JOIN \"Customer Info\" ci"
-                                       " ON ci.\"Name ID\" = w.id"
-                                       " LEFT JOIN \"Names\" n ON n.\"ID\" = ci.\"Name ID\""
-                                       " LEFT JOIN \"Job Info\" j ON j.\"Cust ID\" = ci.\"ID\""
-                                       " LEFT JOIN \"Contact Info\" c ON c.\"Ref ID\" = ci.\"Name ID\""),
-                    ids[CustJobs], custCells()),
+        readMembers(
+            QStringLiteral("SELECT ci.\"Name ID\", ifnull(ci.\"Parent\", 0), ci.\"Indent Level\", 1") +
+                custCells().selectList() +
+                QStringLiteral(" FROM json_each(:PIDs) w CROSS JOIN \"Customer Info\" ci"
+                               " ON ci.\"Name ID\" = w.value"
+                               " LEFT JOIN \"Names\" n ON n.\"ID\" = ci.\"Name ID\""
+                               " LEFT JOIN \"Job Info\" j ON j.\"Cust ID\" = ci.\"ID\""
+                               " LEFT JOIN \"Contact Info\" c ON c.\"Ref ID\" = ci.\"Name ID\""),
+            ids[CustJobs], custCells(), true),
         true);
 
     std::vector<ExportSet::Member> names = readMembers(
@@ -148,7 +147,7 @@ qint64 ExportWriter::BuildExportSets(const std::vector<ExportActivity>& rows) {
                 " LEFT JOIN \"Employee Info\" e ON n.\"Type\" = 1 AND e.\"Name ID\" = n.\"ID\""
                 " LEFT JOIN \"Vendor Info\" v ON n.\"Type\" = 2 AND v.\"Name ID\" = n.\"ID\""
                 " LEFT JOIN \"Contact Info\" c ON n.\"Type\" IN (2, 3) AND c.\"Ref ID\" = n.\"ID\""),
-        ids[Employees], nameCells());
+        ids[Employees], nameCells(), false);
     // Each name list keeps the order of first use. Only a name's own list is joined: employees
     // have no contact row.
     for (const SetIndex which : {Employees, Vendors, OtherNames}) {
@@ -162,24 +161,22 @@ qint64 ExportWriter::BuildExportSets(const std::vector<ExportActivity>& rows) {
 
     sets_[Classes].AddItems(
         ids[Classes],
-        readMembers(wantedWithAncestors("Classes", "ID") +
-                        QStringLiteral("SELECT k.\"ID\", k.\"Parent\", k.\"Indent Level\", 1") +
+        readMembers(QStringLiteral("SELECT k.\"ID\", ifnull(k.\"Parent\", 0), k.\"Indent Level\", 1") +
                         classCells().selectList() +
-                        QStringLiteral(" FROM wanted w CROSS JOIN \"Classes\" k "
-                                       "ON k.\"ID\" = w.id"),
-                    ids[Classes], classCells()),
+                        QStringLiteral(" FROM json_each(:PIDs) w CROSS JOIN \"Classes\" k "
+                                       "ON k.\"ID\" = w.value"),
+                    ids[Classes], classCells(), true),
         true);
 
     sets_[Items].AddItems(
         ids[Items],
-        readMembers(wantedWithAncestors("Service Item Info", "Item ID") +
-                        QStringLiteral(
-                            "SELECT s.\"Item ID\", s.\"Parent\", s.\"Indent Level\", i.\"ID\" IS NOT NULL") +
+        readMembers(QStringLiteral("SELECT s.\"Item ID\", ifnull(s.\"Parent\", 0), s.\"Indent Level\", "
+                                   "i.\"ID\" IS NOT NULL") +
                         itemCells().selectList() +
-                        QStringLiteral(" FROM wanted w CROSS JOIN \"Service Item Info\" s"
-                                       " ON s.\"Item ID\" = w.id"
+                        QStringLiteral(" FROM json_each(:PIDs) w CROSS JOIN \"Service Item Info\" s"
+                                       " ON s.\"Item ID\" = w.value"
                                        " LEFT JOIN \"Items\" i ON i.\"ID\" = s.\"Item ID\""),
-                    ids[Items], itemCells()),
+                    ids[Items], itemCells(), true),
         true);
 
     qint64 total = rows.empty() ? 0 : static_cast<qint64>(rows.size()) + 1;

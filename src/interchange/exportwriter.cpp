@@ -143,29 +143,21 @@ void markExported(const char* table, const std::vector<qint64>& ids, std::vector
     if (ids.empty())
         return;
     // A row already marked is left alone: rewritten, its page would go to the journal for nothing.
-    const QString unmarked = QStringLiteral(" FROM \"%1\" WHERE \"ID\" IN (SELECT value FROM json_each(?1)) "
-                                            "AND \"Exported\" IS NOT -1")
-                                 .arg(QLatin1String(table));
-    dao::Statement find = exportQuery(QStringLiteral("SELECT \"ID\"") + unmarked);
-    dao::Statement mark = exportQuery(QStringLiteral("UPDATE \"%1\" SET \"Exported\" = -1 WHERE \"ID\" IN "
-                                                     "(SELECT \"ID\"")
-                                          .arg(QLatin1String(table)) +
-                                      unmarked + QLatin1Char(')'));
+    // The statement names the rows it marks: no second reading of them.
+    dao::Statement mark =
+        exportQuery(QStringLiteral("UPDATE \"%1\" SET \"Exported\" = -1 WHERE \"ID\" IN "
+                                   "(SELECT value FROM json_each(?1)) AND \"Exported\" IS NOT -1 "
+                                   "RETURNING \"ID\"")
+                        .arg(QLatin1String(table)));
     std::vector<qint64> sorted = ids;
     std::sort(sorted.begin(), sorted.end());
     try {
-        const QString list = idArray(sorted);
-        find.bindText(1, list);
-        for (dao::ForwardReader rows = find.query(); rows.next();)
-            changed.push_back(rows.toInt(0));
-        mark.bindText(1, list);
-        mark.exec();
+        mark.bindText(1, idArray(sorted));
+        mark.exec(changed);
     } catch (const dao::DbError&) {
-        find.close();
         mark.close();
         HandleDamagedFile();
     }
-    find.close();
     mark.close();
 }
 

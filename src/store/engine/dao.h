@@ -176,6 +176,9 @@ public:
     // Runs the statement to its end (rows it gives are passed over) and returns the number of rows
     // it inserted, changed or deleted.
     int exec();
+    // Runs the statement as exec() does, appending the first column of every row it gives (the
+    // keys an UPDATE ... RETURNING names) to keys.
+    int exec(std::vector<qint64>& keys);
     // Runs a selection with the values bound now. Read the rows to the end or close the reader
     // before the statement runs again.
     ForwardReader query();
@@ -187,6 +190,7 @@ private:
     friend class Database;
     explicit Statement(std::shared_ptr<detail::ReaderImpl> impl) : impl_(std::move(impl)) {}
     detail::ReaderImpl& impl() const;
+    int run(std::vector<qint64>* keys);
     std::shared_ptr<detail::ReaderImpl> impl_;
 };
 

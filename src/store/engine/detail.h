@@ -337,6 +337,10 @@ public:
     // Texts bound without a copy: SQLite reads them where they are until they are bound again.
     std::vector<QByteArray> boundTexts;
     qint64 lastInsertId = 0;
+    // The types of the columns that declare one, worked out on a column's first value in a run
+    // (working them out from the declaration is far dearer than reading a value). A statement is
+    // prepared again, and its declarations may change, only as a run begins: a run starts afresh.
+    std::vector<std::optional<FieldType>> declaredTypes;
     ~ReaderImpl() { finalize(); }
     void close() {
         finalize();

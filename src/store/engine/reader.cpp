@@ -152,12 +152,20 @@ QByteArrayView ForwardReader::utf8(int column) const {
 }
 
 QVariant ForwardReader::value(int column) const {
-    sqlite3_stmt* stmt = row(column).stmt;
-    const char* declared = sqlite3_column_decltype(stmt, column);
-    int size = 0;
-    const FieldType type =
-        declared ? fieldTypeFromDecl(QString::fromUtf8(declared), &size) : dynamicType(stmt, column);
-    return readColumn(stmt, column, type);
+    ReaderImpl& r = row(column);
+    sqlite3_stmt* stmt = r.stmt;
+    auto& types = r.declaredTypes;
+    if (types.size() <= static_cast<size_t>(column))
+        types.resize(static_cast<size_t>(column) + 1);
+    std::optional<FieldType>& known = types[static_cast<size_t>(column)];
+    if (!known) {
+        const char* declared = sqlite3_column_decltype(stmt, column);
+        if (!declared) // typed by each value
+            return readColumn(stmt, column, dynamicType(stmt, column));
+        int size = 0;
+        known = fieldTypeFromDecl(QString::fromUtf8(declared), &size);
+    }
+    return readColumn(stmt, column, *known);
 }
 
 void ForwardReader::close() {

@@ -198,6 +198,14 @@ void Statement::clearBindings() {
 }
 
 int Statement::exec() {
+    return run(nullptr);
+}
+
+int Statement::exec(std::vector<qint64>& keys) {
+    return run(&keys);
+}
+
+int Statement::run(std::vector<qint64>* keys) {
     auto& s = impl();
     Connection& c = *s.conn;
     sqlite3_stmt* stmt = forBinding(s);
@@ -205,9 +213,9 @@ int Statement::exec() {
     if (writes)
         c.checkTransactionAlive();
     int rc;
-    do
-        rc = sqlite3_step(stmt);
-    while (rc == SQLITE_ROW);
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        if (keys && sqlite3_column_count(stmt) > 0)
+            keys->push_back(sqlite3_column_int64(stmt, 0));
     const int code = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(c.db);
     const QString message = code == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(c.db));
     sqlite3_reset(stmt);
@@ -240,6 +248,7 @@ ForwardReader Statement::query() {
         raise(errNotSupported, QStringLiteral("A statement that writes is run with exec()."));
     s.done = false;
     s.atRow = false;
+    s.declaredTypes.clear();
     return ForwardReader(impl_);
 }
 
