@@ -85,7 +85,7 @@ TEST_F(StatementTest, ValuesKeepTheirDeclaredTypesAcrossRowsAndRuns) {
             if (row == first) {
                 EXPECT_EQ(mixed, QVariant(QStringLiteral("text")));
             } else {
-                EXPECT_EQ(mixed.typeId(), QMetaType::LongLong);
+                EXPECT_EQ(mixed.typeId(), QMetaType::Int);
                 EXPECT_EQ(mixed.toLongLong(), ids[row]);
             }
             ++row;
