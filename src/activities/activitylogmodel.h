@@ -1,7 +1,8 @@
 #pragma once
 
-// The rows of the Time Activity Log: one forward read of "Activities By Date Range" kept in a row
-// struct each (texts shared through one pool), sorted in memory by a column.
+// The rows of the Time Activity Log: one read of a range's activities kept in a row struct each,
+// the names of the lists' entries read once per entry into one pool of texts, sorted in memory by
+// a column.
 
 #include "store/engine/dao.h"
 
@@ -29,8 +30,9 @@ public:
 
     explicit ActivityLogModel(QObject* parent = nullptr);
 
-    // Replaces the rows with the query's result, in the current sort.
-    void load(dao::ForwardReader& rows);
+    // Replaces the rows with the activities of the whole days firstDay through lastDay (date
+    // values), in the current sort, and totals their rounded durations in the same pass.
+    void load(dao::Database& db, double firstDay, double lastDay);
     // From the next load on, only the activities with these IDs (all of them when empty).
     void setOnly(const std::vector<qint32>& activityIds);
     bool showsOnly() const { return !only_.isEmpty(); }
@@ -44,6 +46,7 @@ public:
     QString custJob(int row) const;
     // The sum of the rows' durations (each rounded to the minute), a date-time value from day 0.
     double totalDuration() const { return static_cast<double>(totalMinutes_) / 1440.0; }
+    qint64 totalMinutes() const { return totalMinutes_; }
     // The grid row of an activity, -1 when it is not among the rows.
     int rowOfActivity(qint32 activityId) const;
 
@@ -64,7 +67,7 @@ public:
 private:
     struct Row {
         double userDate = 0;
-        double duration = 0; // rounded to the minute
+        qint32 minutes = 0; // the duration rounded to the minute
         qint32 activityId = 0;
         qint32 custJobId = 0;
         qint32 custJob = 0; // indexes into texts_
@@ -74,7 +77,9 @@ private:
         bool exported = false;
     };
 
-    qint32 intern(QByteArrayView utf8);
+    // Replaces the list entry IDs in a member of every row with the index of the entry's name.
+    void resolveNames(dao::Database& db, const QString& table, const QString& key, const QString& field,
+                      qint32 Row::*member);
     const Row& at(int row) const { return rows_[order_[static_cast<size_t>(row)]]; }
     // Ranks of the pool's texts in the list order, computed for a sort by a text column.
     std::vector<qint32> textRanks(qint32 Row::*member) const;
@@ -83,7 +88,6 @@ private:
     std::vector<Row> rows_;     // in the query's order
     std::vector<qint32> order_; // grid row -> index into rows_
     std::vector<QString> texts_;
-    QHash<QByteArray, qint32> textIndex_;
     int sortColumn_ = -1;
     QSet<qint32> only_;
     qint64 totalMinutes_ = 0;

@@ -435,17 +435,10 @@ void AllActs::LoadActivities() {
     const auto to = dateFromText(NormalizeDateText(Text2->text()));
     if (from && to && NeedRequery) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        try {
-            dao::QueryDef query = GetQueryDef(res(1015));
-            SetUpGrid();
-            query.setParameter(QStringLiteral("PStartDate"), platform::toOleDate(*from));
-            query.setParameter(QStringLiteral("PEndDate"), platform::toOleDate(*to));
-            dao::ForwardReader rows = query.OpenForwardOnly();
-            SelectedRows.clear();
-            model_.load(rows);
-            query.Close();
-        } catch (const dao::DbError&) {
-        }
+        SetUpGrid();
+        SelectedRows.clear();
+        // The rows and their total in one read.
+        model_.load(App().TimerDB, platform::toOleDate(*from), platform::toOleDate(*to));
         ShowTotalTime();
         NeedRequery = false;
         setSelectAllCaption(true);
