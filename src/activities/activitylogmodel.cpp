@@ -44,10 +44,14 @@ constexpr const char* kRowsSql =
     R"( FROM "Activities" AS a WHERE a."UserDate" >= ?1 AND a."UserDate" < ?2 + 1)"
     R"( ORDER BY a."UserDate", a."CreateTime", a."ID")";
 
-// Up to this many entries of a list are looked up one by one; more, and the list is read whole.
-constexpr size_t kLookups = 512;
-
 } // namespace
+
+// Up to this many entries of a list are looked up one by one; more, and the list is read whole.
+size_t ActivityLogModel::lookupLimit_ = 512;
+
+void ActivityLogModel::setLookupLimit(size_t entries) {
+    lookupLimit_ = entries;
+}
 
 void ActivityLogModel::resolveNames(dao::Database& db, const QString& table, const QString& key,
                                     const QString& field, qint32 Row::*member) {
@@ -57,8 +61,8 @@ void ActivityLogModel::resolveNames(dao::Database& db, const QString& table, con
         textOf.insert(row.*member, -1);
     if (textOf.isEmpty())
         return;
-    const QString select = QStringLiteral("SELECT \"") + key + QStringLiteral("\", \"") + field + QStringLiteral(R"(" FROM ")") + table +
-                           QStringLiteral("\"");
+    const QString select = QStringLiteral("SELECT \"") + key + QStringLiteral("\", \"") + field +
+                           QStringLiteral(R"(" FROM ")") + table + QStringLiteral("\"");
     auto keep = [&](dao::ForwardReader& names) {
         while (names.next()) {
             const auto found = textOf.find(static_cast<qint32>(names.toInt(0)));
@@ -68,8 +72,9 @@ void ActivityLogModel::resolveNames(dao::Database& db, const QString& table, con
             texts_.push_back(QString::fromUtf8(names.utf8(1)));
         }
     };
-    if (static_cast<size_t>(textOf.size()) <= kLookups) {
-        dao::Statement one = db.prepare(select + QStringLiteral(" WHERE \"") + key + QStringLiteral("\" = ?1"));
+    if (static_cast<size_t>(textOf.size()) <= lookupLimit_) {
+        dao::Statement one =
+            db.prepare(select + QStringLiteral(" WHERE \"") + key + QStringLiteral("\" = ?1"));
         for (auto it = textOf.cbegin(); it != textOf.cend(); ++it) {
             one.bindInt(1, it.key());
             dao::ForwardReader names = one.query();
@@ -118,10 +123,14 @@ void ActivityLogModel::load(dao::Database& db, double firstDay, double lastDay) 
         // What was read is shown; the rest of a failed read is left out.
     }
     try {
-        resolveNames(db, QStringLiteral("Names"), QStringLiteral("ID"), QStringLiteral("NameStr"), &Row::custJob);
-        resolveNames(db, QStringLiteral("Items"), QStringLiteral("ID"), QStringLiteral("Name"), &Row::service);
-        resolveNames(db, QStringLiteral("Classes"), QStringLiteral("ID"), QStringLiteral("Name"), &Row::klass);
-        resolveNames(db, QStringLiteral("Billable Status Key"), QStringLiteral("Billable Status"), QStringLiteral("Description"), &Row::billable);
+        resolveNames(db, QStringLiteral("Names"), QStringLiteral("ID"), QStringLiteral("NameStr"),
+                     &Row::custJob);
+        resolveNames(db, QStringLiteral("Items"), QStringLiteral("ID"), QStringLiteral("Name"),
+                     &Row::service);
+        resolveNames(db, QStringLiteral("Classes"), QStringLiteral("ID"), QStringLiteral("Name"),
+                     &Row::klass);
+        resolveNames(db, QStringLiteral("Billable Status Key"), QStringLiteral("Billable Status"),
+                     QStringLiteral("Description"), &Row::billable);
     } catch (const dao::DbError&) {
     }
     rows_.shrink_to_fit();

@@ -35,6 +35,8 @@ public:
     void load(dao::Database& db, double firstDay, double lastDay);
     // From the next load on, only the activities with these IDs (all of them when empty).
     void setOnly(const std::vector<qint32>& activityIds);
+    // A list whose rows use more entries than this is read whole rather than entry by entry.
+    static void setLookupLimit(size_t entries);
     bool showsOnly() const { return !only_.isEmpty(); }
     void clear();
     // Sorts ascending by a column (stable over the query's order); -1 is the query's own order.
@@ -85,7 +87,8 @@ private:
     std::vector<qint32> textRanks(qint32 Row::*member) const;
     void applySort();
 
-    std::vector<Row> rows_;     // in the query's order
+    std::vector<Row> rows_; // in the query's order
+    static size_t lookupLimit_;
     std::vector<qint32> order_; // grid row -> index into rows_
     std::vector<QString> texts_;
     int sortColumn_ = -1;
