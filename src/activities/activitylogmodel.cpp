@@ -53,16 +53,19 @@ void ActivityLogModel::setLookupLimit(size_t entries) {
     lookupLimit_ = entries;
 }
 
-void ActivityLogModel::resolveNames(dao::Database& db, const QString& table, const QString& key,
-                                    const QString& field, qint32 Row::*member) {
-    // The entries the rows use, each given one text of the pool.
-    QHash<qint32, qint32> textOf;
-    for (const Row& row : rows_)
-        textOf.insert(row.*member, -1);
-    if (textOf.isEmpty())
-        return;
-    const QString select = QStringLiteral("SELECT \"") + key + QStringLiteral("\", \"") + field +
-                           QStringLiteral(R"(" FROM ")") + table + QStringLiteral("\"");
+void ActivityLogModel::resolveNames(dao::Database& db, const ListNames& list, size_t firstRow) {
+    // The entries the new rows use that earlier rows did not, each given one text of the pool.
+    QHash<qint32, qint32>& textOf = *list.textOf;
+    qsizetype unknown = 0;
+    for (size_t i = firstRow; i < rows_.size(); ++i) {
+        auto found = textOf.constFind(rows_[i].*list.member);
+        if (found == textOf.cend()) {
+            textOf.insert(rows_[i].*list.member, -1);
+            ++unknown;
+        }
+    }
+    const QString select = QStringLiteral("SELECT \"") + list.key + QStringLiteral("\", \"") + list.field +
+                           QStringLiteral(R"(" FROM ")") + list.table + QStringLiteral("\"");
     auto keep = [&](dao::ForwardReader& names) {
         while (names.next()) {
             const auto found = textOf.find(static_cast<qint32>(names.toInt(0)));
@@ -72,31 +75,51 @@ void ActivityLogModel::resolveNames(dao::Database& db, const QString& table, con
             texts_.push_back(QString::fromUtf8(names.utf8(1)));
         }
     };
-    if (static_cast<size_t>(textOf.size()) <= lookupLimit_) {
-        dao::Statement one =
-            db.prepare(select + QStringLiteral(" WHERE \"") + key + QStringLiteral("\" = ?1"));
-        for (auto it = textOf.cbegin(); it != textOf.cend(); ++it) {
-            one.bindInt(1, it.key());
-            dao::ForwardReader names = one.query();
+    try {
+        if (unknown == 0) {
+        } else if (static_cast<size_t>(unknown) <= lookupLimit_) {
+            dao::Statement one =
+                db.prepare(select + QStringLiteral(" WHERE \"") + list.key + QStringLiteral("\" = ?1"));
+            for (auto it = textOf.cbegin(); it != textOf.cend(); ++it) {
+                if (it.value() >= 0)
+                    continue;
+                one.bindInt(1, it.key());
+                dao::ForwardReader names = one.query();
+                keep(names);
+            }
+        } else {
+            dao::Statement all = db.prepare(select);
+            dao::ForwardReader names = all.query();
             keep(names);
         }
-    } else {
-        dao::Statement all = db.prepare(select);
-        dao::ForwardReader names = all.query();
-        keep(names);
+    } catch (const dao::DbError&) {
+        // The names not read show empty.
     }
     // An entry the list lacks shows as the empty text, as the query's outer join gives it.
-    for (Row& row : rows_)
-        row.*member = std::max(0, textOf.value(row.*member));
+    for (size_t i = firstRow; i < rows_.size(); ++i)
+        rows_[i].*list.member = std::max(0, textOf.value(rows_[i].*list.member));
 }
 
-void ActivityLogModel::load(dao::Database& db, double firstDay, double lastDay) {
+void ActivityLogModel::load(dao::Database& db, double firstDay, double lastDay, int firstRows,
+                            const std::function<void()>& firstRowsShown) {
     beginResetModel();
     rows_.clear();
     order_.clear();
     texts_.clear();
     texts_.emplace_back(); // index 0: the empty text
     totalMinutes_ = 0;
+    QHash<qint32, qint32> custJobs, services, classes, billables;
+    const ListNames lists[] = {
+        {QStringLiteral("Names"), QStringLiteral("ID"), QStringLiteral("NameStr"), &Row::custJob, &custJobs},
+        {QStringLiteral("Items"), QStringLiteral("ID"), QStringLiteral("Name"), &Row::service, &services},
+        {QStringLiteral("Classes"), QStringLiteral("ID"), QStringLiteral("Name"), &Row::klass, &classes},
+        {QStringLiteral("Billable Status Key"), QStringLiteral("Billable Status"),
+         QStringLiteral("Description"), &Row::billable, &billables},
+    };
+    // In the query's own order (or by date, the same) the first rows are known before the rest
+    // are read: they are shown at once.
+    const bool early = firstRows > 0 && firstRowsShown && (sortColumn_ < 0 || sortColumn_ == Date);
+    size_t shown = 0;
     try {
         dao::Statement query = db.prepare(QString::fromLatin1(kRowsSql));
         query.bindDouble(1, firstDay);
@@ -118,22 +141,32 @@ void ActivityLogModel::load(dao::Database& db, double firstDay, double lastDay) 
             row.exported = reader.toInt(7) != 0;
             totalMinutes_ += row.minutes;
             rows_.push_back(row);
+            if (early && shown == 0 && rows_.size() == static_cast<size_t>(firstRows)) {
+                for (const ListNames& list : lists)
+                    resolveNames(db, list, 0);
+                shown = rows_.size();
+                order_.resize(shown);
+                std::iota(order_.begin(), order_.end(), 0);
+                endResetModel();
+                firstRowsShown();
+            }
         }
     } catch (const dao::DbError&) {
         // What was read is shown; the rest of a failed read is left out.
     }
-    try {
-        resolveNames(db, QStringLiteral("Names"), QStringLiteral("ID"), QStringLiteral("NameStr"),
-                     &Row::custJob);
-        resolveNames(db, QStringLiteral("Items"), QStringLiteral("ID"), QStringLiteral("Name"),
-                     &Row::service);
-        resolveNames(db, QStringLiteral("Classes"), QStringLiteral("ID"), QStringLiteral("Name"),
-                     &Row::klass);
-        resolveNames(db, QStringLiteral("Billable Status Key"), QStringLiteral("Billable Status"),
-                     QStringLiteral("Description"), &Row::billable);
-    } catch (const dao::DbError&) {
-    }
+    for (const ListNames& list : lists)
+        resolveNames(db, list, shown);
     rows_.shrink_to_fit();
+    if (shown > 0) {
+        if (rows_.size() > shown) {
+            beginInsertRows({}, static_cast<int>(shown), static_cast<int>(rows_.size()) - 1);
+            order_.resize(rows_.size());
+            std::iota(order_.begin() + static_cast<std::ptrdiff_t>(shown), order_.end(),
+                      static_cast<qint32>(shown));
+            endInsertRows();
+        }
+        return;
+    }
     order_.resize(rows_.size());
     std::iota(order_.begin(), order_.end(), 0);
     applySort();

@@ -7,9 +7,11 @@
 #include "store/engine/dao.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class ActivityLogModel final : public QAbstractTableModel {
@@ -31,8 +33,11 @@ public:
     explicit ActivityLogModel(QObject* parent = nullptr);
 
     // Replaces the rows with the activities of the whole days firstDay through lastDay (date
-    // values), in the current sort, and totals their rounded durations in the same pass.
-    void load(dao::Database& db, double firstDay, double lastDay);
+    // values), in the current sort, and totals their rounded durations in the same pass. When the
+    // sort is the query's order, the first firstRows rows are in the model before the rest are
+    // read, and firstRowsShown is called then (to paint them); the rest follow as inserted rows.
+    void load(dao::Database& db, double firstDay, double lastDay, int firstRows = 0,
+              const std::function<void()>& firstRowsShown = {});
     // From the next load on, only the activities with these IDs (all of them when empty).
     void setOnly(const std::vector<qint32>& activityIds);
     // A list whose rows use more entries than this is read whole rather than entry by entry.
@@ -79,9 +84,15 @@ private:
         bool exported = false;
     };
 
-    // Replaces the list entry IDs in a member of every row with the index of the entry's name.
-    void resolveNames(dao::Database& db, const QString& table, const QString& key, const QString& field,
-                      qint32 Row::*member);
+    // A list whose entries' names some rows' member holds, as IDs until they are resolved.
+    struct ListNames {
+        QString table, key, field;
+        qint32 Row::*member;
+        QHash<qint32, qint32>* textOf; // entry ID -> index of its name in texts_
+    };
+    // Replaces the entry IDs in the list's member of the rows from firstRow on with the index of
+    // the entry's name, reading only the names earlier rows did not.
+    void resolveNames(dao::Database& db, const ListNames& list, size_t firstRow);
     const Row& at(int row) const { return rows_[order_[static_cast<size_t>(row)]]; }
     // Ranks of the pool's texts in the list order, computed for a sort by a text column.
     std::vector<qint32> textRanks(qint32 Row::*member) const;

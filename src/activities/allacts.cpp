@@ -437,8 +437,18 @@ void AllActs::LoadActivities() {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         SetUpGrid();
         SelectedRows.clear();
-        // The rows and their total in one read.
-        model_.load(App().TimerDB, platform::toOleDate(*from), platform::toOleDate(*to));
+        // The rows and their total in one read; on a shown log the first screen of rows is
+        // painted as soon as it is read.
+        std::function<void()> paintFirstRows;
+        int screenRows = 0;
+        if (isVisible()) {
+            screenRows =
+                DBGrid1->viewport()->height() / std::max(1, DBGrid1->verticalHeader()->defaultSectionSize()) +
+                1;
+            paintFirstRows = [this] { DBGrid1->viewport()->repaint(); };
+        }
+        model_.load(App().TimerDB, platform::toOleDate(*from), platform::toOleDate(*to), screenRows,
+                    paintFirstRows);
         ShowTotalTime();
         NeedRequery = false;
         setSelectAllCaption(true);
