@@ -88,9 +88,14 @@ void ActivityLogModel::resolveNames(dao::Database& db, const ListNames& list, si
                 keep(names);
             }
         } else {
-            dao::Statement all = db.prepare(select);
+            // In list order (the name's index serves it): the pool then holds the names in the
+            // order a sort by the column needs, and ranking them is one pass.
+            dao::Statement all =
+                db.prepare(select + QStringLiteral(" ORDER BY \"") + list.field + QStringLiteral("\""));
             dao::ForwardReader names = all.query();
+            const auto begin = static_cast<qint32>(texts_.size());
             keep(names);
+            orderedRuns_.emplace_back(begin, static_cast<qint32>(texts_.size()));
         }
     } catch (const dao::DbError&) {
         // The names not read show empty.
@@ -107,6 +112,7 @@ void ActivityLogModel::load(dao::Database& db, double firstDay, double lastDay, 
     order_.clear();
     texts_.clear();
     texts_.emplace_back(); // index 0: the empty text
+    orderedRuns_.clear();
     totalMinutes_ = 0;
     QHash<qint32, qint32> custJobs, services, classes, billables;
     const ListNames lists[] = {
@@ -183,6 +189,7 @@ void ActivityLogModel::clear() {
     rows_.clear();
     order_.clear();
     texts_.clear();
+    orderedRuns_.clear();
     endResetModel();
 }
 
@@ -191,16 +198,44 @@ std::vector<qint32> ActivityLogModel::textRanks(qint32 Row::*member) const {
     std::vector<char> used(texts_.size(), 0);
     for (const Row& row : rows_)
         used[static_cast<size_t>(row.*member)] = 1;
-    std::vector<qint32> byOrder;
-    for (size_t i = 0; i < used.size(); ++i)
-        if (used[i])
-            byOrder.push_back(static_cast<qint32>(i));
-    std::sort(byOrder.begin(), byOrder.end(), [this](qint32 a, qint32 b) {
+    auto less = [this](qint32 a, qint32 b) {
         return dao::compareListText(texts_[static_cast<size_t>(a)], texts_[static_cast<size_t>(b)]) < 0;
-    });
+    };
+    // A list read whole comes into the pool in its own order: the texts of each such run stay in
+    // order, and only the others (names looked up one by one, any out of order) are sorted, then
+    // all are merged.
+    std::vector<std::vector<qint32>> runs(orderedRuns_.size());
+    std::vector<qint32> others;
+    size_t next = 0;
+    for (size_t i = 0; i < used.size(); ++i) {
+        if (!used[i])
+            continue;
+        const auto text = static_cast<qint32>(i);
+        while (next < orderedRuns_.size() && orderedRuns_[next].second <= text)
+            ++next;
+        if (next < orderedRuns_.size() && orderedRuns_[next].first <= text &&
+            (runs[next].empty() || !less(text, runs[next].back())))
+            runs[next].push_back(text);
+        else
+            others.push_back(text);
+    }
+    std::sort(others.begin(), others.end(), less);
+    std::vector<qint32> byOrder = std::move(others);
+    for (const std::vector<qint32>& run : runs) {
+        if (run.empty())
+            continue;
+        std::vector<qint32> merged(byOrder.size() + run.size());
+        std::merge(byOrder.begin(), byOrder.end(), run.begin(), run.end(), merged.begin(), less);
+        byOrder = std::move(merged);
+    }
+    // Texts the order holds equal share a rank, so that their rows keep the query's order.
     std::vector<qint32> rank(texts_.size(), 0);
-    for (size_t i = 0; i < byOrder.size(); ++i)
-        rank[static_cast<size_t>(byOrder[i])] = static_cast<qint32>(i);
+    qint32 current = 0;
+    for (size_t i = 0; i < byOrder.size(); ++i) {
+        if (i > 0 && less(byOrder[i - 1], byOrder[i]))
+            ++current;
+        rank[static_cast<size_t>(byOrder[i])] = current;
+    }
     return rank;
 }
 

@@ -102,6 +102,8 @@ private:
     static size_t lookupLimit_;
     std::vector<qint32> order_; // grid row -> index into rows_
     std::vector<QString> texts_;
+    // Ranges [first, second) of texts_ that hold a list's names in the list's order.
+    std::vector<std::pair<qint32, qint32>> orderedRuns_;
     int sortColumn_ = -1;
     QSet<qint32> only_;
     qint64 totalMinutes_ = 0;
