@@ -25,6 +25,7 @@
 #include <QTest>
 
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -97,6 +98,14 @@ protected:
             if (rows.toString(f) == text)
                 return static_cast<int>(rows.toInt(id));
         return -1;
+    }
+
+    QString nameOf(int id) {
+        dao::ForwardReader rows = App().TimerDB.OpenForwardOnly(QStringLiteral("Names"));
+        while (rows.next())
+            if (rows.toInt(rows.column(QStringLiteral("ID"))) == id)
+                return rows.toString(rows.column(QStringLiteral("NameStr")));
+        return {};
     }
 
     void clearActivities() {
@@ -680,6 +689,72 @@ TEST_F(AllActsTest, ShowsOnlyTheActivitiesAnExportCheckListedUntilARangeIsChosen
     choose(activitylog::Custom);
     EXPECT_EQ(log->model().rowCount(), 3);
     EXPECT_EQ(log->windowTitle(), LoadResString(1000));
+}
+
+// A shown log paints its first screen of rows, names and all, before it has read the rest; the
+// rest follow in the same choice, and a sort by customer:job then puts names looked up one by one
+// (the first screen's) and names read with their whole list into one order, ties in the query's.
+TEST_F(AllActsTest, FirstScreenIsPaintedBeforeTheRestAndSortsWithIt) {
+    ActivityLogModel::setLookupLimit(2); // the rest's customers read with their whole list
+    std::vector<int> names;
+    {
+        dao::ForwardReader rows = App().TimerDB.OpenForwardOnly(QStringLiteral("Names"));
+        const int id = rows.column(QStringLiteral("ID"));
+        while (rows.next() && names.size() < 8)
+            names.push_back(static_cast<int>(rows.toInt(id)));
+    }
+    ASSERT_EQ(names.size(), 8u);
+    load();
+    showLog();
+    const int screen = grid()->viewport()->height() / grid()->verticalHeader()->defaultSectionSize();
+    const int total = screen + 40;
+    // The first screen uses two customers (looked up one by one), the rest all eight.
+    auto nameIndex = [screen](int i) { return static_cast<size_t>(i <= screen ? i % 2 : (i * 5) % 8); };
+    std::vector<int> ids;
+    for (int i = 0; i < total; ++i)
+        ids.push_back(add(QDate(2026, 3, 11), 1 + i % 7, names[nameIndex(i)]));
+
+    struct FirstPaint : QObject {
+        ActivityLogModel* model = nullptr;
+        int rows = -1;
+        QString firstName;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && rows < 0 && model->rowCount() > 0) {
+                rows = model->rowCount();
+                firstName = model->index(0, 1).data().toString();
+            }
+            return false;
+        }
+    } painted;
+    painted.model = &log->model();
+    grid()->viewport()->installEventFilter(&painted);
+    choose(activitylog::Today);
+    grid()->viewport()->removeEventFilter(&painted);
+    ActivityLogModel::setLookupLimit(512);
+    EXPECT_GT(painted.rows, screen - 1);
+    EXPECT_LT(painted.rows, total);
+    EXPECT_FALSE(painted.firstName.isEmpty());
+    EXPECT_EQ(painted.firstName, nameOf(names[0]));
+    ASSERT_EQ(log->model().rowCount(), total);
+    for (int row = 0; row < total; ++row)
+        EXPECT_EQ(log->model().activityId(row), ids[static_cast<size_t>(row)]);
+    EXPECT_EQ(box(3)->text(), activitylog::totalTimeText([&] {
+                  int minutes = 0;
+                  for (int i = 0; i < total; ++i)
+                      minutes += 1 + i % 7;
+                  return minutes;
+              }() / 1440.0));
+
+    QTest::mouseClick(grid()->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(grid()->columnViewportPosition(1) + 5, 5));
+    std::vector<int> expected(ids.size());
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+        return dao::compareListText(nameOf(names[nameIndex(a)]), nameOf(names[nameIndex(b)])) < 0;
+    });
+    for (int row = 0; row < total; ++row)
+        EXPECT_EQ(log->model().activityId(row), ids[static_cast<size_t>(expected[static_cast<size_t>(row)])])
+            << "row " << row;
 }
 
 // The rows, their order after each header click and the total, against the stored query
