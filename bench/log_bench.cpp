@@ -210,8 +210,7 @@ int main(int argc, char** argv) {
         const auto read = watch.lap();
         watch.restart();
         ActivityLogModel model;
-        dao::ForwardReader rows = query.OpenForwardOnly();
-        model.load(rows);
+        model.load(App().TimerDB, 44197.0, 46000.0);
         const auto load = watch.lap();
         watch.restart();
         model.sortByColumn(1);

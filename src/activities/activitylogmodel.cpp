@@ -24,8 +24,7 @@ constexpr ColumnInfo kColumns[ActivityLogModel::ColumnCount] = {
     {"Export Status", 1060, 1100},  {"Class", 1062, 1100},
 };
 
-QString hoursMinutes(double duration) {
-    const auto minutes = static_cast<qint64>(std::llround(duration * 1440.0));
+QString hoursMinutes(qint64 minutes) {
     return QStringLiteral("%1:%2")
         .arg((minutes / 60) % 24, 2, 10, QLatin1Char('0'))
         .arg(minutes % 60, 2, 10, QLatin1Char('0'));
@@ -35,76 +34,145 @@ QString hoursMinutes(double duration) {
 
 ActivityLogModel::ActivityLogModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-qint32 ActivityLogModel::intern(QByteArrayView utf8) {
-    const auto found = textIndex_.constFind(QByteArray::fromRawData(utf8.data(), utf8.size()));
-    if (found != textIndex_.cend())
-        return found.value();
-    const auto index = static_cast<qint32>(texts_.size());
-    texts_.push_back(QString::fromUtf8(utf8));
-    textIndex_.insert(QByteArray(utf8.data(), utf8.size()), index);
-    return index;
+namespace {
+
+// The log's rows, in the order and over the days "Activities By Date Range" gives them, without
+// its joins: the names come from one read of each list below.
+constexpr const char* kRowsSql =
+    R"(SELECT a."ID", a."UserDate", a."CustJob ID", a."Service ID", a."Class ID",)"
+    R"( (CAST(round(a."Duration" * 86400) AS INTEGER) + 30) / 60, a."Billable Status", a."Exported")"
+    R"( FROM "Activities" AS a WHERE a."UserDate" >= ?1 AND a."UserDate" < ?2 + 1)"
+    R"( ORDER BY a."UserDate", a."CreateTime", a."ID")";
+
+} // namespace
+
+// Up to this many entries of a list are looked up one by one; more, and the list is read whole.
+size_t ActivityLogModel::lookupLimit_ = 512;
+
+void ActivityLogModel::setLookupLimit(size_t entries) {
+    lookupLimit_ = entries;
 }
 
-void ActivityLogModel::load(dao::ForwardReader& reader) {
+void ActivityLogModel::resolveNames(dao::Database& db, const ListNames& list, size_t firstRow) {
+    // The entries the new rows use that earlier rows did not, each given one text of the pool.
+    QHash<qint32, qint32>& textOf = *list.textOf;
+    qsizetype unknown = 0;
+    for (size_t i = firstRow; i < rows_.size(); ++i) {
+        auto found = textOf.constFind(rows_[i].*list.member);
+        if (found == textOf.cend()) {
+            textOf.insert(rows_[i].*list.member, -1);
+            ++unknown;
+        }
+    }
+    const QString select = QStringLiteral("SELECT \"") + list.key + QStringLiteral("\", \"") + list.field +
+                           QStringLiteral(R"(" FROM ")") + list.table + QStringLiteral("\"");
+    auto keep = [&](dao::ForwardReader& names) {
+        while (names.next()) {
+            const auto found = textOf.find(static_cast<qint32>(names.toInt(0)));
+            if (found == textOf.end() || found.value() >= 0)
+                continue;
+            found.value() = static_cast<qint32>(texts_.size());
+            texts_.push_back(QString::fromUtf8(names.utf8(1)));
+        }
+    };
+    try {
+        if (unknown == 0) {
+        } else if (static_cast<size_t>(unknown) <= lookupLimit_) {
+            dao::Statement one =
+                db.prepare(select + QStringLiteral(" WHERE \"") + list.key + QStringLiteral("\" = ?1"));
+            for (auto it = textOf.cbegin(); it != textOf.cend(); ++it) {
+                if (it.value() >= 0)
+                    continue;
+                one.bindInt(1, it.key());
+                dao::ForwardReader names = one.query();
+                keep(names);
+            }
+        } else {
+            // In list order (the name's index serves it): the pool then holds the names in the
+            // order a sort by the column needs, and ranking them is one pass.
+            dao::Statement all =
+                db.prepare(select + QStringLiteral(" ORDER BY \"") + list.field + QStringLiteral("\""));
+            dao::ForwardReader names = all.query();
+            const auto begin = static_cast<qint32>(texts_.size());
+            keep(names);
+            orderedRuns_.emplace_back(begin, static_cast<qint32>(texts_.size()));
+        }
+    } catch (const dao::DbError&) {
+        // The names not read show empty.
+    }
+    // An entry the list lacks shows as the empty text, as the query's outer join gives it.
+    for (size_t i = firstRow; i < rows_.size(); ++i)
+        rows_[i].*list.member = std::max(0, textOf.value(rows_[i].*list.member));
+}
+
+void ActivityLogModel::load(dao::Database& db, double firstDay, double lastDay, int firstRows,
+                            const std::function<void()>& firstRowsShown) {
     beginResetModel();
     rows_.clear();
     order_.clear();
     texts_.clear();
-    textIndex_.clear();
-    intern(QByteArrayView()); // index 0: the empty text
-    const int id = reader.column(QStringLiteral("ActivityID"));
-    const int custJobId = reader.column(QStringLiteral("CustJob ID"));
-    const int serviceId = reader.column(QStringLiteral("Service ID"));
-    const int classId = reader.column(QStringLiteral("Class ID"));
-    const int date = reader.column(QStringLiteral("UserDate"));
-    const int custJob = reader.column(QStringLiteral("Customer/Job"));
-    const int service = reader.column(QStringLiteral("Service Item"));
-    const int duration = reader.column(QStringLiteral("RoundedDuration"));
-    const int billable = reader.column(QStringLiteral("Billable Status"));
-    const int exported = reader.column(QStringLiteral("Exported"));
-    const int klass = reader.column(QStringLiteral("Class"));
-    auto text = [&](int column) { return column < 0 ? 0 : intern(reader.utf8(column)); };
-    // A list entry's name is read once, at its first row: later rows find it by the entry's ID.
-    QHash<qint32, qint32> custJobs, services, classes;
-    custJobs.reserve(4096);
-    services.reserve(4096);
-    classes.reserve(4096);
-    auto named = [&](QHash<qint32, qint32>& known, int idColumn, int textColumn) {
-        if (idColumn < 0)
-            return text(textColumn);
-        const auto key = static_cast<qint32>(reader.toInt(idColumn));
-        const auto found = known.constFind(key);
-        if (found != known.cend())
-            return found.value();
-        // Entries are told apart by ID, so their names need no lookup by text.
-        const auto index = static_cast<qint32>(texts_.size());
-        texts_.push_back(textColumn < 0 ? QString() : QString::fromUtf8(reader.utf8(textColumn)));
-        known.insert(key, index);
-        return index;
+    texts_.emplace_back(); // index 0: the empty text
+    orderedRuns_.clear();
+    totalMinutes_ = 0;
+    QHash<qint32, qint32> custJobs, services, classes, billables;
+    const ListNames lists[] = {
+        {QStringLiteral("Names"), QStringLiteral("ID"), QStringLiteral("NameStr"), &Row::custJob, &custJobs},
+        {QStringLiteral("Items"), QStringLiteral("ID"), QStringLiteral("Name"), &Row::service, &services},
+        {QStringLiteral("Classes"), QStringLiteral("ID"), QStringLiteral("Name"), &Row::klass, &classes},
+        {QStringLiteral("Billable Status Key"), QStringLiteral("Billable Status"),
+         QStringLiteral("Description"), &Row::billable, &billables},
     };
+    // In the query's own order (or by date, the same) the first rows are known before the rest
+    // are read: they are shown at once.
+    const bool early = firstRows > 0 && firstRowsShown && (sortColumn_ < 0 || sortColumn_ == Date);
+    size_t shown = 0;
     try {
+        dao::Statement query = db.prepare(QString::fromLatin1(kRowsSql));
+        query.bindDouble(1, firstDay);
+        query.bindDouble(2, lastDay);
+        dao::ForwardReader reader = query.query();
+        rows_.reserve(4096);
         while (reader.next()) {
             Row row;
-            row.activityId = id < 0 ? 0 : static_cast<qint32>(reader.toInt(id));
+            row.activityId = static_cast<qint32>(reader.toInt(0));
             if (!only_.isEmpty() && !only_.contains(row.activityId))
                 continue;
-            row.custJobId = custJobId < 0 ? 0 : static_cast<qint32>(reader.toInt(custJobId));
-            row.userDate = date < 0 ? 0 : reader.toDouble(date);
-            row.duration = duration < 0 ? 0 : reader.toDouble(duration);
-            row.exported = exported >= 0 && reader.toInt(exported) != 0;
-            row.custJob = named(custJobs, custJobId, custJob);
-            row.service = named(services, serviceId, service);
-            row.billable = text(billable);
-            row.klass = named(classes, classId, klass);
+            row.userDate = reader.toDouble(1);
+            row.custJobId = static_cast<qint32>(reader.toInt(2));
+            row.custJob = row.custJobId; // an entry's ID until its name is read
+            row.service = static_cast<qint32>(reader.toInt(3));
+            row.klass = static_cast<qint32>(reader.toInt(4));
+            row.minutes = static_cast<qint32>(reader.toInt(5));
+            row.billable = static_cast<qint32>(reader.toInt(6));
+            row.exported = reader.toInt(7) != 0;
+            totalMinutes_ += row.minutes;
             rows_.push_back(row);
+            if (early && shown == 0 && rows_.size() == static_cast<size_t>(firstRows)) {
+                for (const ListNames& list : lists)
+                    resolveNames(db, list, 0);
+                shown = rows_.size();
+                order_.resize(shown);
+                std::iota(order_.begin(), order_.end(), 0);
+                endResetModel();
+                firstRowsShown();
+            }
         }
     } catch (const dao::DbError&) {
         // What was read is shown; the rest of a failed read is left out.
     }
+    for (const ListNames& list : lists)
+        resolveNames(db, list, shown);
     rows_.shrink_to_fit();
-    totalMinutes_ = 0;
-    for (const Row& row : rows_)
-        totalMinutes_ += std::llround(row.duration * 1440.0);
+    if (shown > 0) {
+        if (rows_.size() > shown) {
+            beginInsertRows({}, static_cast<int>(shown), static_cast<int>(rows_.size()) - 1);
+            order_.resize(rows_.size());
+            std::iota(order_.begin() + static_cast<std::ptrdiff_t>(shown), order_.end(),
+                      static_cast<qint32>(shown));
+            endInsertRows();
+        }
+        return;
+    }
     order_.resize(rows_.size());
     std::iota(order_.begin(), order_.end(), 0);
     applySort();
@@ -121,7 +189,7 @@ void ActivityLogModel::clear() {
     rows_.clear();
     order_.clear();
     texts_.clear();
-    textIndex_.clear();
+    orderedRuns_.clear();
     endResetModel();
 }
 
@@ -130,16 +198,44 @@ std::vector<qint32> ActivityLogModel::textRanks(qint32 Row::*member) const {
     std::vector<char> used(texts_.size(), 0);
     for (const Row& row : rows_)
         used[static_cast<size_t>(row.*member)] = 1;
-    std::vector<qint32> byOrder;
-    for (size_t i = 0; i < used.size(); ++i)
-        if (used[i])
-            byOrder.push_back(static_cast<qint32>(i));
-    std::sort(byOrder.begin(), byOrder.end(), [this](qint32 a, qint32 b) {
+    auto less = [this](qint32 a, qint32 b) {
         return dao::compareListText(texts_[static_cast<size_t>(a)], texts_[static_cast<size_t>(b)]) < 0;
-    });
+    };
+    // A list read whole comes into the pool in its own order: the texts of each such run stay in
+    // order, and only the others (names looked up one by one, any out of order) are sorted, then
+    // all are merged.
+    std::vector<std::vector<qint32>> runs(orderedRuns_.size());
+    std::vector<qint32> others;
+    size_t next = 0;
+    for (size_t i = 0; i < used.size(); ++i) {
+        if (!used[i])
+            continue;
+        const auto text = static_cast<qint32>(i);
+        while (next < orderedRuns_.size() && orderedRuns_[next].second <= text)
+            ++next;
+        if (next < orderedRuns_.size() && orderedRuns_[next].first <= text &&
+            (runs[next].empty() || !less(text, runs[next].back())))
+            runs[next].push_back(text);
+        else
+            others.push_back(text);
+    }
+    std::sort(others.begin(), others.end(), less);
+    std::vector<qint32> byOrder = std::move(others);
+    for (const std::vector<qint32>& run : runs) {
+        if (run.empty())
+            continue;
+        std::vector<qint32> merged(byOrder.size() + run.size());
+        std::merge(byOrder.begin(), byOrder.end(), run.begin(), run.end(), merged.begin(), less);
+        byOrder = std::move(merged);
+    }
+    // Texts the order holds equal share a rank, so that their rows keep the query's order.
     std::vector<qint32> rank(texts_.size(), 0);
-    for (size_t i = 0; i < byOrder.size(); ++i)
-        rank[static_cast<size_t>(byOrder[i])] = static_cast<qint32>(i);
+    qint32 current = 0;
+    for (size_t i = 0; i < byOrder.size(); ++i) {
+        if (i > 0 && less(byOrder[i - 1], byOrder[i]))
+            ++current;
+        rank[static_cast<size_t>(byOrder[i])] = current;
+    }
     return rank;
 }
 
@@ -159,7 +255,7 @@ void ActivityLogModel::applySort() {
         sortBy([](const Row& r) { return r.userDate; });
         break;
     case Duration:
-        sortBy([](const Row& r) { return r.duration; });
+        sortBy([](const Row& r) { return r.minutes; });
         break;
     case Export:
         sortBy([](const Row& r) { return r.exported; });
@@ -261,7 +357,7 @@ QVariant ActivityLogModel::data(const QModelIndex& index, int role) const {
     case Service:
         return text(row.service);
     case Duration:
-        return hoursMinutes(row.duration);
+        return hoursMinutes(row.minutes);
     case Billable:
         return text(row.billable);
     case Export:
@@ -283,7 +379,6 @@ QVariant ActivityLogModel::headerData(int section, Qt::Orientation orientation, 
 size_t ActivityLogModel::memoryUsed() const {
     size_t bytes = rows_.capacity() * sizeof(Row) + order_.capacity() * sizeof(qint32);
     for (const QString& text : texts_)
-        bytes += sizeof(QString) + static_cast<size_t>(text.capacity()) * sizeof(QChar) * 2; // text + its key
-    bytes += static_cast<size_t>(textIndex_.size()) * 32;
+        bytes += sizeof(QString) + static_cast<size_t>(text.capacity()) * sizeof(QChar);
     return bytes;
 }

@@ -1,14 +1,17 @@
 #pragma once
 
-// The rows of the Time Activity Log: one forward read of "Activities By Date Range" kept in a row
-// struct each (texts shared through one pool), sorted in memory by a column.
+// The rows of the Time Activity Log: one read of a range's activities kept in a row struct each,
+// the names of the lists' entries read once per entry into one pool of texts, sorted in memory by
+// a column.
 
 #include "store/engine/dao.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class ActivityLogModel final : public QAbstractTableModel {
@@ -29,10 +32,16 @@ public:
 
     explicit ActivityLogModel(QObject* parent = nullptr);
 
-    // Replaces the rows with the query's result, in the current sort.
-    void load(dao::ForwardReader& rows);
+    // Replaces the rows with the activities of the whole days firstDay through lastDay (date
+    // values), in the current sort, and totals their rounded durations in the same pass. When the
+    // sort is the query's order, the first firstRows rows are in the model before the rest are
+    // read, and firstRowsShown is called then (to paint them); the rest follow as inserted rows.
+    void load(dao::Database& db, double firstDay, double lastDay, int firstRows = 0,
+              const std::function<void()>& firstRowsShown = {});
     // From the next load on, only the activities with these IDs (all of them when empty).
     void setOnly(const std::vector<qint32>& activityIds);
+    // A list whose rows use more entries than this is read whole rather than entry by entry.
+    static void setLookupLimit(size_t entries);
     bool showsOnly() const { return !only_.isEmpty(); }
     void clear();
     // Sorts ascending by a column (stable over the query's order); -1 is the query's own order.
@@ -44,6 +53,7 @@ public:
     QString custJob(int row) const;
     // The sum of the rows' durations (each rounded to the minute), a date-time value from day 0.
     double totalDuration() const { return static_cast<double>(totalMinutes_) / 1440.0; }
+    qint64 totalMinutes() const { return totalMinutes_; }
     // The grid row of an activity, -1 when it is not among the rows.
     int rowOfActivity(qint32 activityId) const;
 
@@ -64,7 +74,7 @@ public:
 private:
     struct Row {
         double userDate = 0;
-        double duration = 0; // rounded to the minute
+        qint32 minutes = 0; // the duration rounded to the minute
         qint32 activityId = 0;
         qint32 custJobId = 0;
         qint32 custJob = 0; // indexes into texts_
@@ -74,16 +84,26 @@ private:
         bool exported = false;
     };
 
-    qint32 intern(QByteArrayView utf8);
+    // A list whose entries' names some rows' member holds, as IDs until they are resolved.
+    struct ListNames {
+        QString table, key, field;
+        qint32 Row::*member;
+        QHash<qint32, qint32>* textOf; // entry ID -> index of its name in texts_
+    };
+    // Replaces the entry IDs in the list's member of the rows from firstRow on with the index of
+    // the entry's name, reading only the names earlier rows did not.
+    void resolveNames(dao::Database& db, const ListNames& list, size_t firstRow);
     const Row& at(int row) const { return rows_[order_[static_cast<size_t>(row)]]; }
     // Ranks of the pool's texts in the list order, computed for a sort by a text column.
     std::vector<qint32> textRanks(qint32 Row::*member) const;
     void applySort();
 
-    std::vector<Row> rows_;     // in the query's order
+    std::vector<Row> rows_; // in the query's order
+    static size_t lookupLimit_;
     std::vector<qint32> order_; // grid row -> index into rows_
     std::vector<QString> texts_;
-    QHash<QByteArray, qint32> textIndex_;
+    // Ranges [first, second) of texts_ that hold a list's names in the list's order.
+    std::vector<std::pair<qint32, qint32>> orderedRuns_;
     int sortColumn_ = -1;
     QSet<qint32> only_;
     qint64 totalMinutes_ = 0;

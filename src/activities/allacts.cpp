@@ -435,17 +435,20 @@ void AllActs::LoadActivities() {
     const auto to = dateFromText(NormalizeDateText(Text2->text()));
     if (from && to && NeedRequery) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        try {
-            dao::QueryDef query = GetQueryDef(res(1015));
-            SetUpGrid();
-            query.setParameter(QStringLiteral("PStartDate"), platform::toOleDate(*from));
-            query.setParameter(QStringLiteral("PEndDate"), platform::toOleDate(*to));
-            dao::ForwardReader rows = query.OpenForwardOnly();
-            SelectedRows.clear();
-            model_.load(rows);
-            query.Close();
-        } catch (const dao::DbError&) {
+        SetUpGrid();
+        SelectedRows.clear();
+        // The rows and their total in one read; on a shown log the first screen of rows is
+        // painted as soon as it is read.
+        std::function<void()> paintFirstRows;
+        int screenRows = 0;
+        if (isVisible()) {
+            screenRows =
+                DBGrid1->viewport()->height() / std::max(1, DBGrid1->verticalHeader()->defaultSectionSize()) +
+                1;
+            paintFirstRows = [this] { DBGrid1->viewport()->repaint(); };
         }
+        model_.load(App().TimerDB, platform::toOleDate(*from), platform::toOleDate(*to), screenRows,
+                    paintFirstRows);
         ShowTotalTime();
         NeedRequery = false;
         setSelectAllCaption(true);
