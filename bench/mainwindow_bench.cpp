@@ -193,17 +193,21 @@ void BM_BareStartWith100000Activities(benchmark::State& state) {
 }
 BENCHMARK(BM_BareStartWith100000Activities)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A bare Qt window with one list box, shown and painted: what a start-up cannot do with less.
+void showBareWindow() {
+    QMainWindow window;
+    auto* current = new QComboBox(&window);
+    window.setCentralWidget(current);
+    window.resize(520, 120);
+    current->addItem(QStringLiteral("Today's Activities"));
+    window.show();
+    QCoreApplication::processEvents();
+    window.grab();
+}
+
 void BM_BareWindow(benchmark::State& state) {
-    for (auto _ : state) {
-        QMainWindow window;
-        auto* current = new QComboBox(&window);
-        window.setCentralWidget(current);
-        window.resize(520, 120);
-        current->addItem(QStringLiteral("Today's Activities"));
-        window.show();
-        QCoreApplication::processEvents();
-        window.grab();
-    }
+    for (auto _ : state)
+        showBareWindow();
 }
 BENCHMARK(BM_BareWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -256,14 +260,7 @@ int main(int argc, char** argv) {
     }
     if (argc >= 2 && std::strcmp(argv[1], "--child-bare") == 0) {
         QApplication app(argc, argv);
-        QMainWindow window;
-        auto* current = new QComboBox(&window);
-        window.setCentralWidget(current);
-        window.resize(520, 120);
-        current->addItem(QStringLiteral("Today's Activities"));
-        window.show();
-        QCoreApplication::processEvents();
-        window.grab();
+        showBareWindow();
         return 0;
     }
     QApplication app(argc, argv);

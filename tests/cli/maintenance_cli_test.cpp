@@ -13,18 +13,6 @@ using cli_run::run;
 
 namespace {
 
-// Overwrites one page near the end of a file.
-void damagePage(const QString& path, int pageFromEnd) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    const qint64 pageSize = 4096;
-    const qint64 pages = f.size() / pageSize;
-    ASSERT_GT(pages, pageFromEnd + 2);
-    f.seek((pages - pageFromEnd) * pageSize);
-    f.write(QByteArray(static_cast<int>(pageSize), '\xA5'));
-    f.close();
-}
-
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

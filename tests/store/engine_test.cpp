@@ -537,18 +537,6 @@ TEST_F(FileMaintenance, CompactCanReadASourceWithoutTakingIt) {
     holder.Close();
 }
 
-// Overwrites one page in the middle of the file.
-void damagePage(const QString& path, int pageFromEnd) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    const qint64 pageSize = 4096;
-    const qint64 pages = f.size() / pageSize;
-    ASSERT_GT(pages, pageFromEnd + 2);
-    f.seek((pages - pageFromEnd) * pageSize);
-    f.write(QByteArray(static_cast<int>(pageSize), '\xA5'));
-    f.close();
-}
-
 TEST_F(FileMaintenance, RepairMakesADamagedFileReadableAgain) {
     const QString path = copyTemplate();
     {

@@ -76,6 +76,17 @@ QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+void damagePage(const QString& path, int pageFromEnd) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 pageSize = 4096;
+    const qint64 pages = f.size() / pageSize;
+    ASSERT_GT(pages, pageFromEnd + 2);
+    f.seek((pages - pageFromEnd) * pageSize);
+    f.write(QByteArray(static_cast<int>(pageSize), '\xA5'));
+    f.close();
+}
+
 QString binDir() {
     return QStringLiteral(CHRONEL_BIN_DIR);
 }

@@ -96,6 +96,8 @@ void onNextModal(std::function<void(QWidget*)> action, int timeoutMs = 5000);
 QString binDir();
 // A file's whole contents; empty when it cannot be read.
 QByteArray fileBytes(const QString& path);
+// Overwrites one 4 KiB page, the given number of pages before the end of the file, with filler bytes.
+void damagePage(const QString& path, int pageFromEnd);
 QString templatePath();
 QString samplePath();
 
