@@ -303,4 +303,28 @@ TEST_F(SnapshotTest, StaysAsItWasWhenTheTableIsWrittenUntilItIsReadAgain) {
     EXPECT_EQ(clone.RecordCount(), 2000) << "a clone keeps the rows it had";
 }
 
+// A damaged page under a list: its snapshot is refused with SQLite's own message.
+TEST_F(SnapshotTest, ADamagedListIsRefusedWithTheEnginesMessage) {
+    auto insert =
+        db.prepare(QStringLiteral("INSERT INTO \"Classes\" (\"Name\", \"UnQualName\") VALUES (?1, ?1)"));
+    dao::DBEngine::Workspaces(0).BeginTrans();
+    for (int i = 0; i < 3000; ++i) {
+        insert.bindText(1, QStringLiteral("Class %1 with a name long enough to fill pages").arg(i));
+        insert.exec();
+    }
+    dao::DBEngine::Workspaces(0).CommitTrans();
+    const QString path = db.Name();
+    db.Close();
+    for (int page = 2; page <= 8; ++page) // among the list's last table and index pages
+        damagePage(path, page);
+    db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
+    try {
+        db.OpenRecordset(QStringLiteral("Classes Name & ID No None"), dao::dbOpenSnapshot);
+        ADD_FAILURE() << "a damaged list was read";
+    } catch (const dao::DbError& e) {
+        EXPECT_EQ(e.number(), dao::errUnrecognizedFormat);
+        EXPECT_EQ(e.description(), QStringLiteral("database disk image is malformed"));
+    }
+}
+
 } // namespace
