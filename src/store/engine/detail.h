@@ -154,8 +154,8 @@ public:
     void reset(int columns);
     int columns() const { return columns_; }
     size_t cellCount() const { return kinds_.size(); }
-    // Makes room for as many cells and text bytes as another store holds (a set read again
-    // usually comes back the same size).
+    // Makes room for as many cells and text bytes as another store holds, and a few more (a set
+    // read again usually comes back about the same size).
     void reserveLike(const CellStore& other);
     // Cells are added row by row, left to right.
     void append(const QVariant& value);
@@ -317,7 +317,7 @@ public:
 };
 
 // Builds the records of a copied result from a statement whose parameters are bound. sizeHint,
-// when given, is an earlier reading of the same rows: room for as many is made at once.
+// when given, is an earlier reading of the same rows: room for about as many is made at once.
 void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& fields,
                        const RowSet* sizeHint = nullptr);
 // Sorts copied rows in place, stably, in list order for texts.

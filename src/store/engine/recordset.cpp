@@ -384,7 +384,7 @@ void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& 
     set.serial = nextSetSerial();
     if (sizeHint && sizeHint->cells.columns() == columns) {
         set.cells.reserveLike(sizeHint->cells);
-        set.keys.reserve(sizeHint->keys.size());
+        set.keys.reserve(sizeHint->keys.size() + sizeHint->keys.size() / 16 + 64);
     }
     // The types read from here on, and the computed columns still waiting for a value.
     std::vector<FieldType> types(static_cast<size_t>(columns));

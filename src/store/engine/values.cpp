@@ -365,9 +365,11 @@ void CellStore::reset(int columns) {
 }
 
 void CellStore::reserveLike(const CellStore& other) {
-    values_.reserve(other.values_.size());
-    kinds_.reserve(other.kinds_.size());
-    bytes_.reserve(other.bytes_.size());
+    // a little over, so that a few rows added since do not double the room taken
+    auto roomFor = [](size_t size) { return size + size / 16 + 64; };
+    values_.reserve(roomFor(other.values_.size()));
+    kinds_.reserve(roomFor(other.kinds_.size()));
+    bytes_.reserve(roomFor(other.bytes_.size()));
 }
 
 void CellStore::appendBytes(Kind kind, const char* data, qsizetype length) {
