@@ -283,6 +283,8 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, FixedDialogs,
 TEST_F(MainWindowTest, RememberActsOpensWithItsNumberSelected) {
     startWith(copySample());
     onNextModal([](QWidget* dialog) {
+        // The focus is the active window's: the dialog may be shown a moment before it is active.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
         auto* text = dialog->findChild<QLineEdit*>(QStringLiteral("Text1"));
         EXPECT_EQ(text->selectedText(), QStringLiteral("30"));
         EXPECT_TRUE(text->hasFocus());

@@ -259,11 +259,13 @@ TEST_F(ImportCliTest, KilledImportLeavesOldOrNewRows) {
     const QString large = tempPath("large.tlx");
     bench::writeListFile(small, 200);
     bench::writeListFile(large, 1500);
-    ASSERT_EQ(run({"import", base, small}).status, 0);
+    Outcome r = run({"import", base, small});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QStringList oldRows = dump(base);
     const QString full = tempPath("full.tdb");
     ASSERT_TRUE(QFile::copy(base, full));
-    ASSERT_EQ(run({"import", full, large}).status, 0);
+    r = run({"import", full, large});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QStringList newRows = dump(full);
     ASSERT_NE(oldRows, newRows);
 
