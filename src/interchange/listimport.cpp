@@ -82,11 +82,13 @@ class DeferredIndexes {
 public:
     DeferredIndexes() {
         // Each table with the indexes the writers look its rows up by; unique indexes always stay.
+        // The file's own triggers find a new item's info rows (and its sub-items') through
+        // "Service Item Info.Parent".
         static const char* const kTables[][3] = {{"Names", "Names.NameStr", "Names.RecNum & DelCount"},
                                                  {"Items", "Items.Name", "Items.RecNum & DelCount"},
                                                  {"Classes", "Classes.Name", "Classes.RecNum & DelCount"},
                                                  {"Customer Info", "", ""},
-                                                 {"Service Item Info", "", ""}};
+                                                 {"Service Item Info", "Service Item Info.Parent", ""}};
         dao::Statement indexes = PrepareStatement(QStringLiteral(
             "SELECT m.name, m.sql FROM sqlite_master m WHERE m.type = 'index' AND m.tbl_name = ?1 AND "
             "m.sql IS NOT NULL AND NOT EXISTS (SELECT 1 FROM pragma_index_list(?1) l WHERE l.name = m.name "
