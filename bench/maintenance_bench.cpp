@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
         CancelPart cancel(part);
         TimerFileUpdate update(cancel);
         update.OldVer = 24;
-        update.NewVer = 32;
+        update.NewVer = 33;
         update.copyRowByRow = rowByRow;
         const int result = update.DoUpdate();
         std::printf("cancel at %3.0f%%: answered after %6.3f s (result %d)\n", part * 100,
@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
         PollWatch watch;
         TimerFileUpdate update(watch);
         update.OldVer = 24;
-        update.NewVer = 32;
+        update.NewVer = 33;
         update.copyRowByRow = rowByRow;
         const Stopwatch t;
         const int result = update.DoUpdate();

@@ -270,7 +270,7 @@ void setVersion(const QString& path, int version) {
 
 TEST_F(MainWindowTest, AFileOfANewerVersionIsRefused) {
     const QString path = copySample();
-    setVersion(path, 33);
+    setVersion(path, 34);
     messages.answerNext(platform::vbOK, res(3662) + QStringLiteral("\r") + res(3663));
     startWith(path);
     EXPECT_FALSE(App().TimerFileOpen);
@@ -295,7 +295,7 @@ TEST_F(MainWindowTest, AnOlderFileIsUpdatedAtOpeningWithTheOldOneKeptAsBackup) {
     EXPECT_EQ(messages.prompts()[0].buttons, 49);
     ASSERT_TRUE(App().TimerFileOpen);
     auto version = GetRecordSet(QStringLiteral("Version"), dao::dbOpenTable);
-    EXPECT_EQ(version.value(QStringLiteral("Version Number")).toInt(), 32);
+    EXPECT_EQ(version.value(QStringLiteral("Version Number")).toInt(), 33);
     version.Close();
     EXPECT_EQ(GetRecordSet(QStringLiteral("Activities"), dao::dbOpenTable).RecordCount(), activities);
     window->close();
@@ -390,7 +390,7 @@ TEST_F(MainWindowTest, CtrlOneShowsTheVersions) {
     fileDialogs.answerNext(path);
     trigger(QStringLiteral("FileOpenDatabase"));
     ASSERT_TRUE(App().TimerFileOpen);
-    messages.answerNext(platform::vbOK, res(3604) + QStringLiteral(" 32"));
+    messages.answerNext(platform::vbOK, res(3604) + QStringLiteral(" 33"));
     QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
 }
 
@@ -670,7 +670,7 @@ TEST_P(NoFileState, LooksTheSameHoweverItCame) {
     case NoFileWay::FailedOpenOfNewerFile: {
         startWithTimedActivity();
         const QString newer = copySample(QStringLiteral("Newer.tdb"));
-        setVersion(newer, 33);
+        setVersion(newer, 34);
         fileDialogs.answerNext(newer);
         messages.answerNext(platform::vbOK, res(3662));
         fileDialogs.answerNext(QString());

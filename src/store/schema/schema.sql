@@ -187,17 +187,9 @@ BEGIN
         "Sort Name" = (SELECT c."UnQualName" FROM "Items" AS c WHERE c."ID" = NEW."Item ID")
     WHERE "ID" = NEW."ID";
 END;
--- An item's names reach the info rows of the item and of its sub-items; an item written after its
--- info rows (a repair, a copy) fills theirs.
-CREATE TRIGGER "Items.Service Item Sort Names On Insert" AFTER INSERT ON "Items"
-BEGIN
-    UPDATE "Service Item Info"
-    SET "Sort Parent" = (SELECT p."Name" FROM "Items" AS p WHERE p."ID" =
-            CASE WHEN "Service Item Info"."Parent" = -1 THEN "Service Item Info"."Item ID"
-                 ELSE "Service Item Info"."Parent" END),
-        "Sort Name" = (SELECT c."UnQualName" FROM "Items" AS c WHERE c."ID" = "Service Item Info"."Item ID")
-    WHERE "Item ID" = NEW."ID" OR "Parent" = NEW."ID";
-END;
+-- An item's names reach the info rows of the item and of its sub-items when they change. A new
+-- item needs nothing: it takes a key no info row names yet, and the copies of whole files (the
+-- update of older versions, the repair) write "Items" before "Service Item Info".
 CREATE TRIGGER "Items.Service Item Sort Names On Update" AFTER UPDATE OF "ID", "Name", "UnQualName" ON "Items"
 WHEN OLD."ID" IS NOT NEW."ID" OR OLD."Name" COLLATE BINARY IS NOT NEW."Name"
   OR OLD."UnQualName" COLLATE BINARY IS NOT NEW."UnQualName"
