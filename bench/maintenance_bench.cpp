@@ -73,11 +73,18 @@ void growTo(const QString& path, qint64 megabytes) {
     sqlite3_close(db);
 }
 
-// As a file of version 24: no unqualified names yet.
+// As a file of version 24: no unqualified names yet, no copies of the names the service item list
+// is ordered by (nor their index and triggers).
 void makeOld(const QString& path) {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     dao::registerListCollation(db);
+    exec(db, "DROP TRIGGER \"Service Item Info.Sort Names On Insert\"");
+    exec(db, "DROP TRIGGER \"Service Item Info.Sort Names On Update\"");
+    exec(db, "DROP TRIGGER \"Items.Service Item Sort Names On Update\"");
+    exec(db, "DROP INDEX \"Service Item Info.List Order\"");
+    exec(db, "ALTER TABLE \"Service Item Info\" DROP COLUMN \"Sort Parent\"");
+    exec(db, "ALTER TABLE \"Service Item Info\" DROP COLUMN \"Sort Name\"");
     exec(db, "ALTER TABLE \"Names\" DROP COLUMN \"UnQualName\"");
     exec(db, "ALTER TABLE \"Items\" DROP COLUMN \"UnQualName\"");
     exec(db, "ALTER TABLE \"Classes\" DROP COLUMN \"UnQualName\"");

@@ -16,7 +16,8 @@ namespace interchange {
 class DeferredIndexes {
 public:
     DeferredIndexes();
-    // Builds the dropped indexes again; the import's later steps open recordsets on them.
+    // Sets what the triggers put off would have set, then builds the dropped indexes and the
+    // triggers again; the import's later steps open recordsets on them.
     void restore();
     ~DeferredIndexes();
     DeferredIndexes(const DeferredIndexes&) = delete;
@@ -28,6 +29,7 @@ private:
         QString sql; // as the file stores it
     };
     std::vector<Index> dropped_;
+    std::vector<Index> triggers_; // put off with the info rows' indexes
 };
 
 } // namespace interchange

@@ -243,6 +243,15 @@ INNER JOIN "Items" AS p ON p."ID" = CASE WHEN s."Parent" = -1 THEN s."Item ID" E
 WHERE s."Parent" <> -1 OR c."Name" <> '<None>'
 ORDER BY s."Sort Parent" COLLATE NOCASE, s."Parent", s."Sort Name" COLLATE NOCASE, s."Item ID";
 
+-- Sets the copies of the names every info row is listed by, as the file's triggers set them row by
+-- row; an import that fills a nearly empty file puts the triggers off and sets them all at once.
+-- query: Service Item Info Sort Names
+UPDATE "Service Item Info"
+SET "Sort Parent" = (SELECT p."Name" FROM "Items" AS p WHERE p."ID" =
+        CASE WHEN "Service Item Info"."Parent" = -1 THEN "Service Item Info"."Item ID"
+             ELSE "Service Item Info"."Parent" END),
+    "Sort Name" = (SELECT c."UnQualName" FROM "Items" AS c WHERE c."ID" = "Service Item Info"."Item ID");
+
 -- ---------------------------------------------------------------------------------------------
 -- The list sources: every entry of a list, "<None>" included, with what the export writes and
 -- what the ancestor walk needs. "Classes" is the table itself.
