@@ -506,6 +506,20 @@ int TimerFileUpdate::run() {
     }
 
     dao::Transaction transaction;
+    // The triggers that keep the info rows' copies of the names the service item list is ordered by
+    // would write every copied info row a second time: they are put off and the copies set once, for
+    // every row, when all is copied.
+    std::vector<std::pair<QString, QString>> triggers; // name, text
+    {
+        dao::Statement read = workDb.prepare(QStringLiteral(
+            "SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' AND sql IS NOT NULL AND "
+            "tbl_name IN ('Items', 'Service Item Info') ORDER BY name"));
+        for (auto rows = read.query(); rows.next();)
+            triggers.emplace_back(rows.toString(0), rows.toString(1));
+        read.close();
+        for (const auto& trigger : triggers)
+            workDb.prepare(QStringLiteral("DROP TRIGGER main.") + quoted(trigger.first)).exec();
+    }
     // referred table (lower case) -> old ID -> new ID, for the row-by-row copy; a map, so that
     // pointers to its values stay good
     std::map<QString, QHash<qint64, qint64>> newKeys;
@@ -736,6 +750,11 @@ int TimerFileUpdate::run() {
             foundByOldId.insert(tableKey);
         if (progress_.cancelRequested())
             return Cancelled;
+    }
+    if (!triggers.empty()) {
+        workDb.QueryDefs(QStringLiteral("Service Item Info Sort Names")).Execute();
+        for (const auto& trigger : triggers)
+            workDb.prepare(trigger.second).exec();
     }
     progress_.setValue(++done);
     if (stampVersion) {
