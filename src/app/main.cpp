@@ -103,6 +103,8 @@ int main(int argc, char* argv[]) {
             ShowMsg(refusal);
         return answered;
     });
+    // What the start changes in the settings is written once its window is up.
+    platform::writeSettingsWhenFirstIdle();
     if (!window.Load(commandLine))
         return 0;
     // The clock on the session bus, for status bars, scripts and chronel-cli. Without a bus (or
