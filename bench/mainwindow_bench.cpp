@@ -4,9 +4,11 @@
 // - the same lists with 100,000 activities over five years up to today (the current-activity
 //   list then holds the recent days' some 1,700 entries), beside a bare program that runs the
 //   same stored queries with plain SQLite and fills the same list boxes with plain combo boxes;
-// - the practice file, beside a bare Qt window.
+// - the practice file, beside a bare Qt window: in this process, and as whole processes (chronel
+//   itself beside bare_window, see BM_ProcessStartPracticeFile), which is the user's start.
 // Wall time ("Time") and the main thread's processor time ("CPU"): on a shared machine the first
-// stretches, the second hardly; the machine's load is printed first.
+// stretches, the second hardly; the machine's load is printed first. The process runs report the
+// children's own medians (child_wall_ms, child_cpu_ms).
 
 #include "activities/activityrules.h"
 #include "app/currentjob.h"
