@@ -499,7 +499,7 @@ bool CurrentJob::Load(const QString& commandLine) {
         app.TemplateFilePath = app.AppPath + QStringLiteral("NewTimer.") + QStringLiteral("tdb");
     if (app.SampleFilePath.isEmpty())
         app.SampleFilePath = app.AppPath + QStringLiteral("Sample.") + QStringLiteral("tdb");
-    // Both changes reach the settings file in one write, when the loading message is painted.
+    // Both changes reach the settings file in one write.
     if (!commandLine.isEmpty() && commandLine.compare(app.TemplateFilePath, Qt::CaseInsensitive) != 0)
         SaveSetting(app.AppName, reg::Startup, reg::Database, commandLine);
     CWinPos::GetPosEx(this, res(3612));
