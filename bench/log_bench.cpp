@@ -2,6 +2,7 @@
 // of 65,500 entries each: the first showing on "All", a sort by another column, the total, Select
 // All, and the memory the loaded log holds. A plain program printing its figures.
 
+#include "activities/activitylogmodel.h"
 #include "activities/allacts.h"
 #include "activities/daterange.h"
 #include "bench_data.h"
@@ -195,37 +196,58 @@ int main(int argc, char** argv) {
     App().TimerDB = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
     App().TimerFileOpen = true;
 
+    constexpr int kRuns = 5;
     {
-        // The parts on their own, without a window: the query read, the model filled, sorted.
-        dao::QueryDef query = GetQueryDef(QStringLiteral("Activities By Date Range"));
-        query.setParameter(QStringLiteral("PStartDate"), 44197.0);
-        query.setParameter(QStringLiteral("PEndDate"), 46000.0);
-        Stopwatch watch;
-        {
-            dao::ForwardReader rows = query.OpenForwardOnly();
-            int n = 0;
-            while (rows.next())
-                ++n;
+        // The parts on their own, without a window, each the median of kRuns runs taken in turn:
+        // the log's own statement read alone (the activities' numbers, no names), and beside it the
+        // stored joined query "Activities By Date Range" the log read before (names and all); then
+        // the model filled as the log fills it (that statement, the names per list, the rows), and
+        // sorted.
+        std::vector<Stopwatch::Lap> read, stored, load, sortText, sortNumber;
+        int logRows = 0, storedRows = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            Stopwatch watch;
+            {
+                dao::Statement statement = ActivityLogModel::rowsQuery(App().TimerDB, 44197.0, 46000.0);
+                dao::ForwardReader rows = statement.query();
+                for (logRows = 0; rows.next();)
+                    ++logRows;
+            }
+            read.push_back(watch.lap());
+            watch.restart();
+            {
+                dao::QueryDef query = GetQueryDef(QStringLiteral("Activities By Date Range"));
+                query.setParameter(QStringLiteral("PStartDate"), 44197.0);
+                query.setParameter(QStringLiteral("PEndDate"), 46000.0);
+                dao::ForwardReader rows = query.OpenForwardOnly();
+                for (storedRows = 0; rows.next();)
+                    ++storedRows;
+            }
+            stored.push_back(watch.lap());
+            watch.restart();
+            ActivityLogModel model;
+            model.load(App().TimerDB, 44197.0, 46000.0);
+            load.push_back(watch.lap());
+            watch.restart();
+            model.sortByColumn(1);
+            sortText.push_back(watch.lap());
+            watch.restart();
+            model.sortByColumn(4);
+            sortNumber.push_back(watch.lap());
         }
-        const auto read = watch.lap();
-        watch.restart();
-        ActivityLogModel model;
-        model.load(App().TimerDB, 44197.0, 46000.0);
-        const auto load = watch.lap();
-        watch.restart();
-        model.sortByColumn(1);
-        const auto sortText = watch.lap();
-        watch.restart();
-        model.sortByColumn(4);
-        const auto sortNumber = watch.lap();
-        std::printf(
-            "parts (wall / processor ms): query read alone %.0f / %.0f, read into the model %.0f / %.0f, "
-            "model sort by text %.0f / %.0f, by number %.0f / %.0f\n",
-            read.wall, read.cpu, load.wall, load.cpu, sortText.wall, sortText.cpu, sortNumber.wall,
-            sortNumber.cpu);
+        if (logRows != storedRows)
+            std::fprintf(stderr, "the log's statement gave %d rows, the stored query %d\n", logRows,
+                         storedRows);
+        std::printf("parts (median wall / processor ms, %d rows):\n", logRows);
+        std::printf("  the log's own statement read alone %.1f / %.1f; the stored query \"Activities By Date "
+                    "Range\" (joined, names and all: what the log read before) read alone %.1f / %.1f\n",
+                    median(read).wall, median(read).cpu, median(stored).wall, median(stored).cpu);
+        std::printf("  read into the model (the statement, the names, the rows) %.1f / %.1f; model sort by "
+                    "text %.1f / %.1f, by number %.1f / %.1f\n",
+                    median(load).wall, median(load).cpu, median(sortText).wall, median(sortText).cpu,
+                    median(sortNumber).wall, median(sortNumber).cpu);
     }
 
-    constexpr int kRuns = 5;
     std::vector<Stopwatch::Lap> firstShow, chooseAll, resort, total, selectAll;
     long memoryKb = 0;
     size_t modelBytes = 0;

@@ -46,6 +46,13 @@ constexpr const char* kRowsSql =
 
 } // namespace
 
+dao::Statement ActivityLogModel::rowsQuery(dao::Database& db, double firstDay, double lastDay) {
+    dao::Statement query = db.prepare(QString::fromLatin1(kRowsSql));
+    query.bindDouble(1, firstDay);
+    query.bindDouble(2, lastDay);
+    return query;
+}
+
 // Up to this many entries of a list are looked up one by one; more, and the list is read whole.
 size_t ActivityLogModel::lookupLimit_ = 512;
 
@@ -127,9 +134,7 @@ void ActivityLogModel::load(dao::Database& db, double firstDay, double lastDay, 
     const bool early = firstRows > 0 && firstRowsShown && (sortColumn_ < 0 || sortColumn_ == Date);
     size_t shown = 0;
     try {
-        dao::Statement query = db.prepare(QString::fromLatin1(kRowsSql));
-        query.bindDouble(1, firstDay);
-        query.bindDouble(2, lastDay);
+        dao::Statement query = rowsQuery(db, firstDay, lastDay);
         dao::ForwardReader reader = query.query();
         rows_.reserve(4096);
         while (reader.next()) {

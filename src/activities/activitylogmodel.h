@@ -38,6 +38,10 @@ public:
     // read, and firstRowsShown is called then (to paint them); the rest follow as inserted rows.
     void load(dao::Database& db, double firstDay, double lastDay, int firstRows = 0,
               const std::function<void()>& firstRowsShown = {});
+    // The statement load reads the activities with, bound to the whole days firstDay through
+    // lastDay: their IDs, date, entries' IDs, rounded minutes, billable status and export mark, in
+    // the log's order; the names are read per list afterwards.
+    static dao::Statement rowsQuery(dao::Database& db, double firstDay, double lastDay);
     // From the next load on, only the activities with these IDs (all of them when empty).
     void setOnly(const std::vector<qint32>& activityIds);
     // A list whose rows use more entries than this is read whole rather than entry by entry.

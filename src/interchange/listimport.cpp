@@ -367,7 +367,7 @@ QString ListImport::readingPosition() const {
     if (!file_ || !inRow_)
         return {};
     QString position = QStringLiteral("line %1").arg(file_->lineNumber());
-    if (!file_->lastColumnRead().isEmpty())
+    if (!file_->lastColumnRead().isEmpty() && !(writers_ && writers_->settingParentChain()))
         position += QStringLiteral(", column ") + platform::quotedValue(file_->lastColumnRead());
     return position;
 }

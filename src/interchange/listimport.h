@@ -75,7 +75,8 @@ public:
     const ImportPreview& preview() const { return preview_; }
 
     // While a row of the file is being taken (and after it failed, until the reading ends): where
-    // it is, "line N, column NAME" (the column last read from it); otherwise empty.
+    // it is, "line N, column NAME" (the column last read from it), or "line N" alone while the
+    // entry's parent chain is set, which reads no column; otherwise empty.
     QString readingPosition() const;
 
     // The largest number of entries a list may take.

@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
@@ -506,6 +507,7 @@ void ListRecordWriters::SetClassParentChain(const QString& fullName) {
 }
 
 void ListRecordWriters::setParentChain(List list, const QString& fullName) {
+    const QScopedValueRollback<bool> chaining(settingChain_, true);
     QStringList parts;
     const int n = SplitString(fullName, parts, kColon, true);
     // An entry just added and linked starts the chain at its parent.

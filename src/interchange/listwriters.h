@@ -41,6 +41,9 @@ public:
     void SetCustJobParentChain(const QString& fullName);
     void SetServiceItemParentChain(const QString& fullName);
     void SetClassParentChain(const QString& fullName);
+    // True while a parent chain is being set: it reads nothing of the data row, so no column of the
+    // row is at fault for what goes wrong in it.
+    bool settingParentChain() const { return settingChain_; }
 
     enum class List { Names, Items, Classes };
     // Finds the row of the entry: by (RefNum, DelCount), else by its full name (the first row in
@@ -92,7 +95,8 @@ private:
     void noteLinked(List list, const QString& fullName, qint64 parentId);
 
     CTLXFile& file_;
-    bool newEntry_ = false; // the last list row written was added, not found
+    bool newEntry_ = false;     // the last list row written was added, not found
+    bool settingChain_ = false; // inside setParentChain
     std::optional<Linked> linked_;
     std::unique_ptr<Table> names_;
     std::unique_ptr<Table> items_;

@@ -205,6 +205,52 @@ TEST_F(ImportCliTest, MalformedFileMessagesNameTheLineAndColumnAndCutLongValues)
     }
 }
 
+// An entry whose parent the timer file lacks is imported with a message that names its line but no
+// column: linking it reads no column of the row. A value at fault in a later row still names its
+// column.
+TEST_F(ImportCliTest, ParentChainMessagesNameTheLineButNoColumn) {
+    const std::vector<ListRow> rows{
+        row(tlx::EMP, "Ann", 1),                                   // data on line 6
+        row(tlx::CUST, "Acme", 2),                                 // 8
+        row(tlx::CUST, "Nobody:Kitchen", 3),                       // 10
+        row(tlx::CUST, "Acme:Roof:Tiles", 4),                      // 12: Acme is there, Acme:Roof is not
+        row(tlx::INVITEM, "Tools:Saw", 5, {{tlx::DESC, "Blade"}}), // 14
+        row(tlx::CLASS, "East:Pier", 6),                           // 16
+    };
+    const QString timer = copyTemplate();
+    const QString file = list("chain.tlx", rows);
+    const QString chainMessages[] = {
+        file + QStringLiteral(", line 10: Nobody:Kitchen: Error 3021 - No current record."),
+        file + QStringLiteral(", line 12: Acme:Roof:Tiles: Error 3021 - No current record."),
+        file + QStringLiteral(", line 14: Tools:Saw: Error 3021 - No current record."),
+        file + QStringLiteral(", line 16: East:Pier: Error 3021 - No current record."),
+    };
+    Outcome r = run({"import", timer, file});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    const QStringList lines = r.err.split(QLatin1Char('\n'));
+    for (const QString& message : chainMessages)
+        EXPECT_TRUE(lines.contains(message)) << message.toStdString() << "\n" << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("column"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Data imported successfully."))) << r.err.toStdString();
+
+    // The same rows with a deletion count that is no number after them: the chain's message is as
+    // before, the number's names its column, and nothing is kept.
+    std::vector<ListRow> bad = rows;
+    bad.push_back(row(tlx::VEND, "Supplies", 7, {{tlx::DELCOUNT, "x1"}})); // 18
+    const QStringList before = dump(timer);
+    r = run({"import", timer, list("bad.tlx", bad)});
+    EXPECT_EQ(r.status, 1);
+    const QString badFile = tempPath(QStringLiteral("bad.tlx"));
+    EXPECT_TRUE(
+        r.err.split(QLatin1Char('\n'))
+            .contains(badFile + QStringLiteral(", line 10: Nobody:Kitchen: Error 3021 - No current record.")))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(
+        badFile + QStringLiteral(", line 18, column DELCOUNT: Supplies: Error 13 - Type mismatch")))
+        << r.err.toStdString();
+    EXPECT_EQ(dump(timer), before);
+}
+
 // Kills the import at points through reading, reconciliation and commit. Each time the file must
 // open as it is and hold exactly the rows before the import or exactly those after it.
 TEST_F(ImportCliTest, KilledImportLeavesOldOrNewRows) {
@@ -213,11 +259,13 @@ TEST_F(ImportCliTest, KilledImportLeavesOldOrNewRows) {
     const QString large = tempPath("large.tlx");
     bench::writeListFile(small, 200);
     bench::writeListFile(large, 1500);
-    ASSERT_EQ(run({"import", base, small}).status, 0);
+    Outcome r = run({"import", base, small});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QStringList oldRows = dump(base);
     const QString full = tempPath("full.tdb");
     ASSERT_TRUE(QFile::copy(base, full));
-    ASSERT_EQ(run({"import", full, large}).status, 0);
+    r = run({"import", full, large});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QStringList newRows = dump(full);
     ASSERT_NE(oldRows, newRows);
 

@@ -154,8 +154,12 @@ public:
     void reset(int columns);
     int columns() const { return columns_; }
     size_t cellCount() const { return kinds_.size(); }
+    // Makes room for as many cells and text bytes as another store holds, and a few more (a set
+    // read again usually comes back about the same size).
+    void reserveLike(const CellStore& other);
     // Cells are added row by row, left to right.
     void append(const QVariant& value);
+    // A statement's column of its current row, as readColumn gives it for the type.
     void appendColumn(sqlite3_stmt* stmt, int column, FieldType type);
     void appendRow(const CellStore& from, size_t row);
     QVariant at(size_t row, int column) const;
@@ -166,15 +170,22 @@ public:
 
 private:
     enum Kind : quint8 { Null, Int, Int64, Double, Text, Bytes };
-    void push(Kind kind, quint64 bits);
+    void push(Kind kind, quint64 bits) {
+        values_.push_back(bits);
+        kinds_.push_back(kind);
+    }
     void appendBytes(Kind kind, const char* data, qsizetype length);
+    // Where a text or byte cell's bytes lie; never null, also for an empty one.
+    const char* bytesAt(quint64 bits) const {
+        return (bits >> 32) == 0 ? "" : bytes_.data() + (bits & 0xffffffffu);
+    }
     size_t cellIndex(size_t row, int column) const {
         return row * static_cast<size_t>(columns_) + static_cast<size_t>(column);
     }
     // An integer or a double's bits, or a text's offset (low half) and length (high half).
     std::vector<quint64> values_;
     std::vector<Kind> kinds_;
-    QByteArray bytes_;
+    std::vector<char> bytes_;
     int columns_ = 0;
 };
 
@@ -305,8 +316,10 @@ public:
     void checkParameters() const;
 };
 
-// Builds the records of a copied result from a statement whose parameters are bound.
-void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& fields);
+// Builds the records of a copied result from a statement whose parameters are bound. sizeHint,
+// when given, is an earlier reading of the same rows: room for about as many is made at once.
+void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& fields,
+                       const RowSet* sizeHint = nullptr);
 // Sorts copied rows in place, stably, in list order for texts.
 void sortCells(RowSet& set, const SortKeys& keys);
 int compareValues(const QVariant& a, const QVariant& b);

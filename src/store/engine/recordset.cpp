@@ -364,7 +364,8 @@ void RecordsetImpl::placeAt(int position) {
     successorKey = -1;
 }
 
-void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& fields) {
+void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& fields,
+                       const RowSet* sizeHint) {
     const int columns = sqlite3_column_count(stmt);
     if (fields.empty()) {
         for (int c = 0; c < columns; ++c) {
@@ -381,17 +382,34 @@ void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& 
     set.keys.clear();
     set.lookups.clear();
     set.serial = nextSetSerial();
+    if (sizeHint && sizeHint->cells.columns() == columns) {
+        set.cells.reserveLike(sizeHint->cells);
+        set.keys.reserve(sizeHint->keys.size() + sizeHint->keys.size() / 16 + 64);
+    }
+    // The types read from here on, and the computed columns still waiting for a value.
+    std::vector<FieldType> types(static_cast<size_t>(columns));
+    std::vector<int> untyped;
+    for (int c = 0; c < columns; ++c) {
+        types[static_cast<size_t>(c)] = fields[static_cast<size_t>(c)].type;
+        if (fields[static_cast<size_t>(c)].defaultValue.isValid())
+            untyped.push_back(c);
+    }
     int rc;
     qint64 rowNumber = 0;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            auto& f = fields[static_cast<size_t>(c)];
-            if (f.defaultValue.isValid() && sqlite3_column_type(stmt, c) != SQLITE_NULL) {
+        if (!untyped.empty()) {
+            std::erase_if(untyped, [&](int c) {
+                if (sqlite3_column_type(stmt, c) == SQLITE_NULL)
+                    return false;
+                auto& f = fields[static_cast<size_t>(c)];
                 f.type = dynamicType(stmt, c);
                 f.defaultValue = QVariant();
-            }
-            set.cells.appendColumn(stmt, c, f.type);
+                types[static_cast<size_t>(c)] = f.type;
+                return true;
+            });
         }
+        for (int c = 0; c < columns; ++c)
+            set.cells.appendColumn(stmt, c, types[static_cast<size_t>(c)]);
         set.keys.push_back(rowNumber++);
     }
     if (rc != SQLITE_DONE)
@@ -444,7 +462,7 @@ std::shared_ptr<RowSet> rereadCopy(Connection& conn, const RowSet& old, std::vec
         if (index > 0)
             bindValue(q.stmt, index, value);
     }
-    fillFromStatement(q.stmt, *set, fields);
+    fillFromStatement(q.stmt, *set, fields, &old);
     for (const auto& keys : set->sorts)
         sortCells(*set, keys);
     return set;

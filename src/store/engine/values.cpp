@@ -364,15 +364,19 @@ void CellStore::reset(int columns) {
     columns_ = columns;
 }
 
-void CellStore::push(Kind kind, quint64 bits) {
-    values_.push_back(bits);
-    kinds_.push_back(kind);
+void CellStore::reserveLike(const CellStore& other) {
+    // a little over, so that a few rows added since do not double the room taken
+    auto roomFor = [](size_t size) { return size + size / 16 + 64; };
+    values_.reserve(roomFor(other.values_.size()));
+    kinds_.reserve(roomFor(other.kinds_.size()));
+    bytes_.reserve(roomFor(other.bytes_.size()));
 }
 
 void CellStore::appendBytes(Kind kind, const char* data, qsizetype length) {
     const auto offset = static_cast<quint64>(static_cast<quint32>(bytes_.size()));
     push(kind, offset | (static_cast<quint64>(static_cast<quint32>(length)) << 32));
-    bytes_.append(data, length);
+    if (length > 0)
+        bytes_.insert(bytes_.end(), data, data + length);
 }
 
 void CellStore::append(const QVariant& value) {
@@ -397,11 +401,46 @@ void CellStore::append(const QVariant& value) {
 }
 
 void CellStore::appendColumn(sqlite3_stmt* stmt, int column, FieldType type) {
-    const int storage = sqlite3_column_type(stmt, column);
-    // Texts go into the buffer as SQLite gives them, without a QString on the way.
-    if (storage == SQLITE_TEXT && (type == FieldType::Text || type == FieldType::Memo)) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return appendBytes(Text, text, sqlite3_column_bytes(stmt, column));
+    // The common cells are stored straight from SQLite, without a QVariant on the way; each gives
+    // what readColumn gives for its storage and type. The rest go through readColumn. The engine's
+    // connections are opened without mutexes, so a column's value may be read through the value
+    // itself: one call into SQLite per cell instead of one per question asked of it.
+    sqlite3_value* value = sqlite3_column_value(stmt, column);
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+        return push(Null, 0);
+    case SQLITE_INTEGER:
+        switch (type) {
+        case FieldType::Integer:
+        case FieldType::Long:
+        case FieldType::Text:
+        case FieldType::Memo: {
+            const qint64 v = sqlite3_value_int64(value);
+            const bool fits = v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+            return push(fits ? Int : Int64, static_cast<quint64>(v));
+        }
+        case FieldType::Boolean:
+            return push(Int, sqlite3_value_int64(value) != 0 ? static_cast<quint64>(qint64{-1}) : 0);
+        case FieldType::Double:
+        case FieldType::Date:
+            return push(Double, std::bit_cast<quint64>(sqlite3_value_double(value)));
+        case FieldType::Binary:
+            break;
+        }
+        break;
+    case SQLITE_FLOAT:
+        if (type != FieldType::Boolean && type != FieldType::Binary)
+            return push(Double, std::bit_cast<quint64>(sqlite3_value_double(value)));
+        break;
+    case SQLITE_TEXT:
+        // Texts go into the buffer as SQLite gives them, without a QString on the way.
+        if (type == FieldType::Text || type == FieldType::Memo) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            return appendBytes(Text, text, sqlite3_value_bytes(value));
+        }
+        break;
+    default:
+        break;
     }
     append(readColumn(stmt, column, type));
 }
@@ -412,8 +451,7 @@ void CellStore::appendRow(const CellStore& from, size_t row) {
         const Kind kind = from.kinds_[i];
         const quint64 bits = from.values_[i];
         if (kind == Text || kind == Bytes)
-            appendBytes(kind, from.bytes_.constData() + (bits & 0xffffffffu),
-                        static_cast<qsizetype>(bits >> 32));
+            appendBytes(kind, from.bytesAt(bits), static_cast<qsizetype>(bits >> 32));
         else
             push(kind, bits);
     }
@@ -432,10 +470,9 @@ QVariant CellStore::at(size_t row, int column) const {
     case Double:
         return QVariant(std::bit_cast<double>(bits));
     case Text:
-        return QString::fromUtf8(bytes_.constData() + (bits & 0xffffffffu),
-                                 static_cast<qsizetype>(bits >> 32));
+        return QString::fromUtf8(bytesAt(bits), static_cast<qsizetype>(bits >> 32));
     case Bytes:
-        return QByteArray(bytes_.constData() + (bits & 0xffffffffu), static_cast<qsizetype>(bits >> 32));
+        return QByteArray(bytesAt(bits), static_cast<qsizetype>(bits >> 32));
     }
     return {};
 }
@@ -445,8 +482,7 @@ std::optional<QByteArray> CellStore::textAt(size_t row, int column) const {
     if (kinds_[i] != Text)
         return std::nullopt;
     const quint64 bits = values_[i];
-    return QByteArray::fromRawData(bytes_.constData() + (bits & 0xffffffffu),
-                                   static_cast<qsizetype>(bits >> 32));
+    return QByteArray::fromRawData(bytesAt(bits), static_cast<qsizetype>(bits >> 32));
 }
 
 void CellStore::reorder(const std::vector<size_t>& order) {

@@ -1,0 +1,330 @@
+// Copied rows (snapshots of tables and stored queries): every value kind as the field's type gives
+// it, the same after a requery and a sort, computed columns typed by their first value, and the
+// copy left as it was when the table is written afterwards.
+
+#include "store/engine/dao.h"
+#include "test_support.h"
+
+#include <QVariant>
+
+#include <algorithm>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+using namespace testing_support;
+
+namespace {
+
+// One cell: a value bound into a column of the given declared type, and what a copied row must
+// give for it (a null QVariant for NULL).
+struct CellCase {
+    const char* label;
+    const char* column;
+    QVariant stored;
+    QVariant expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const CellCase& c) {
+    return os << c.label;
+}
+
+QByteArray bytes(const char* data, int size) {
+    return QByteArray(data, size);
+}
+
+// A text with a NUL, letters outside ASCII and one outside the BMP.
+QString awkwardText() {
+    return QStringLiteral("A") + QChar(0) + QStringLiteral("B \u00C6r\u00F8 \u2013 \u6771\u4EAC \U0001F600");
+}
+
+const CellCase kCells[] = {
+    {"whole number", "Whole", QVariant(7), QVariant(7)},
+    {"largest int", "Whole", QVariant(std::numeric_limits<int>::max()),
+     QVariant(std::numeric_limits<int>::max())},
+    {"smallest int", "Whole", QVariant(std::numeric_limits<int>::min()),
+     QVariant(std::numeric_limits<int>::min())},
+    {"just above int", "Whole", QVariant(qint64{2147483648}), QVariant(qint64{2147483648})},
+    {"just below int", "Whole", QVariant(qint64{-2147483649}), QVariant(qint64{-2147483649})},
+    {"largest 64-bit", "Whole", QVariant(std::numeric_limits<qint64>::max()),
+     QVariant(std::numeric_limits<qint64>::max())},
+    {"smallest 64-bit", "Whole", QVariant(std::numeric_limits<qint64>::min()),
+     QVariant(std::numeric_limits<qint64>::min())},
+    {"fraction in a whole column", "Whole", QVariant(2.5), QVariant(2.5)},
+    {"whole double in a whole column", "Whole", QVariant(3.0), QVariant(3)},
+    {"number text in a whole column", "Whole", QVariant(QStringLiteral("12")), QVariant(12)},
+    {"word in a whole column", "Whole", QVariant(QStringLiteral("abc")), QVariant(QStringLiteral("abc"))},
+    {"bytes in a whole column", "Whole", QVariant(bytes("\x01\x02", 2)), QVariant(0)},
+    {"null whole", "Whole", QVariant(), QVariant()},
+    {"short integer", "Small", QVariant(-32768), QVariant(-32768)},
+    {"yes", "Flag", QVariant(5), QVariant(-1)},
+    {"no", "Flag", QVariant(0), QVariant(0)},
+    {"fraction as yes", "Flag", QVariant(2.5), QVariant(-1)},
+    {"word as no", "Flag", QVariant(QStringLiteral("yes")), QVariant(0)},
+    {"null flag", "Flag", QVariant(), QVariant()},
+    {"whole day", "When", QVariant(45000), QVariant(45000.0)},
+    {"day and time", "When", QVariant(45000.25), QVariant(45000.25)},
+    {"date as text", "When", QVariant(QStringLiteral("2024-01-01")), QVariant(QStringLiteral("2024-01-01"))},
+    {"whole in a double column", "Real", QVariant(3), QVariant(3.0)},
+    {"huge double", "Real", QVariant(1e300), QVariant(1e300)},
+    {"negative fraction", "Real", QVariant(-0.125), QVariant(-0.125)},
+    {"word in a double column", "Real", QVariant(QStringLiteral("x")), QVariant(QStringLiteral("x"))},
+    {"awkward text", "Short", QVariant(awkwardText()), QVariant(awkwardText())},
+    {"empty text", "Short", QVariant(QStringLiteral("")), QVariant(QStringLiteral(""))},
+    {"number in a text column", "Short", QVariant(12), QVariant(QStringLiteral("12"))},
+    {"fraction in a text column", "Short", QVariant(2.5), QVariant(QStringLiteral("2.5"))},
+    {"bytes in a text column", "Short", QVariant(bytes("AB\xff", 3)),
+     QVariant(QString::fromUtf8(bytes("AB\xff", 3)))},
+    {"null text", "Short", QVariant(), QVariant()},
+    {"long memo", "Memo", QVariant(QString(100000, QChar(0x00E9))), QVariant(QString(100000, QChar(0x00E9)))},
+    {"bytes", "Bytes", QVariant(bytes("\x00\xff\x41", 3)), QVariant(bytes("\x00\xff\x41", 3))},
+    {"no bytes", "Bytes", QVariant(QByteArray("")), QVariant(QByteArray(""))},
+    {"text in a bytes column", "Bytes", QVariant(QStringLiteral("x")), QVariant(QByteArray("x"))},
+    {"number in a bytes column", "Bytes", QVariant(7), QVariant(QByteArray("7"))},
+    {"null bytes", "Bytes", QVariant(), QVariant()},
+};
+
+const char* const kColumns[] = {"Whole", "Small", "Flag", "When", "Real", "Short", "Memo", "Bytes"};
+
+class SnapshotTest : public ChronelTest {
+protected:
+    void SetUp() override {
+        ChronelTest::SetUp();
+        db = dao::DBEngine::Workspaces(0).OpenDatabase(copyTemplate(), true);
+        db.prepare(QStringLiteral("CREATE TABLE \"Cells\" (\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                  "\"Whole\" INTEGER, \"Small\" SMALLINT, \"Flag\" YESNO, \"When\" DATETIME, "
+                                  "\"Real\" DOUBLE, \"Short\" TEXT(50), \"Memo\" LONGTEXT, \"Bytes\" BLOB)"))
+            .exec();
+        addQuery(QStringLiteral("All Cells"), QStringLiteral("SELECT * FROM \"Cells\" ORDER BY \"ID\""));
+    }
+    void TearDown() override {
+        db.Close();
+        ChronelTest::TearDown();
+    }
+
+    void addQuery(const QString& name, const QString& sql) {
+        auto add =
+            db.prepare(QStringLiteral("INSERT INTO \"MSysQueries\" (\"Name\", \"SQL\") VALUES (?1, ?2)"));
+        add.bindText(1, name);
+        add.bindText(2, sql);
+        add.exec();
+    }
+
+    qint64 addCell(const char* column, const QVariant& value) {
+        auto insert = db.prepare(
+            QStringLiteral("INSERT INTO \"Cells\" (\"%1\") VALUES (?1)").arg(QString::fromLatin1(column)));
+        insert.bind(1, value);
+        insert.exec();
+        return insert.lastInsertId();
+    }
+
+    dao::Database db;
+};
+
+// The same kind and the same value; a NULL is an invalid QVariant.
+void expectSameCell(const QVariant& actual, const QVariant& expected) {
+    if (!expected.isValid()) {
+        EXPECT_FALSE(actual.isValid()) << actual.toString().toStdString();
+        return;
+    }
+    ASSERT_EQ(actual.metaType(), expected.metaType()) << actual.typeName() << " for " << expected.typeName();
+    EXPECT_EQ(actual, expected);
+}
+
+class SnapshotCellTest : public SnapshotTest, public ::testing::WithParamInterface<CellCase> {};
+
+TEST_P(SnapshotCellTest, GivesTheValueAsTheFieldsTypeReadsIt) {
+    const CellCase& c = GetParam();
+    // a row before and after, so that the cell is read among others
+    addCell("Short", QStringLiteral("before"));
+    addCell(c.column, c.stored);
+    addCell("Memo", QStringLiteral("after"));
+
+    std::vector<dao::Recordset> sets;
+    sets.push_back(db.OpenRecordset(QStringLiteral("Cells"), dao::dbOpenSnapshot));
+    sets.push_back(db.OpenRecordset(QStringLiteral("All Cells"), dao::dbOpenSnapshot));
+    sets.push_back(db.OpenRecordset(QStringLiteral("All Cells"), dao::dbOpenSnapshot));
+    sets.back().Requery(); // read again into room made for the first reading
+    sets.back().setSort(QStringLiteral("[ID] DESC"));
+    sets.push_back(sets.back().OpenRecordset(dao::dbOpenSnapshot)); // rows copied from a copy
+    for (size_t s = 0; s < sets.size(); ++s) {
+        SCOPED_TRACE(s);
+        auto& rs = sets[s];
+        ASSERT_EQ(rs.RecordCount(), 3);
+        const int position = 1;
+        for (int f = 0; f < rs.fieldCount(); ++f) {
+            const QString name = rs.fieldInfo(f).name;
+            SCOPED_TRACE(name.toStdString());
+            const QVariant value = rs.valueAt(position, f);
+            if (name == QLatin1String(c.column)) {
+                expectSameCell(value, c.expected);
+                if (c.expected.metaType() == QMetaType::fromType<QString>()) {
+                    EXPECT_EQ(rs.textAt(position, f), c.expected.toString().toUtf8());
+                }
+            } else if (name != QLatin1String("ID")) {
+                EXPECT_FALSE(value.isValid()) << "a column not written is NULL";
+            }
+        }
+        // the neighbours' texts are where they were (the sorted copy holds the rows the other way)
+        const bool reversed = s == 3;
+        const QString firstField = reversed ? QStringLiteral("Memo") : QStringLiteral("Short");
+        const QString lastField = reversed ? QStringLiteral("Short") : QStringLiteral("Memo");
+        rs.MoveFirst();
+        EXPECT_EQ(rs.value(firstField),
+                  QVariant(reversed ? QStringLiteral("after") : QStringLiteral("before")));
+        rs.MoveLast();
+        EXPECT_EQ(rs.value(lastField),
+                  QVariant(reversed ? QStringLiteral("before") : QStringLiteral("after")));
+        rs.setAbsolutePosition(position);
+        expectSameCell(rs.value(QString::fromLatin1(c.column)), c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, SnapshotCellTest, ::testing::ValuesIn(kCells));
+
+TEST_F(SnapshotTest, AComputedColumnTakesTheTypeOfItsFirstValue) {
+    addQuery(QStringLiteral("Computed Cells"),
+             QStringLiteral("SELECT \"ID\", \"Whole\" + 0 AS \"Number\", "
+                            "CASE WHEN \"Bytes\" IS NOT NULL THEN \"Bytes\" ELSE \"Short\" END AS \"Mixed\" "
+                            "FROM \"Cells\" ORDER BY \"ID\""));
+    auto insert = db.prepare(
+        QStringLiteral("INSERT INTO \"Cells\" (\"Whole\", \"Short\", \"Bytes\") VALUES (?1, ?2, ?3)"));
+    const QVariant rows[][3] = {
+        {QVariant(), QVariant(), QVariant()},
+        {QVariant(5), QVariant(), QVariant(bytes("\x00\x01", 2))},
+        {QVariant(qint64{5000000000}), QVariant(QStringLiteral("text")), QVariant()},
+        {QVariant(2.5), QVariant(), QVariant()},
+        {QVariant(), QVariant(42), QVariant()},
+    };
+    for (const auto& row : rows) {
+        for (int i = 0; i < 3; ++i)
+            insert.bind(i + 1, row[i]);
+        insert.exec();
+    }
+    // "Number" is whole from its first value on; "Mixed" is bytes, whatever comes after
+    const QVariant number[] = {QVariant(), QVariant(5), QVariant(qint64{5000000000}), QVariant(2.5),
+                               QVariant()};
+    const QVariant mixed[] = {QVariant(), QVariant(bytes("\x00\x01", 2)), QVariant(QByteArray("text")),
+                              QVariant(), QVariant(QByteArray("42"))};
+    auto rs = db.OpenRecordset(QStringLiteral("Computed Cells"), dao::dbOpenSnapshot);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "opened" : "read again");
+        EXPECT_EQ(rs.fieldInfo(1).type, dao::FieldType::Long);
+        EXPECT_EQ(rs.fieldInfo(2).type, dao::FieldType::Binary);
+        ASSERT_EQ(rs.RecordCount(), 5);
+        for (int row = 0; row < 5; ++row) {
+            SCOPED_TRACE(row);
+            expectSameCell(rs.valueAt(row, 1), number[row]);
+            expectSameCell(rs.valueAt(row, 2), mixed[row]);
+        }
+        rs.Requery();
+    }
+}
+
+// A snapshot is a copy: writes to its table afterwards, of every kind, leave its rows, their order,
+// its positions and its bookmarks as they were, until it is read again.
+TEST_F(SnapshotTest, StaysAsItWasWhenTheTableIsWrittenUntilItIsReadAgain) {
+    QStringList names;
+    for (int i = 0; i < 2000; ++i)
+        names << QStringLiteral("%1 Name \u00E9\u6771 %2").arg(i % 7).arg(i, 4, 10, QLatin1Char('0'));
+    auto insert = db.prepare(
+        QStringLiteral("INSERT INTO \"Names\" (\"NameStr\", \"UnQualName\", \"Type\") VALUES (?1, ?1, 0)"));
+    dao::DBEngine::Workspaces(0).BeginTrans();
+    for (const QString& name : names) {
+        insert.bindText(1, name);
+        insert.exec();
+    }
+    dao::DBEngine::Workspaces(0).CommitTrans();
+    auto table = db.OpenRecordset(QStringLiteral("Names"), dao::dbOpenSnapshot);
+    auto list = db.OpenRecordset(QStringLiteral("Cust:Jobs Name & ID No None"), dao::dbOpenSnapshot);
+    const int nameField = 0;
+    ASSERT_EQ(list.fieldInfo(nameField).name, QStringLiteral("NameStr"));
+    auto readAll = [](dao::Recordset& rs, int field) {
+        QStringList texts;
+        for (int row = 0; row < rs.RecordCount(); ++row) {
+            EXPECT_EQ(rs.textAt(row, field), rs.valueAt(row, field).toString().toUtf8());
+            texts << rs.valueAt(row, field).toString();
+        }
+        return texts;
+    };
+    const QStringList listBefore = readAll(list, nameField);
+    ASSERT_EQ(table.fieldInfo(2).name, QStringLiteral("NameStr"));
+    const QStringList tableBefore = readAll(table, 2);
+    ASSERT_EQ(listBefore.size(), 2000);
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return dao::compareListText(a, b) < 0; });
+    EXPECT_EQ(listBefore, sorted);
+    EXPECT_EQ(tableBefore, names);
+    list.setAbsolutePosition(1234);
+    const dao::Bookmark mark = list.bookmark();
+    const int markedId = list.value(QStringLiteral("Name ID")).toInt();
+    auto clone = list.Clone();
+
+    db.prepare(
+          QStringLiteral("UPDATE \"Names\" SET \"NameStr\" = 'Changed ' || \"ID\", \"UnQualName\" = NULL"))
+        .exec();
+    db.prepare(QStringLiteral("DELETE FROM \"Names\" WHERE \"ID\" % 3 = 0")).exec();
+    insert.bindText(1, QStringLiteral("Added"));
+    insert.exec();
+    auto dynaset = db.OpenRecordset(QStringLiteral("Names"), dao::dbOpenDynaset);
+    dynaset.MoveFirst();
+    dynaset.Edit();
+    dynaset.setValue(QStringLiteral("NameStr"), QStringLiteral("Edited"));
+    dynaset.Update();
+
+    for (auto* rs : {&list, &clone}) {
+        EXPECT_EQ(rs->RecordCount(), 2000);
+        EXPECT_EQ(readAll(*rs, nameField), listBefore);
+    }
+    EXPECT_EQ(readAll(table, 2), names);
+    list.MoveFirst();
+    list.setBookmark(mark);
+    EXPECT_EQ(list.AbsolutePosition(), 1234);
+    EXPECT_EQ(list.value(QStringLiteral("Name ID")).toInt(), markedId);
+    EXPECT_EQ(list.value(QStringLiteral("UnQualName")).toString(), listBefore[1234]);
+    list.FindFirst(QStringLiteral("NameStr = '%1'").arg(listBefore[77]));
+    ASSERT_FALSE(list.NoMatch());
+    EXPECT_EQ(list.AbsolutePosition(), 77);
+
+    list.Requery();
+    table.Requery();
+    const int left = 2000 - 2000 / 3 + 1;
+    EXPECT_EQ(list.RecordCount(), left);
+    EXPECT_EQ(table.RecordCount(), left);
+    const QStringList listAfter = readAll(list, nameField);
+    EXPECT_TRUE(listAfter.contains(QStringLiteral("Added")));
+    EXPECT_TRUE(listAfter.contains(QStringLiteral("Edited")));
+    EXPECT_FALSE(listAfter.contains(listBefore[0]));
+    int emptied = 0;
+    for (int row = 0; row < list.RecordCount(); ++row)
+        emptied += list.valueAt(row, 2).isValid() ? 0 : 1;
+    EXPECT_EQ(emptied, left - 1) << "every shown name but the one added after was emptied";
+    EXPECT_EQ(clone.RecordCount(), 2000) << "a clone keeps the rows it had";
+}
+
+// A damaged page under a list: its snapshot is refused with SQLite's own message.
+TEST_F(SnapshotTest, ADamagedListIsRefusedWithTheEnginesMessage) {
+    auto insert =
+        db.prepare(QStringLiteral("INSERT INTO \"Classes\" (\"Name\", \"UnQualName\") VALUES (?1, ?1)"));
+    dao::DBEngine::Workspaces(0).BeginTrans();
+    for (int i = 0; i < 3000; ++i) {
+        insert.bindText(1, QStringLiteral("Class %1 with a name long enough to fill pages").arg(i));
+        insert.exec();
+    }
+    dao::DBEngine::Workspaces(0).CommitTrans();
+    const QString path = db.Name();
+    db.Close();
+    for (int page = 2; page <= 8; ++page) // among the list's last table and index pages
+        damagePage(path, page);
+    db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
+    try {
+        db.OpenRecordset(QStringLiteral("Classes Name & ID No None"), dao::dbOpenSnapshot);
+        ADD_FAILURE() << "a damaged list was read";
+    } catch (const dao::DbError& e) {
+        EXPECT_EQ(e.number(), dao::errUnrecognizedFormat);
+        EXPECT_EQ(e.description(), QStringLiteral("database disk image is malformed"));
+    }
+}
+
+} // namespace
