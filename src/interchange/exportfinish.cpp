@@ -48,7 +48,8 @@ bool ExportWriter::finishFile(dao::Transaction& marks) {
     record.temporary = tempPath_;
     int error = SyncFile(tempPath_, &record.inode, &record.size);
     if (error == 0) {
-        CPrefs::SaveStrSetting(pending_export::Section, pending_export::Key, record.toSetting());
+        // In the marks' transaction: a full disk here gives it up as one at the commit does.
+        CPrefs::SaveStrSettingOrRaiseFull(pending_export::Section, pending_export::Key, record.toSetting());
         marks.commit();
         error = RenameDurably(tempPath_, record.target);
         if (error != 0)

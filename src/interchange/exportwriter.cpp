@@ -138,7 +138,9 @@ bool ExportWriter::WriteHeaderRow(const QString& commaList) {
 namespace {
 
 // Marks the rows with these IDs exported, in one statement; the IDs of those not marked before are
-// added to changed.
+// added to changed. A full disk is raised to the export, which gives up its transaction (a large
+// export's marks reach the file before the commit, when they no longer fit in the page cache);
+// any other failure is a damaged file.
 void markExported(const char* table, const std::vector<qint64>& ids, std::vector<qint64>& changed) {
     if (ids.empty())
         return;
@@ -154,8 +156,10 @@ void markExported(const char* table, const std::vector<qint64>& ids, std::vector
     try {
         mark.bindText(1, idArray(sorted));
         mark.exec(changed);
-    } catch (const dao::DbError&) {
+    } catch (const dao::DbError& e) {
         mark.close();
+        if (e.number() == dao::errDiskFull)
+            throw;
         HandleDamagedFile();
     }
     mark.close();
@@ -350,6 +354,9 @@ bool ExportWriter::WriteExportFile(const std::vector<ExportActivity>& rows) {
         }
         return RecordsetOut.CloseFile();
     } catch (const dao::DbError& e) {
+        // The marks are given up (a full disk while marking): so is the file, with nothing more
+        // written to it and no second message about the same disk.
+        RecordsetOut.DiscardFile();
         ShowMsg(res(7563) + QString::number(e.number()) + QStringLiteral(" - ") + e.description());
     } catch (const TlxFileError& e) {
         ShowMsg(res(7563) + QString::number(e.number()) + QStringLiteral(" - ") + e.description());

@@ -113,6 +113,11 @@ bool CTLXFile::CloseFile() {
     return ok;
 }
 
+void CTLXFile::DiscardFile() {
+    out_.clear();
+    CloseFile();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reading
 

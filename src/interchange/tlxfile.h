@@ -75,6 +75,8 @@ public:
     // Closes the file. When writing, the rows still held are written first: false (after the
     // write error message) when they could not be.
     bool CloseFile();
+    // Closes the file without writing the rows still held: for a file being given up.
+    void DiscardFile();
     bool isOpen() const { return open_; }
     bool isReading() const { return open_ && reading_; }
 

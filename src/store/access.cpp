@@ -73,7 +73,9 @@ void DamagedFileHandler::install(DamagedFileHandler* handler) {
     installedHandler = handler;
 }
 
-bool CPrefs::SaveStrSetting(const QString& section, const QString& key, const QString& value) {
+namespace {
+
+void saveSetting(const QString& section, const QString& key, const QString& value, bool raiseFull) {
     dao::Recordset rs = GetRecordSet(section, dao::dbOpenTable);
     try {
         if (rs.RecordCount() > 0) {
@@ -85,10 +87,22 @@ bool CPrefs::SaveStrSetting(const QString& section, const QString& key, const QS
         rs.setValue(key, value);
         rs.Update();
         rs.Close();
-    } catch (const dao::DbError&) {
+    } catch (const dao::DbError& e) {
+        if (raiseFull && e.number() == dao::errDiskFull)
+            throw;
         HandleDamagedFile();
     }
+}
+
+} // namespace
+
+bool CPrefs::SaveStrSetting(const QString& section, const QString& key, const QString& value) {
+    saveSetting(section, key, value, false);
     return true;
+}
+
+void CPrefs::SaveStrSettingOrRaiseFull(const QString& section, const QString& key, const QString& value) {
+    saveSetting(section, key, value, true);
 }
 
 QString CPrefs::GetStrSetting(const QString& section, const QString& key, const QString& defaultValue) {

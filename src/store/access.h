@@ -46,6 +46,9 @@ ChosenRepair RepairChosenFile();
 class CPrefs {
 public:
     static bool SaveStrSetting(const QString& section, const QString& key, const QString& value);
+    // As SaveStrSetting, for a write inside a transaction the caller gives up when the disk is
+    // full: that raises dao::errDiskFull to the caller; other failures are still a damaged file.
+    static void SaveStrSettingOrRaiseFull(const QString& section, const QString& key, const QString& value);
     static QString GetStrSetting(const QString& section, const QString& key, const QString& defaultValue);
     static bool DeleteStrSetting(const QString& section, const QString& key);
 };

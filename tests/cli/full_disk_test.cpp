@@ -64,6 +64,19 @@ bool saysTheDiskIsFull(const QString& err) {
            err.contains(QStringLiteral("space"), Qt::CaseInsensitive);
 }
 
+// Once the export has begun (its progress is shown), a full disk is the export's failure: its own
+// message, not the one for a timer file that cannot be read or written. Before, the disk filled
+// while the file was opened or the export file's name remembered.
+void expectTheExportsOwnMessage(const QString& err) {
+    if (!err.contains(QStringLiteral("export: 0%")))
+        return;
+    EXPECT_FALSE(err.contains(QStringLiteral("could not be read or written"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(LoadResString(7563) + QString::number(dao::errDiskFull)) ||
+                err.contains(LoadResString(2020)))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(LoadResString(13523))) << err.toStdString();
+}
+
 class FullDiskCliTest : public ChronelTest {
 protected:
     QStringList marked(const QString& timer) {
@@ -121,11 +134,83 @@ TEST_F(FullDiskCliTest, AtEveryWriteOfTheExportNothingIsMarkedAndNoFileLeft) {
             break;
         EXPECT_EQ(r.status, 1) << r.err.toStdString();
         EXPECT_TRUE(saysTheDiskIsFull(r.err)) << r.err.toStdString();
+        expectTheExportsOwnMessage(r.err);
         EXPECT_EQ(marked(timer), unmarked);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Firm.tdb"});
     }
     std::printf("a full disk at each of %ld writes of the export\n", write - 1);
     EXPECT_GT(write, 10);
+}
+
+// An export large enough that the marks no longer fit in the timer file's page cache: SQLite
+// writes some of them to the file (and the pages they replace to the journal) while the marking
+// statement runs, so a full disk shows there, not only at the commit. The same outcome as above
+// wherever the disk fills: the export says so, exits with 1, and leaves nothing marked.
+constexpr long kLargeRuns = 12;
+
+TEST_F(FullDiskCliTest, AFullDiskWhileALargeExportMarksLeavesNothingMarked) {
+    const QString base = copyTemplate(QStringLiteral("Large.tdb"));
+    export_data::fill(base);
+    {
+        // Activities with long notes on the entries of the small file, all before its last date:
+        // a few thousand of them fill more pages than the cache holds.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(base).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_stmt* insert = nullptr;
+        ASSERT_EQ(
+            sqlite3_prepare_v2(db,
+                               "INSERT INTO \"Activities\" (\"UserDate\", \"CreateTime\", \"CustJob ID\", "
+                               "\"Name ID\", \"Service ID\", \"Class ID\", \"Duration\", "
+                               "\"Billable Status\", \"Note\", \"Exported\") VALUES "
+                               "(35000 + ?1 % 800, 35000 + ?1 % 800 + 0.5, 6, 8, 3, 2, 0.05, -1, "
+                               "printf('%d %.900c', ?1, 'x'), 0)",
+                               -1, &insert, nullptr),
+            SQLITE_OK);
+        for (int i = 0; i < 3000; ++i) {
+            sqlite3_bind_int(insert, 1, i);
+            ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const QStringList unmarked = marked(base);
+    auto exportIn = [&](const QString& folder, long fullAt) {
+        QDir().mkpath(folder);
+        const QString timer = folder + QStringLiteral("/Firm.tdb");
+        EXPECT_TRUE(QFile::copy(base, timer));
+        return run({cli(), "export", timer, folder + "/out.tlx", "--through", "3/8/1998"}, fullAt);
+    };
+    const Outcome whole = exportIn(tempPath(QStringLiteral("whole")), -1);
+    ASSERT_EQ(whole.status, 0) << whole.err.toStdString();
+    const qsizetype at = whole.err.lastIndexOf(QStringLiteral("calls: "));
+    ASSERT_GE(at, 0) << whole.err.toStdString();
+    const long writes = whole.err.mid(at + 7).trimmed().toLong();
+    ASSERT_GT(writes, kLargeRuns);
+    long failed = 0;
+    long marking = 0;
+    for (long write = 1; write <= writes; write += writes / kLargeRuns) {
+        SCOPED_TRACE(write);
+        const QString folder = tempPath(QStringLiteral("large%1").arg(write));
+        const Outcome r = exportIn(folder, write);
+        if (r.status == 0)
+            continue; // the disk filled only after the last write that makes a file longer
+        ++failed;
+        EXPECT_EQ(r.status, 1) << r.err.toStdString();
+        EXPECT_TRUE(saysTheDiskIsFull(r.err)) << r.err.toStdString();
+        expectTheExportsOwnMessage(r.err);
+        if (r.err.contains(QStringLiteral("export: 0%")) &&
+            r.err.contains(LoadResString(7563) + QString::number(dao::errDiskFull)))
+            ++marking;
+        EXPECT_EQ(marked(folder + QStringLiteral("/Firm.tdb")), unmarked);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Firm.tdb"});
+    }
+    std::printf("a full disk at %ld of %ld writes of a large export: %ld failed, %ld of them in the timer "
+                "file's transaction\n",
+                kLargeRuns, writes, failed, marking);
+    EXPECT_GE(marking, kLargeRuns / 2) << "most of the writes are the timer file's";
 }
 
 // A real full disk: a small tmpfs in a private mount namespace (as the export's test makes one),

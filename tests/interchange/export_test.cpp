@@ -2,9 +2,11 @@
 // what remains after a cancel or a full disk.
 
 #include "export_data.h"
+#include "full_disk_vfs.h"
 #include "interchange/timeexport.h"
 #include "interchange/tlxio.h"
 #include "platform/oledate.h"
+#include "platform/programend.h"
 #include "platform/progress.h"
 #include "resources/strings.h"
 #include "store/access.h"
@@ -436,6 +438,53 @@ TEST_F(ExportTest, ACancelOrAFullDiskLeavesNothingBehind) {
         EXPECT_TRUE(marked("Names").isEmpty());
         EXPECT_EQ(readAll(out), QByteArray("the export of last week\r\n"));
         EXPECT_EQ(folderEntries(), QStringList({"out.tlx"})) << "no partial file remains";
+    }
+}
+
+// The timer file's journal cannot grow, so the marking statements fail: for want of room
+// (SQLITE_FULL, or an I/O error caused by ENOSPC) the export says so as at a full disk at the
+// commit and leaves nothing marked; another I/O error is a damaged file, for its handler.
+TEST_F(ExportTest, AFailedWriteWhileMarkingIsAFullDiskOrADamagedFile) {
+    const struct {
+        const char* name;
+        int cause; // 0: SQLITE_FULL
+        bool damaged;
+    } cases[] = {
+        {"full disk", 0, false},
+        {"I/O error for want of room", ENOSPC, false},
+        {"another I/O error", EIO, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshFile();
+        const QString timer = App().TimerFilePath;
+        App().TimerDB.Close();
+        {
+            testing_support::FullDiskVfs journalFull(".tdb-journal", c.cause);
+            openAsTimerFile(timer);
+        }
+        const QString out = outFile();
+        ExportWriter writer;
+        ASSERT_TRUE(writer.OpenFile(out));
+        writer.WriteHeader();
+        if (c.damaged) {
+            EXPECT_THROW(writer.Run(interchange::ReadUnexportedThrough(export_data::k8March1998), nullptr),
+                         platform::ProgramEnded);
+            EXPECT_TRUE(messages.prompts().empty()) << "no export message for a damaged file";
+        } else {
+            messages.answerNext(platform::vbOK,
+                                res(7563) + QStringLiteral("3026 - Not enough space on disk."));
+            messages.answerNext(platform::vbOK, res(13523));
+            EXPECT_FALSE(writer.Run(interchange::ReadUnexportedThrough(export_data::k8March1998), nullptr));
+            EXPECT_EQ(messages.prompts().size(), 2u);
+            EXPECT_EQ(folderEntries(), QStringList()) << "no partial file remains";
+        }
+        EXPECT_EQ(dao::DBEngine::Workspaces(0).transactionDepth(), 0);
+        App().TimerDB.Close();
+        openAsTimerFile(timer);
+        EXPECT_TRUE(marked("Activities").isEmpty());
+        EXPECT_TRUE(marked("Names").isEmpty());
+        EXPECT_FALSE(QFile::exists(timer + QStringLiteral("-journal")));
     }
 }
 

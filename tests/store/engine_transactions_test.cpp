@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 using namespace engine_lists_testing;
 using namespace testing_support;
 
@@ -119,5 +121,56 @@ TEST_F(EngineListsTest, AFullDiskAtCommitIsReportedAndLeavesTheFileAsItWas) {
     }
     EXPECT_EQ(countNames(db), 1);
 }
+
+// A write that fails for want of room is a full disk (3026) however SQLite reports it: as
+// SQLITE_FULL, or as an I/O error whose cause is ENOSPC or EDQUOT. Another I/O error stays one
+// (3043), which the program takes for a damaged file. Here the journal's writes fail, while the
+// transaction's statements run.
+struct WriteFailure {
+    const char* name;
+    int cause; // 0: SQLITE_FULL
+    int number;
+};
+
+class EngineWriteFailureTest : public EngineListsTest, public ::testing::WithParamInterface<WriteFailure> {};
+
+TEST_P(EngineWriteFailureTest, TheFailedWriteIsReportedForWhatItIs) {
+    const WriteFailure& c = GetParam();
+    db.Close();
+    const QString failing = tempPath(QStringLiteral("Firm.full"));
+    ASSERT_TRUE(QFile::copy(path, failing));
+    auto& ws = dao::DBEngine::Workspaces(0);
+    {
+        FullDiskVfs fullDisk(".full-journal", c.cause);
+        db = ws.OpenDatabase(failing, true);
+    }
+    auto names = db.OpenRecordset(QStringLiteral("Names"), dao::dbOpenDynaset);
+    int number = 0;
+    QString description;
+    try {
+        dao::Transaction t;
+        for (int i = 0; i < 50; ++i)
+            addName(names, QStringLiteral("Name %1").arg(i));
+        t.commit();
+    } catch (const DbError& e) {
+        number = e.number();
+        description = e.description();
+    }
+    EXPECT_EQ(number, c.number) << description.toStdString();
+    if (c.number == dao::errDiskFull) {
+        EXPECT_TRUE(description.startsWith(QStringLiteral("Not enough space on disk.")))
+            << description.toStdString();
+    }
+    EXPECT_EQ(ws.transactionDepth(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, EngineWriteFailureTest,
+                         ::testing::Values(WriteFailure{"full", 0, dao::errDiskFull},
+                                           WriteFailure{"no_space", ENOSPC, dao::errDiskFull},
+                                           WriteFailure{"over_quota", EDQUOT, dao::errDiskFull},
+                                           WriteFailure{"io_error", EIO, dao::errDiskIO}),
+                         [](const ::testing::TestParamInfo<WriteFailure>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

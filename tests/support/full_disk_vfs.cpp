@@ -11,6 +11,7 @@ namespace testing_support {
 namespace {
 
 QByteArray failingSuffix;
+int ioErrorCause = 0; // 0: SQLITE_FULL
 sqlite3_vfs* realVfs = nullptr;
 sqlite3_vfs shimVfs;
 
@@ -34,7 +35,7 @@ int shimRead(sqlite3_file* f, void* p, int n, sqlite3_int64 o) {
 }
 int shimWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
     if (reinterpret_cast<ShimFile*>(f)->full)
-        return SQLITE_FULL;
+        return ioErrorCause != 0 ? SQLITE_IOERR_WRITE : SQLITE_FULL;
     return real(f)->pMethods->xWrite(real(f), p, n, o);
 }
 int shimTruncate(sqlite3_file* f, sqlite3_int64 s) {
@@ -132,6 +133,8 @@ int shimCurrentTime(sqlite3_vfs*, double* t) {
     return realVfs->xCurrentTime(realVfs, t);
 }
 int shimGetLastError(sqlite3_vfs*, int n, char* m) {
+    if (ioErrorCause != 0)
+        return ioErrorCause;
     return realVfs->xGetLastError(realVfs, n, m);
 }
 
@@ -161,9 +164,10 @@ void registerOnce() {
 
 } // namespace
 
-FullDiskVfs::FullDiskVfs(const QByteArray& suffix) {
+FullDiskVfs::FullDiskVfs(const QByteArray& suffix, int cause) {
     registerOnce();
     failingSuffix = suffix;
+    ioErrorCause = cause;
     dao::DBEngine::setVfs(QByteArrayLiteral("chronel-full-disk"));
 }
 

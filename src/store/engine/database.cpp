@@ -543,12 +543,11 @@ void Workspace::CommitTrans() {
         const int rc = releaseLevel(*conn, level);
         if (rc != SQLITE_OK) {
             const int code = sqlite3_extended_errcode(conn->db);
+            const int number = errorNumberOf(conn->db, code);
             const QString message = QString::fromUtf8(sqlite3_errmsg(conn->db));
             abandonTransaction(state, conns);
-            const int number = errorNumberFor(code);
-            raise(number == errDiskFull ? errDiskFull : number,
-                  (number == errDiskFull ? QStringLiteral("Not enough space on disk.") : message) +
-                      QStringLiteral(" The transaction was rolled back."));
+            raise(number, (number == errDiskFull ? diskFullText() : message) +
+                              QStringLiteral(" The transaction was rolled back."));
         }
         --conn->savepoints;
     }

@@ -21,6 +21,11 @@ namespace dao::detail {
 [[noreturn]] void raise(int number, const QString& description);
 [[noreturn]] void raiseSqlite(sqlite3* db, int rc, const QString& context = QString());
 int errorNumberFor(int sqliteCode);
+// The number for what SQLite refused on db, with an I/O error caused by a full disk taken as one.
+// Read before anything else runs on db: the cause is that of its last failed call.
+int errorNumberOf(sqlite3* db, int sqliteCode);
+// The description of errDiskFull.
+QString diskFullText();
 
 // Opens a file exclusively, as the engine holds every timer file; raises 3356 when another holds it.
 sqlite3* openExclusive(const QString& path);

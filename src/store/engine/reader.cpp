@@ -91,7 +91,9 @@ bool ForwardReader::next() {
         return true;
     }
     const int code = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(r.conn->db);
-    const QString message = QString::fromUtf8(sqlite3_errmsg(r.conn->db));
+    const int number = code == SQLITE_OK ? 0 : errorNumberOf(r.conn->db, code);
+    const QString message =
+        number == errDiskFull ? diskFullText() : QString::fromUtf8(sqlite3_errmsg(r.conn->db));
     if (r.reusable) { // a caller's statement stays, to run again
         sqlite3_reset(r.stmt);
         r.atRow = false;
@@ -100,7 +102,7 @@ bool ForwardReader::next() {
         r.finalize(); // the end gives the statement back at once
     }
     if (rc != SQLITE_DONE)
-        raise(errorNumberFor(code) == errEngine ? errEngine : errorNumberFor(code), message);
+        raise(number, message);
     return false;
 }
 

@@ -217,7 +217,10 @@ int Statement::run(std::vector<qint64>* keys) {
         if (keys && sqlite3_column_count(stmt) > 0)
             keys->push_back(sqlite3_column_int64(stmt, 0));
     const int code = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(c.db);
-    const QString message = code == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(c.db));
+    const int number = code == SQLITE_OK ? 0 : errorNumberOf(c.db, code);
+    const QString message = code == SQLITE_OK       ? QString()
+                            : number == errDiskFull ? diskFullText()
+                                                    : QString::fromUtf8(sqlite3_errmsg(c.db));
     sqlite3_reset(stmt);
     if (writes) {
         s.lastInsertId = sqlite3_last_insert_rowid(c.db);
@@ -232,10 +235,8 @@ int Statement::run(std::vector<qint64>* keys) {
                 ++*changes;
         }
     }
-    if (code != SQLITE_OK) {
-        const int number = errorNumberFor(code);
-        raise(number == errEngine ? errEngine : number, message);
-    }
+    if (code != SQLITE_OK)
+        raise(number, message);
     return writes ? sqlite3_changes(c.db) : 0;
 }
 

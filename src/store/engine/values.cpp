@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -75,12 +76,29 @@ int errorNumberFor(int sqliteCode) {
     }
 }
 
+// A write the disk has no room for comes as SQLITE_FULL, or (from a sync or a write the file system
+// refuses otherwise) as an I/O error whose cause is ENOSPC or EDQUOT: a full disk either way, not
+// damage.
+int errorNumberOf(sqlite3* db, int sqliteCode) {
+    const int number = errorNumberFor(sqliteCode);
+    if (number == errDiskIO && db) {
+        const int cause = sqlite3_system_errno(db);
+        if (cause == ENOSPC || cause == EDQUOT)
+            return errDiskFull;
+    }
+    return number;
+}
+
+QString diskFullText() {
+    return QStringLiteral("Not enough space on disk.");
+}
+
 void raiseSqlite(sqlite3* db, int rc, const QString& context) {
-    const int number = errorNumberFor(rc);
+    const int number = errorNumberOf(db, rc);
     QString text;
     switch (number) {
     case errDiskFull:
-        text = QStringLiteral("Not enough space on disk.");
+        text = diskFullText();
         break;
     case errDuplicateKey:
         text = QStringLiteral("The changes you requested to the table were not successful because they "
