@@ -7,6 +7,9 @@
 // them, the check of the same activities before an export (nothing exported yet) and after it
 // (every activity then lies on or before the latest exported date: each one is listed).
 //
+// Two files: the first export of a file (no customer:job marked yet), and the export a user makes
+// every month, after an earlier one (most customers:jobs marked, the earlier activities exported).
+//
 // Build with -DCMAKE_BUILD_TYPE=Release and run build/<dir>/bin/export_bench.
 
 #include "interchange/exportcheck.h"
@@ -240,22 +243,53 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-} // namespace
+// The file a user has a month later: the activities of the first file exported (which marked the
+// customers:jobs they use), then as many new ones dated after them. One in twenty of the new ones
+// uses entries seven places further down each list, mostly entries no earlier export wrote: their
+// customers:jobs are still to be marked.
+void makeRepeatFile(const QString& first, const QString& path, const QTemporaryDir& dir) {
+    QFile::remove(path);
+    if (!QFile::copy(first, path))
+        throw std::runtime_error("cannot copy the generated file");
+    openTimerFile(path);
+    {
+        const std::vector<interchange::ExportActivity> rows = interchange::ReadUnexportedThrough(1e6);
+        interchange::ExportWriter writer;
+        writer.OpenFile(dir.filePath(QStringLiteral("earlier.tlx")));
+        writer.WriteHeader();
+        if (!writer.Run(rows, nullptr))
+            throw std::runtime_error("the earlier export failed");
+    }
+    closeTimerFile();
+    Db db(path);
+    db.exec("BEGIN");
+    // Names are made four to an entry (a customer:job and one of each other name type), the other
+    // lists one: seven entries on is 28 names or 7 rows further.
+    db.exec("INSERT INTO \"Activities\" (\"UserDate\", \"CreateTime\", \"CustJob ID\", \"Name ID\", "
+            "\"Service ID\", \"Class ID\", \"Duration\", \"Billable Status\", \"Note\", \"Exported\") "
+            "SELECT \"UserDate\" + 300, \"CreateTime\" + 300, "
+            "\"CustJob ID\" + CASE WHEN \"ID\" % 20 = 0 THEN 28 ELSE 0 END, "
+            "\"Name ID\" + CASE WHEN \"ID\" % 20 = 0 THEN 28 ELSE 0 END, "
+            "\"Service ID\" + CASE WHEN \"ID\" % 20 = 0 THEN 7 ELSE 0 END, "
+            "\"Class ID\" + CASE WHEN \"ID\" % 20 = 0 THEN 7 ELSE 0 END, "
+            "\"Duration\", \"Billable Status\", \"Note\", 0 FROM \"Activities\" ORDER BY \"ID\"");
+    db.exec("COMMIT");
+}
 
-int main(int argc, char* argv[]) {
-    QCoreApplication application(argc, argv);
-    Silent silent;
-    platform::MessageService::install(&silent);
-    QTemporaryDir dir;
-    App().AppPath = QStringLiteral(CHRONEL_BIN_DIR "/");
-
-    QElapsedTimer clock;
-    clock.start();
-    const QString master = makeFile(dir.filePath(QStringLiteral("master.tdb")));
-    std::printf("generated the timer file in %lld ms\n", static_cast<long long>(clock.elapsed()));
-
+// The figures of one file's runs.
+struct Figures {
     std::vector<double> exportMs, plainMs, exportCpu, plainCpu, checkMs, checkCpu, listedMs, listedCpu;
     size_t listedBefore = 0, listedAfter = 0;
+    qint64 activities = 0;
+    qint64 bytes = 0;
+};
+
+// Exports all unexported activities of master kRuns times, each from a fresh copy, and after each
+// export the bare program's work on the same copy unmarked; with parts, the first run also prints
+// the reading and the sets on their own.
+Figures measure(const QString& master, const QString& tag, const QTemporaryDir& dir, bool parts) {
+    Figures f;
+    QElapsedTimer clock;
     // The check of rows as the export dialog runs it, into the given figures; answers how many it listed.
     auto timeCheck = [&](const std::vector<interchange::ExportActivity>& rows, std::vector<double>& ms,
                          std::vector<double>& cpuFigures) {
@@ -268,22 +302,20 @@ int main(int argc, char* argv[]) {
         cpuFigures.push_back(cpuMs() - c);
         return check.flagged().size();
     };
-    qint64 activities = 0;
-    qint64 bytes = 0;
     for (int run = 0; run < kRuns; ++run) {
         // Each run exports from its own copy: the previous run marked everything.
-        const QString copy = dir.filePath(QStringLiteral("run%1.tdb").arg(run));
+        const QString copy = dir.filePath(QStringLiteral("%1-run%2.tdb").arg(tag).arg(run));
         QFile::copy(master, copy);
         openTimerFile(copy);
-        const QString out = dir.filePath(QStringLiteral("run%1.tlx").arg(run));
+        const QString out = dir.filePath(QStringLiteral("%1-run%2.tlx").arg(tag).arg(run));
 
         // (the activities read once more for the check, outside the export's figures)
-        listedBefore = timeCheck(interchange::ReadUnexportedThrough(1e6), checkMs, checkCpu);
+        f.listedBefore = timeCheck(interchange::ReadUnexportedThrough(1e6), f.checkMs, f.checkCpu);
 
         clock.restart();
         double cpu = cpuMs();
         const std::vector<interchange::ExportActivity> rows = interchange::ReadUnexportedThrough(1e6);
-        if (run == 0) {
+        if (run == 0 && parts) {
             std::printf("  reading the activities: %.1f ms\n", clock.nsecsElapsed() / 1e6);
             QElapsedTimer part;
             part.start();
@@ -297,14 +329,14 @@ int main(int argc, char* argv[]) {
         writer.OpenFile(out);
         writer.WriteHeader();
         const bool ok = writer.Run(rows, nullptr);
-        exportMs.push_back(clock.nsecsElapsed() / 1e6);
-        exportCpu.push_back(cpuMs() - cpu);
+        f.exportMs.push_back(clock.nsecsElapsed() / 1e6);
+        f.exportCpu.push_back(cpuMs() - cpu);
         if (!ok)
             throw std::runtime_error("the export failed");
-        activities = static_cast<qint64>(rows.size());
+        f.activities = static_cast<qint64>(rows.size());
         if (run == 0 && qEnvironmentVariableIsSet("EXPORT_BENCH_KEEP"))
-            QFile::copy(out, qEnvironmentVariable("EXPORT_BENCH_KEEP"));
-        listedAfter = timeCheck(rows, listedMs, listedCpu);
+            QFile::copy(out, qEnvironmentVariable("EXPORT_BENCH_KEEP") + tag);
+        f.listedAfter = timeCheck(rows, f.listedMs, f.listedCpu);
 
         // The same rows as plain text, as a bare program does it: plain SQLite reading the same
         // activities with a straightforward query (the date index, each list's name joined by its
@@ -314,7 +346,7 @@ int main(int argc, char* argv[]) {
         QFile written(out);
         written.open(QIODevice::ReadOnly);
         const QByteArray content = written.readAll();
-        bytes = content.size();
+        f.bytes = content.size();
         std::vector<QStringList> fields;
         for (const QByteArray& line : content.split('\n'))
             fields.push_back(QString::fromLatin1(line).split(QLatin1Char('\t')));
@@ -343,7 +375,7 @@ int main(int argc, char* argv[]) {
                 ++again;
             }
         }
-        QFile plain(dir.filePath(QStringLiteral("plain%1.txt").arg(run)));
+        QFile plain(dir.filePath(QStringLiteral("%1-plain%2.txt").arg(tag).arg(run)));
         plain.open(QIODevice::WriteOnly);
         QByteArray buffer;
         for (const QStringList& row : fields) {
@@ -358,27 +390,64 @@ int main(int argc, char* argv[]) {
         plain.flush();
         ::fsync(plain.handle());
         plain.close();
-        plainMs.push_back(clock.nsecsElapsed() / 1e6);
-        plainCpu.push_back(cpuMs() - cpu);
+        f.plainMs.push_back(clock.nsecsElapsed() / 1e6);
+        f.plainCpu.push_back(cpuMs() - cpu);
         if (again != rows.size())
             throw std::runtime_error("the baseline read other activities");
     }
-    const double e = median(exportMs);
-    const double p = median(plainMs);
-    std::printf("export of %lld activities (%lld bytes): median %.1f ms, best %.1f ms over %d runs\n",
-                static_cast<long long>(activities), static_cast<long long>(bytes), e,
-                *std::min_element(exportMs.begin(), exportMs.end()), kRuns);
+    return f;
+}
+
+void report(const char* title, const Figures& f) {
+    const double e = median(f.exportMs);
+    const double p = median(f.plainMs);
+    std::printf("%s: export of %lld activities (%lld bytes): median %.1f ms, best %.1f ms over %d runs\n",
+                title, static_cast<long long>(f.activities), static_cast<long long>(f.bytes), e,
+                *std::min_element(f.exportMs.begin(), f.exportMs.end()), kRuns);
     std::printf(
-        "the same rows as plain text by a bare program (plain SQLite read, text written): median %.1f ms\n",
+        "  the same rows as plain text by a bare program (plain SQLite read, text written): median %.1f ms\n",
         p);
-    std::printf("ratio %.2f (goal: within 1.5x)\n", e / p);
-    const double ec = median(exportCpu);
-    const double pc = median(plainCpu);
-    std::printf("CPU time: export median %.1f ms, plain text median %.1f ms, ratio %.2f\n", ec, pc, ec / pc);
+    std::printf("  ratio %.2f (goal: within 1.5x)\n", e / p);
+    const double ec = median(f.exportCpu);
+    const double pc = median(f.plainCpu);
+    std::printf("  CPU time: export median %.1f ms, plain text median %.1f ms, ratio %.2f\n", ec, pc,
+                ec / pc);
     std::printf(
-        "check of the %lld activities before the export (%zu listed): median %.2f ms (cpu %.2f ms); after "
-        "it (%zu listed): median %.2f ms (cpu %.2f ms); goal at most 20 ms, beside the export's %.1f ms\n",
-        static_cast<long long>(activities), listedBefore, median(checkMs), median(checkCpu), listedAfter,
-        median(listedMs), median(listedCpu), e);
+        "  check of the %lld activities before the export (%zu listed): median %.2f ms (cpu %.2f ms); "
+        "after it (%zu listed): median %.2f ms (cpu %.2f ms); goal at most 20 ms, beside the export's "
+        "%.1f ms\n",
+        static_cast<long long>(f.activities), f.listedBefore, median(f.checkMs), median(f.checkCpu),
+        f.listedAfter, median(f.listedMs), median(f.listedCpu), e);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    Silent silent;
+    platform::MessageService::install(&silent);
+    QTemporaryDir dir;
+    App().AppPath = QStringLiteral(CHRONEL_BIN_DIR "/");
+
+    // EXPORT_BENCH_FILES names a folder to keep the generated files in and take them from again
+    // (profiling runs); by default they are made afresh in a temporary folder.
+    const QString kept = qEnvironmentVariable("EXPORT_BENCH_FILES");
+    const QString folder = kept.isEmpty() ? dir.path() : kept;
+    const QString first = folder + QStringLiteral("/first.tdb");
+    const QString repeat = folder + QStringLiteral("/repeat.tdb");
+    QElapsedTimer clock;
+    clock.start();
+    if (kept.isEmpty() || !QFile::exists(first) || !QFile::exists(repeat)) {
+        makeFile(first);
+        makeRepeatFile(first, repeat, dir);
+    }
+    std::printf("generated the timer files in %lld ms\n", static_cast<long long>(clock.elapsed()));
+
+    // Measured in turns, so that a change of the machine's load reaches both cases alike.
+    const Figures firstFigures = measure(first, QStringLiteral("first"), dir, true);
+    const Figures repeatFigures = measure(repeat, QStringLiteral("repeat"), dir, false);
+    report("first export (no name marked yet)", firstFigures);
+    report("export after an earlier one (most names marked, 10,000 exported activities before them)",
+           repeatFigures);
     return 0;
 }

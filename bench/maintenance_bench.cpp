@@ -73,11 +73,18 @@ void growTo(const QString& path, qint64 megabytes) {
     sqlite3_close(db);
 }
 
-// As a file of version 24: no unqualified names yet.
+// As a file of version 24: no unqualified names yet, no copies of the names the service item list
+// is ordered by (nor their index and triggers).
 void makeOld(const QString& path) {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     dao::registerListCollation(db);
+    exec(db, "DROP TRIGGER \"Service Item Info.Sort Names On Insert\"");
+    exec(db, "DROP TRIGGER \"Service Item Info.Sort Names On Update\"");
+    exec(db, "DROP TRIGGER \"Items.Service Item Sort Names On Update\"");
+    exec(db, "DROP INDEX \"Service Item Info.List Order\"");
+    exec(db, "ALTER TABLE \"Service Item Info\" DROP COLUMN \"Sort Parent\"");
+    exec(db, "ALTER TABLE \"Service Item Info\" DROP COLUMN \"Sort Name\"");
     exec(db, "ALTER TABLE \"Names\" DROP COLUMN \"UnQualName\"");
     exec(db, "ALTER TABLE \"Items\" DROP COLUMN \"UnQualName\"");
     exec(db, "ALTER TABLE \"Classes\" DROP COLUMN \"UnQualName\"");
@@ -246,7 +253,7 @@ int main(int argc, char** argv) {
         CancelPart cancel(part);
         TimerFileUpdate update(cancel);
         update.OldVer = 24;
-        update.NewVer = 32;
+        update.NewVer = 33;
         update.copyRowByRow = rowByRow;
         const int result = update.DoUpdate();
         std::printf("cancel at %3.0f%%: answered after %6.3f s (result %d)\n", part * 100,
@@ -257,7 +264,7 @@ int main(int argc, char** argv) {
         PollWatch watch;
         TimerFileUpdate update(watch);
         update.OldVer = 24;
-        update.NewVer = 32;
+        update.NewVer = 33;
         update.copyRowByRow = rowByRow;
         const Stopwatch t;
         const int result = update.DoUpdate();

@@ -4,9 +4,11 @@
 // - the same lists with 100,000 activities over five years up to today (the current-activity
 //   list then holds the recent days' some 1,700 entries), beside a bare program that runs the
 //   same stored queries with plain SQLite and fills the same list boxes with plain combo boxes;
-// - the practice file, beside a bare Qt window.
+// - the practice file, beside a bare Qt window: in this process, and as whole processes (chronel
+//   itself beside bare_window, see BM_ProcessStartPracticeFile), which is the user's start.
 // Wall time ("Time") and the main thread's processor time ("CPU"): on a shared machine the first
-// stretches, the second hardly; the machine's load is printed first.
+// stretches, the second hardly; the machine's load is printed first. The process runs report the
+// children's own medians (child_wall_ms, child_cpu_ms).
 
 #include "activities/activityrules.h"
 #include "app/currentjob.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QTemporaryDir>
@@ -25,13 +28,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -211,9 +220,55 @@ void BM_BareWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_BareWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Whole processes, from their start to the window shown: this benchmark program started again to
-// show the main window on the practice file, or a bare window. CPU is the child's processor time.
-const char* self = nullptr;
+// Whole processes, from their start to the window shown: chronel itself on a copy of the practice
+// file, beside bare_window, both started here with the same environment (Qt's offscreen platform,
+// settings and data folders of their own, a session bus) and ended by startup_probe the first
+// time their event loop waits with the main window shown and painted and no other window up.
+// Chronel's run includes everything its start does before that: the single-instance lock, the
+// settings, the file, the bus, the tray (where there is one) and the reminder. CPU is the child's
+// processor time (user and system), wall the time from the fork to its end.
+QString binDir() {
+    return QStringLiteral(CHRONEL_BIN_DIR);
+}
+
+// A session bus for the children: the one this program runs under, or a private one started
+// here for the run (killed at the end), so that chronel's start meets a bus as a user's does.
+class SessionBus {
+public:
+    SessionBus() {
+        if (!qgetenv("DBUS_SESSION_BUS_ADDRESS").isEmpty())
+            return;
+        FILE* out =
+            popen("dbus-daemon --session --fork --nosyslog --print-address=1 --print-pid=1 2>/dev/null", "r");
+        if (!out)
+            return;
+        char address[512] = {};
+        char pid[32] = {};
+        if (std::fgets(address, sizeof address, out) && std::fgets(pid, sizeof pid, out)) {
+            address_ = QByteArray(address).trimmed();
+            pid_ = static_cast<pid_t>(std::atoi(pid));
+        }
+        pclose(out);
+    }
+    ~SessionBus() {
+        if (pid_ > 0)
+            kill(pid_, SIGTERM);
+    }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+    // The address to give the children, or empty to leave theirs as it is.
+    QByteArray address() const { return address_; }
+
+private:
+    QByteArray address_;
+    pid_t pid_ = -1;
+};
+
+struct ChildRun {
+    double wallMs = 0;
+    double cpuMs = 0;
+    bool ok = false;
+};
 
 double childrenCpuMs() {
     rusage usage{};
@@ -222,47 +277,148 @@ double childrenCpuMs() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-void runChild(benchmark::State& state, const char* role, const QString& path) {
-    const QByteArray file = path.toUtf8();
+// Starts program with arguments under environment and waits for its end (at most 60 s).
+ChildRun runProcess(const QByteArray& program, const QList<QByteArray>& arguments,
+                    const QList<QByteArray>& environment) {
+    std::vector<char*> argv{const_cast<char*>(program.constData())};
+    for (const QByteArray& a : arguments)
+        argv.push_back(const_cast<char*>(a.constData()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const QByteArray& e : environment)
+        envp.push_back(const_cast<char*>(e.constData()));
+    envp.push_back(nullptr);
+    ChildRun run;
     const double cpuBefore = childrenCpuMs();
-    for (auto _ : state) {
-        const pid_t child = fork();
-        if (child == 0) {
-            execl(self, self, role, file.constData(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            state.SkipWithError("the child failed");
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        // Silence the programs' own warnings; they would only mix into the results.
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
     }
-    state.counters["child_cpu_ms"] = (childrenCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
+    int status = 0;
+    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
+        if (waited > 60000) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return run;
+        }
+        usleep(1000);
+    }
+    run.wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    run.cpuMs = childrenCpuMs() - cpuBefore;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+class ProcessStarts {
+public:
+    ProcessStarts() {
+        home_ = QDir(workDir_.path()).filePath(QStringLiteral("home"));
+        runtime_ = QDir(workDir_.path()).filePath(QStringLiteral("runtime"));
+        QDir().mkpath(home_);
+        QDir().mkpath(runtime_);
+        QFile::setPermissions(runtime_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (char** e = environ; *e; ++e) {
+            const QByteArray entry(*e);
+            const QByteArray name = entry.left(entry.indexOf('='));
+            if (name != "QT_QPA_PLATFORM" && name != "XDG_CONFIG_HOME" && name != "XDG_DATA_HOME" &&
+                name != "XDG_RUNTIME_DIR" && name != "LD_PRELOAD" &&
+                (name != "DBUS_SESSION_BUS_ADDRESS" || bus_.address().isEmpty()))
+                environment_.append(entry);
+        }
+        environment_.append("QT_QPA_PLATFORM=offscreen");
+        environment_.append("XDG_CONFIG_HOME=" + QFile::encodeName(home_ + QStringLiteral("/.config")));
+        environment_.append("XDG_DATA_HOME=" + QFile::encodeName(home_ + QStringLiteral("/.local/share")));
+        environment_.append("XDG_RUNTIME_DIR=" + QFile::encodeName(runtime_));
+        environment_.append("LD_PRELOAD=" +
+                            QFile::encodeName(binDir() + QStringLiteral("/libstartup_probe.so")));
+        if (!bus_.address().isEmpty())
+            environment_.append("DBUS_SESSION_BUS_ADDRESS=" + bus_.address());
+        file_ = QDir(workDir_.path()).filePath(QStringLiteral("Practice.tdb"));
+        QFile::copy(binDir() + QStringLiteral("/Sample.tdb"), file_);
+        QFile::setPermissions(file_, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    bool hasBus() const {
+        return !bus_.address().isEmpty() || !qgetenv("DBUS_SESSION_BUS_ADDRESS").isEmpty();
+    }
+
+    ChildRun chronel() {
+        // The probe ends the program without its shut-down: its instance lock stays behind. A
+        // user's start finds none, so none is left for the next run either.
+        QFile::remove(home_ + QStringLiteral("/.config/vttimer/vttimer.lock"));
+        return runProcess(QFile::encodeName(binDir() + QStringLiteral("/chronel")),
+                          {QFile::encodeName(file_)}, environment_);
+    }
+    ChildRun bare() {
+        return runProcess(QFile::encodeName(binDir() + QStringLiteral("/bare_window")), {}, environment_);
+    }
+
+private:
+    QTemporaryDir workDir_;
+    SessionBus bus_;
+    QString home_;
+    QString runtime_;
+    QString file_;
+    QList<QByteArray> environment_;
+};
+
+ProcessStarts& processStarts() {
+    static ProcessStarts starts;
+    return starts;
+}
+
+void reportChildren(benchmark::State& state, const std::vector<ChildRun>& runs) {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (const ChildRun& r : runs) {
+        wall.push_back(r.wallMs);
+        cpu.push_back(r.cpuMs);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["child_wall_ms"] = median(wall);
+    state.counters["child_cpu_ms"] = median(cpu);
+    state.counters["bus"] = processStarts().hasBus() ? 1 : 0;
+}
+
+void processStart(benchmark::State& state, ChildRun (ProcessStarts::*start)()) {
+    ProcessStarts& starts = processStarts();
+    (starts.*start)(); // a first run fills the caches; not counted
+    std::vector<ChildRun> runs;
+    for (auto _ : state) {
+        const ChildRun run = (starts.*start)();
+        if (!run.ok) {
+            state.SkipWithError("the child failed");
+            break;
+        }
+        runs.push_back(run);
+    }
+    reportChildren(state, runs);
 }
 
 void BM_ProcessStartPracticeFile(benchmark::State& state) {
-    runChild(state, "--child-start", practiceFile());
+    processStart(state, &ProcessStarts::chronel);
 }
-BENCHMARK(BM_ProcessStartPracticeFile)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ProcessStartPracticeFile)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_ProcessBareWindow(benchmark::State& state) {
-    runChild(state, "--child-bare", QString());
+    processStart(state, &ProcessStarts::bare);
 }
-BENCHMARK(BM_ProcessBareWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ProcessBareWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    self = argv[0];
-    if (argc == 3 && std::strcmp(argv[1], "--child-start") == 0) {
-        QApplication app(argc, argv);
-        return showMainWindow(QString::fromUtf8(argv[2])) >= 0 ? 0 : 1;
-    }
-    if (argc >= 2 && std::strcmp(argv[1], "--child-bare") == 0) {
-        QApplication app(argc, argv);
-        showBareWindow();
-        return 0;
-    }
     QApplication app(argc, argv);
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) == 3)

@@ -495,6 +495,13 @@ bool CurrentJob::Load(const QString& commandLine) {
     SaveSetting(app.AppName, reg::Startup, reg::LastShutDown, reg::Running);
     if (app.AppPath.isEmpty())
         app.AppPath = GetAppPath();
+    if (app.TemplateFilePath.isEmpty())
+        app.TemplateFilePath = app.AppPath + QStringLiteral("NewTimer.") + QStringLiteral("tdb");
+    if (app.SampleFilePath.isEmpty())
+        app.SampleFilePath = app.AppPath + QStringLiteral("Sample.") + QStringLiteral("tdb");
+    // Both changes reach the settings file in one write.
+    if (!commandLine.isEmpty() && commandLine.compare(app.TemplateFilePath, Qt::CaseInsensitive) != 0)
+        SaveSetting(app.AppName, reg::Startup, reg::Database, commandLine);
     CWinPos::GetPosEx(this, res(3612));
     ShowLoadingMessage();
     EnableMenus(false);
@@ -516,14 +523,6 @@ bool CurrentJob::Load(const QString& commandLine) {
     shrunk_ = false;
     layOutGrown();
     computeListLayout();
-
-    if (app.TemplateFilePath.isEmpty())
-        app.TemplateFilePath = app.AppPath + QStringLiteral("NewTimer.") + QStringLiteral("tdb");
-    if (app.SampleFilePath.isEmpty())
-        app.SampleFilePath = app.AppPath + QStringLiteral("Sample.") + QStringLiteral("tdb");
-
-    if (!commandLine.isEmpty() && commandLine.compare(app.TemplateFilePath, Qt::CaseInsensitive) != 0)
-        SaveSetting(app.AppName, reg::Startup, reg::Database, commandLine);
 
     app.TimerFileOpen = false;
     app.OpenFailMessage.clear();

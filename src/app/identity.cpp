@@ -4,6 +4,69 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmap>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+// An icon whose image files are read when an image of it is first wanted, not when it is made:
+// the program sets its icon before the main window exists, and a window system that shows no
+// window icons never asks for one. Every answer is the one of the icon the files make
+// (QIcon::addFile on each), read once and shared by the copies.
+class DeferredIconEngine : public QIconEngine {
+public:
+    explicit DeferredIconEngine(QStringList files)
+        : files_(std::move(files)), loaded_(std::make_shared<std::optional<QIcon>>()) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        // As the files' own icon paints: a pixmap for the painted device's pixels.
+        const QPaintDevice* device = painter->device();
+        const qreal ratio = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * ratio, mode, state, ratio));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        // A ratio of 1 hands the request to the icon's own engine unchanged.
+        return icon().pixmap(size, 1.0, mode, state);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        // The files' icon gives a pixmap of exactly the size it reports here.
+        return pixmap(size, mode, state).size();
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+
+    bool isNull() override { return files_.isEmpty(); }
+
+    QString key() const override { return QStringLiteral("DeferredIconEngine"); }
+
+    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
+
+private:
+    DeferredIconEngine(const DeferredIconEngine&) = default;
+
+    const QIcon& icon() {
+        if (!*loaded_) {
+            QIcon icon;
+            for (const QString& file : std::as_const(files_))
+                icon.addFile(file);
+            *loaded_ = icon;
+        }
+        return **loaded_;
+    }
+
+    QStringList files_;
+    std::shared_ptr<std::optional<QIcon>> loaded_;
+};
+
+} // namespace
 
 void SetApplicationIdentity() {
     QCoreApplication::setOrganizationDomain(QStringLiteral(CHRONEL_ORG_DOMAIN));
@@ -14,10 +77,14 @@ void SetApplicationIdentity() {
     QApplication::setWindowIcon(ApplicationIcon());
 }
 
+QIcon DeferredIcon(const QStringList& files) {
+    return QIcon(new DeferredIconEngine(files));
+}
+
 QIcon ApplicationIcon() {
-    QIcon icon;
+    QStringList files;
     const QDir sizes(QStringLiteral(":/icons"));
     for (const QString& file : sizes.entryList({QStringLiteral("*.png")}, QDir::Files))
-        icon.addFile(sizes.filePath(file));
-    return icon;
+        files.append(sizes.filePath(file));
+    return DeferredIcon(files);
 }

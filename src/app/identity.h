@@ -7,5 +7,9 @@
 // and the icon every window carries. The settings store keeps its own names ("vttimer").
 void SetApplicationIdentity();
 
-// The icon in every size built into the program.
+// The icon in every size built into the program, read when an image of it is first wanted.
 QIcon ApplicationIcon();
+
+// The icon the image files make (each added with QIcon::addFile), read from them when an image of
+// it is first wanted rather than now.
+QIcon DeferredIcon(const QStringList& files);

@@ -53,23 +53,31 @@ int main(int argc, char* argv[]) {
     const ProgramFiles files = LocateProgramFiles(GetAppPath());
     SetUpProgramPaths(GetAppPath(), files, UserDataFolder(), DocumentsFolder());
     // An installed program reads its help pages from its data folder; the build folder has none
-    // there and shows the pages built in.
+    // there and shows the pages built in. Either is read when help is first asked for.
+    const QString helpFolder = HelpFolder(files);
+    if (!helpFolder.isEmpty())
+        qCInfo(lcFiles, "help pages from %s (read when help is first shown)", qPrintable(helpFolder));
     std::optional<platform::HelpLibrary> installedHelp;
-    if (const QString folder = HelpFolder(files); !folder.isEmpty()) {
-        QStringList errors;
-        installedHelp = platform::HelpLibrary::load(folder, &errors);
-        for (const QString& e : std::as_const(errors))
-            qCWarning(lcFiles, "help: %s", qPrintable(e));
-        if (installedHelp->index().pages().isEmpty())
-            installedHelp.reset();
-        else
-            qCInfo(lcFiles, "help pages from %s (%d)", qPrintable(folder),
-                   static_cast<int>(installedHelp->index().pages().size()));
-    }
+    platform::HelpWindowService help([&installedHelp, helpFolder]() -> const platform::HelpLibrary& {
+        if (!helpFolder.isEmpty()) {
+            QStringList errors;
+            installedHelp = platform::HelpLibrary::load(helpFolder, &errors);
+            for (const QString& e : std::as_const(errors))
+                qCWarning(lcFiles, "help: %s", qPrintable(e));
+            if (installedHelp->index().pages().isEmpty()) {
+                qCWarning(lcFiles, "help: no pages in %s; showing the pages built in",
+                          qPrintable(helpFolder));
+                installedHelp.reset();
+            } else {
+                qCInfo(lcFiles, "help pages read from %s (%d)", qPrintable(helpFolder),
+                       static_cast<int>(installedHelp->index().pages().size()));
+            }
+        }
+        return installedHelp ? *installedHelp : platform::HelpLibrary::builtIn();
+    });
 
     platform::QtMessageService messages;
     platform::QtFileDialogService fileDialogs;
-    platform::HelpWindowService help(installedHelp ? *installedHelp : platform::HelpLibrary::builtIn());
     platform::MessageService::install(&messages);
     platform::FileDialogService::install(&fileDialogs);
     platform::HelpService::install(&help);
@@ -95,6 +103,8 @@ int main(int argc, char* argv[]) {
             ShowMsg(refusal);
         return answered;
     });
+    // What the start changes in the settings is written once its window is up.
+    platform::writeSettingsWhenFirstIdle();
     if (!window.Load(commandLine))
         return 0;
     // The clock on the session bus, for status bars, scripts and chronel-cli. Without a bus (or

@@ -11,7 +11,7 @@
 namespace {
 
 // The program's icon with a red dot in its lower right corner: the clock runs.
-QIcon runningIcon(const QIcon& base) {
+QIcon withRunningMark(const QIcon& base) {
     QIcon icon;
     for (const int size : {16, 22, 24, 32, 48, 64}) {
         QPixmap pixmap = base.pixmap(size, size);
@@ -30,7 +30,7 @@ QIcon runningIcon(const QIcon& base) {
 } // namespace
 
 TrayIcon::TrayIcon(CurrentJob& window, QObject* parent)
-    : QObject(parent), window_(window), stopped_(ApplicationIcon()), running_(runningIcon(stopped_)) {
+    : QObject(parent), window_(window), stopped_(ApplicationIcon()) {
     icon_.setIcon(stopped_);
     icon_.setContextMenu(&menu_);
     connect(&menu_, &QMenu::aboutToShow, this, &TrayIcon::rebuildMenu);
@@ -50,8 +50,14 @@ void TrayIcon::refresh() {
     icon_.setToolTip(desktop::trayToolTip(clock));
     if (clock.running != shownRunning_ || icon_.icon().isNull()) {
         shownRunning_ = clock.running;
-        icon_.setIcon(clock.running ? running_ : stopped_);
+        icon_.setIcon(clock.running ? runningIcon() : stopped_);
     }
+}
+
+const QIcon& TrayIcon::runningIcon() {
+    if (running_.isNull())
+        running_ = withRunningMark(stopped_);
+    return running_;
 }
 
 void TrayIcon::toggleWindow() {

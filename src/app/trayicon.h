@@ -24,6 +24,8 @@ public:
 
 private:
     void toggleWindow();
+    // The icon with the running mark, drawn when the clock is first seen running.
+    const QIcon& runningIcon();
 
     CurrentJob& window_;
     QSystemTrayIcon icon_;

@@ -68,7 +68,7 @@ Finding examine(const QString& path) {
     }
     Finding finding;
     try {
-        dao::Database templateDb = workspace.OpenDatabase(App().TemplateFilePath, false);
+        dao::Database templateDb = workspace.OpenDatabase(App().TemplateFilePath, false, true);
         const std::optional<int> wanted = versionOf(templateDb);
         const std::optional<int> version = versionOf(db);
         if (!version) {

@@ -193,7 +193,9 @@ bool ExportWriter::WriteCustJobs() {
                                 ExportJobDate(m.cells[static_cast<size_t>(dateAt[f])]));
         if (!RecordsetOut.Update())
             return false;
-        written.push_back(m.key);
+        // One already marked when the set was read is left out of the statement that marks.
+        if (!m.marked)
+            written.push_back(m.key);
         step();
     }
     markExported("Names", written, markedNames_);

@@ -1,5 +1,6 @@
 #include "interchange/listimport.h"
 
+#include "interchange/deferredindexes.h"
 #include "interchange/entrykeeper.h"
 #include "interchange/listwriters.h"
 #include "interchange/tlxfile.h"
@@ -72,86 +73,6 @@ bool anyRow(dao::Statement statement) {
     }
     return any;
 }
-
-// While a list table that starts (nearly) empty is filled, only the indexes the record writers
-// look rows up by are kept up: the others are dropped and built again, once, from all the rows
-// when the reading is over (building an index from the rows costs a fraction of keeping it up a
-// row at a time). It all happens inside the import's transaction: a failure or a cancel gives the
-// indexes back with the rows.
-class DeferredIndexes {
-public:
-    DeferredIndexes() {
-        // Each table with the indexes the writers look its rows up by; unique indexes always stay.
-        static const char* const kTables[][3] = {{"Names", "Names.NameStr", "Names.RecNum & DelCount"},
-                                                 {"Items", "Items.Name", "Items.RecNum & DelCount"},
-                                                 {"Classes", "Classes.Name", "Classes.RecNum & DelCount"},
-                                                 {"Customer Info", "", ""},
-                                                 {"Service Item Info", "", ""}};
-        dao::Statement indexes = PrepareStatement(QStringLiteral(
-            "SELECT m.name, m.sql FROM sqlite_master m WHERE m.type = 'index' AND m.tbl_name = ?1 AND "
-            "m.sql IS NOT NULL AND NOT EXISTS (SELECT 1 FROM pragma_index_list(?1) l WHERE l.name = m.name "
-            "AND l.\"unique\")"));
-        dao::Statement exists = PrepareStatement(
-            QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1"));
-        const auto hasIndex = [&](const char* name) {
-            if (!*name)
-                return true;
-            exists.bindText(1, QString::fromLatin1(name));
-            dao::ForwardReader row = exists.query();
-            const bool found = row.next();
-            row.close(); // (a statement left reading the schema would lock it against the drops)
-            return found;
-        };
-        for (const auto& list : kTables) {
-            const QString table = QString::fromLatin1(list[0]);
-            // (a file whose lookup indexes are not the ones named here keeps all of its own)
-            if (recordCountUpTo(table) > kFewRows || !hasIndex(list[1]) || !hasIndex(list[2]))
-                continue;
-            indexes.bindText(1, table);
-            dao::ForwardReader rows = indexes.query();
-            while (rows.next()) {
-                const QString name = rows.toString(0);
-                if (name != QLatin1String(list[1]) && name != QLatin1String(list[2]))
-                    dropped_.push_back({name, rows.toString(1)});
-            }
-        }
-        for (const Index& index : dropped_)
-            PrepareStatement(QStringLiteral("DROP INDEX ") + quotedName(index.name)).exec();
-    }
-    // Builds the dropped indexes again; the import's later steps open recordsets on them.
-    void restore() {
-        for (const Index& index : std::exchange(dropped_, {}))
-            PrepareStatement(index.sql).exec();
-    }
-    ~DeferredIndexes() {
-        // The import is failing already, and its rollback gives the indexes back: an index that
-        // is there again (the engine gave the transaction up on a full disk) is no damage.
-        try {
-            for (const Index& index : std::exchange(dropped_, {}))
-                App().TimerDB.prepare(index.sql).exec();
-        } catch (const dao::DbError&) {
-        }
-    }
-
-private:
-    struct Index {
-        QString name;
-        QString sql; // as the file stores it
-    };
-    static constexpr qint64 kFewRows = 100;
-    static qint64 recordCountUpTo(const QString& table) {
-        dao::Statement count =
-            PrepareStatement(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + quotedName(table) +
-                             QStringLiteral(" LIMIT ") + QString::number(kFewRows + 1) + QLatin1Char(')'));
-        dao::ForwardReader n = count.query();
-        return n.next() ? n.toInt(0) : 0;
-    }
-    static QString quotedName(const QString& name) {
-        return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-               QLatin1Char('"');
-    }
-    std::vector<Index> dropped_;
-};
 
 int recordCount(const QString& name) {
     dao::Recordset rs = GetRecordSet(name, dao::dbOpenTable);

@@ -79,8 +79,9 @@ public:
         qint64 key = 0;    // the entry's ID on its list
         qint64 parent = 0; // the ID of the entry one level up
         int level = 0;
-        int type = 0;      // the name list a name belongs to
-        bool found = true; // a service item whose "Items" row exists
+        int type = 0;        // the name list a name belongs to
+        bool found = true;   // a service item whose "Items" row exists
+        bool marked = false; // a customer:job already marked exported when the set was read
         std::vector<QVariant> cells;
     };
 

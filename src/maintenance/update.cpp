@@ -506,6 +506,22 @@ int TimerFileUpdate::run() {
     }
 
     dao::Transaction transaction;
+    // The triggers that keep the info rows' copies of the names the service item list is ordered by
+    // would write every copied info row a second time: they are put off, with the index over the
+    // copies, and the copies set once, for every row, when all is copied; then the index is built.
+    std::vector<std::pair<QString, QString>> putOff; // type and name, text
+    {
+        dao::Statement read = workDb.prepare(QStringLiteral(
+            "SELECT type, name, sql FROM main.sqlite_master WHERE sql IS NOT NULL AND ((type = 'trigger' "
+            "AND tbl_name IN ('Items', 'Service Item Info')) OR (type = 'index' AND name = 'Service Item "
+            "Info.List Order')) ORDER BY type, name"));
+        for (auto rows = read.query(); rows.next();)
+            putOff.emplace_back(rows.toString(0).toUpper() + QLatin1Char(' ') + quoted(rows.toString(1)),
+                                rows.toString(2));
+        read.close();
+        for (const auto& object : putOff)
+            workDb.prepare(QStringLiteral("DROP ") + object.first).exec();
+    }
     // referred table (lower case) -> old ID -> new ID, for the row-by-row copy; a map, so that
     // pointers to its values stay good
     std::map<QString, QHash<qint64, qint64>> newKeys;
@@ -736,6 +752,11 @@ int TimerFileUpdate::run() {
             foundByOldId.insert(tableKey);
         if (progress_.cancelRequested())
             return Cancelled;
+    }
+    if (!putOff.empty()) {
+        workDb.QueryDefs(QStringLiteral("Service Item Info Sort Names")).Execute();
+        for (const auto& object : putOff) // the index first
+            workDb.prepare(object.second).exec();
     }
     progress_.setValue(++done);
     if (stampVersion) {

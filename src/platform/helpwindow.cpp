@@ -366,7 +366,17 @@ bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
 
 // --- The service -------------------------------------------------------------------------------
 
-HelpWindowService::HelpWindowService(const HelpLibrary& library) : library_(library) {}
+HelpWindowService::HelpWindowService() : loader_(&HelpLibrary::builtIn) {}
+
+HelpWindowService::HelpWindowService(const HelpLibrary& library) : library_(&library) {}
+
+HelpWindowService::HelpWindowService(Loader loader) : loader_(std::move(loader)) {}
+
+const HelpLibrary& HelpWindowService::library() {
+    if (!library_)
+        library_ = &loader_();
+    return *library_;
+}
 
 HelpWindowService::~HelpWindowService() {
     delete window_;
@@ -374,7 +384,7 @@ HelpWindowService::~HelpWindowService() {
 
 HelpWindow& HelpWindowService::present() {
     if (!window_)
-        window_ = new HelpWindow(library_);
+        window_ = new HelpWindow(library());
     HelpWindow& w = *window_;
     // The windows of this program are application-modal dialogs. Help asked for from one of them
     // would be shown but could not be used, so it becomes modal above that dialog until it is
@@ -407,27 +417,27 @@ HelpWindow& HelpWindowService::present() {
 void HelpWindowService::showContents() {
     HelpWindow& w = present();
     w.showPane(HelpWindow::Pane::Contents);
-    w.openPage(library_.index().contentsPage());
+    w.openPage(library().index().contentsPage());
 }
 
 void HelpWindowService::showIndex() {
     HelpWindow& w = present();
     if (w.currentPage().isEmpty())
-        w.openPage(library_.index().contentsPage());
+        w.openPage(library().index().contentsPage());
     w.showPane(HelpWindow::Pane::Index);
 }
 
 void HelpWindowService::showSearch() {
     HelpWindow& w = present();
     if (w.currentPage().isEmpty())
-        w.openPage(library_.index().contentsPage());
+        w.openPage(library().index().contentsPage());
     w.clearSearch();
     w.showPane(HelpWindow::Pane::Search);
 }
 
 void HelpWindowService::showContext(int context) {
     showContents();
-    const QString page = library_.index().pageForContext(context);
+    const QString page = library().index().pageForContext(context);
     if (page.isEmpty()) {
         qWarning("Help: no page for help context %d", context);
         return;

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -75,7 +77,14 @@ private:
 // the window, so it must end while the application still exists.
 class HelpWindowService : public HelpService {
 public:
-    explicit HelpWindowService(const HelpLibrary& library = HelpLibrary::builtIn());
+    // The pages come from the library the loader gives, asked for once, when help is first
+    // wanted (reading and indexing every page is no work for the program's start). The library
+    // must outlive the service.
+    using Loader = std::function<const HelpLibrary&()>;
+    // The built-in help.
+    HelpWindowService();
+    explicit HelpWindowService(const HelpLibrary& library);
+    explicit HelpWindowService(Loader loader);
     ~HelpWindowService() override;
     HelpWindowService(const HelpWindowService&) = delete;
     HelpWindowService& operator=(const HelpWindowService&) = delete;
@@ -88,10 +97,15 @@ public:
     // The help window, or nullptr before the first request.
     HelpWindow* window() const { return window_; }
 
+    // Whether the library has been asked for yet.
+    bool libraryLoaded() const { return library_ != nullptr; }
+
 private:
     HelpWindow& present();
+    const HelpLibrary& library();
 
-    const HelpLibrary& library_;
+    Loader loader_;
+    const HelpLibrary* library_ = nullptr;
     QPointer<HelpWindow> window_;
 };
 

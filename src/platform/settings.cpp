@@ -1,6 +1,11 @@
 #include "platform/settings.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QSettings>
+#include <QTimer>
 
 #include <memory>
 
@@ -19,11 +24,33 @@ Store& store() {
     return s;
 }
 
+// Holds the store's own write (the update it asks for when a value changes) back while the
+// program waits for its first idle moment.
+class WriteHold : public QObject {
+public:
+    bool held = false;
+    bool pending = false;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (held && event->type() == QEvent::UpdateRequest) {
+            pending = true;
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+WriteHold& writeHold() {
+    static WriteHold hold;
+    return hold;
+}
+
 QSettings& settingsFor(const QString& appName) {
     auto& s = store();
     if (!s.settings || s.appName != appName) {
         s.settings =
             std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, appName, appName);
+        s.settings->installEventFilter(&writeHold());
         s.appName = appName;
     }
     return *s.settings;
@@ -49,6 +76,25 @@ void setSettingsFolder(const QString& folder) {
 void syncSettings() {
     if (store().settings)
         store().settings->sync();
+}
+
+void writeSettingsWhenFirstIdle() {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    WriteHold& hold = writeHold();
+    if (!dispatcher || hold.held)
+        return;
+    hold.held = true;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &hold, [connection] {
+        QObject::disconnect(*connection);
+        WriteHold& h = writeHold();
+        h.held = false;
+        if (!h.pending)
+            return;
+        h.pending = false;
+        // Written as the loop's next piece of work, not while it is about to wait.
+        QTimer::singleShot(0, &h, [] { syncSettings(); });
+    });
 }
 
 } // namespace platform

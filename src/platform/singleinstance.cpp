@@ -1,16 +1,26 @@
 #include "platform/singleinstance.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSettings>
+#include <QSysInfo>
 #include <QtDebug>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace platform {
 
 SingleInstance::SingleInstance(const QString& folder) : folder_(folder) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    unlock();
+}
 
 QString SingleInstance::lockFilePath(const QString& appName) const {
     QString folder = folder_;
@@ -27,26 +37,47 @@ bool SingleInstance::tryLock(const QString& appName) {
         return true;
     const QString path = lockFilePath(appName);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    auto lock = std::make_unique<QLockFile>(path);
-    // The program runs for hours: age alone must never make a live copy's lock look stale. A lock
-    // whose process is gone is still recognised as stale and removed.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        lock_ = std::move(lock);
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        qWarning("Cannot create the instance lock %s; going on without it", qPrintable(path));
         return true;
     }
-    if (lock->error() == QLockFile::LockFailedError)
-        return false;
-    qWarning("Cannot create the instance lock %s; going on without it", qPrintable(path));
+    // The kernel's lock on the open file: held while this object holds the file, let go when the
+    // process ends however it ends, so a dead copy's lock is never in the way and a live copy's
+    // never looks stale. Nothing of it needs to reach the disk.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            return false;
+        qWarning("Cannot take the instance lock %s; going on without it", qPrintable(path));
+        return true;
+    }
+    // Who holds it, as earlier versions wrote it (process, program, host): an earlier version
+    // started beside this one reads it and sees a running copy.
+    const QByteArray holder = QByteArray::number(static_cast<qint64>(::getpid())) + '\n' +
+                              QCoreApplication::applicationName().toUtf8() + '\n' +
+                              QSysInfo::machineHostName().toUtf8() + '\n';
+    if (::ftruncate(fd, 0) != 0 || ::write(fd, holder.constData(), static_cast<size_t>(holder.size())) < 0)
+        qWarning("Cannot write the instance lock %s", qPrintable(path));
+    fd_ = fd;
+    path_ = name;
     return true;
 }
 
 bool SingleInstance::isLocked() const {
-    return lock_ && lock_->isLocked();
+    return fd_ >= 0;
 }
 
 void SingleInstance::unlock() {
-    lock_.reset();
+    if (fd_ < 0)
+        return;
+    // Removed while still held, so that no later copy finds this file free in between.
+    ::unlink(path_.constData());
+    ::close(fd_);
+    fd_ = -1;
+    path_.clear();
 }
 
 } // namespace platform

@@ -1,10 +1,7 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
-
-#include <memory>
-
-class QLockFile;
 
 namespace platform {
 
@@ -31,7 +28,8 @@ public:
 
 private:
     QString folder_;
-    std::unique_ptr<QLockFile> lock_;
+    int fd_ = -1;     // the open lock file while this object holds the lock
+    QByteArray path_; // its path, removed when the lock is let go
 };
 
 } // namespace platform

@@ -15,6 +15,11 @@ namespace {
 
 // Undoes the escapes of a text; false for a lone or unknown escape.
 bool unescape(QStringView text, QString& out) {
+    // Most texts hold no escape: taken whole.
+    if (!text.contains(u'\\')) {
+        out = text.toString();
+        return true;
+    }
     out.clear();
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

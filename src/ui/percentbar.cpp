@@ -47,9 +47,11 @@ void PictureBox::fitSurface() const {
 }
 
 void PictureBox::clearSurface() const {
-    image_.fill(backColor());
-    if (!framed_ || image_.isNull())
+    const QColor back = backColor();
+    if (!framed_ || image_.isNull()) {
+        image_.fill(back);
         return;
+    }
     QStyleOptionProgressBar option;
     option.initFrom(this);
     option.rect = QRect(QPoint(0, 0), image_.size());
@@ -57,8 +59,24 @@ void PictureBox::clearSurface() const {
     option.maximum = 100;
     option.progress = 0;
     option.textVisible = false;
+    // Everything the frame is drawn from; the same again gives the same pixels.
+    const BlankKey key{image_.size(),
+                       back.rgba(),
+                       style(),
+                       option.palette.cacheKey(),
+                       static_cast<int>(option.palette.currentColorGroup()),
+                       static_cast<int>(option.state),
+                       static_cast<int>(option.direction)};
+    if (!blankFramed_.isNull() && key == blankKey_) {
+        image_ = blankFramed_;
+        return;
+    }
+    image_.fill(back);
     QPainter painter(&image_);
     style()->drawControl(QStyle::CE_ProgressBarGroove, &option, &painter, this);
+    painter.end();
+    blankFramed_ = image_;
+    blankKey_ = key;
 }
 
 QRect PictureBox::drawArea() const {

@@ -46,6 +46,20 @@ private:
     void clearSurface() const;
 
     mutable QImage image_;
+    // The last blank surface drawn with the bar frame and what it was drawn from: a bar cleared
+    // again at each step copies it instead of drawing the frame anew.
+    struct BlankKey {
+        QSize size;
+        QRgb color = 0;
+        const QStyle* style = nullptr;
+        qint64 palette = 0;
+        int colorGroup = 0;
+        int state = 0;
+        int direction = 0;
+        bool operator==(const BlankKey&) const = default;
+    };
+    mutable QImage blankFramed_;
+    mutable BlankKey blankKey_;
     bool invert_ = false;
     bool framed_ = false;
 };

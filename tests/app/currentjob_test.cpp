@@ -189,7 +189,7 @@ void setVersion(const QString& path, int version) {
 
 TEST_F(MainWindowTest, AFileOfANewerVersionIsRefused) {
     const QString path = copySample();
-    setVersion(path, 33);
+    setVersion(path, 34);
     messages.answerNext(platform::vbOK, res(3662) + QStringLiteral("\r") + res(3663));
     startWith(path);
     EXPECT_FALSE(App().TimerFileOpen);
@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, AnOlderFileIsUpdatedAtOpeningWithTheOldOneKeptAsBackup) {
     EXPECT_EQ(messages.prompts()[0].buttons, 49);
     ASSERT_TRUE(App().TimerFileOpen);
     auto version = GetRecordSet(QStringLiteral("Version"), dao::dbOpenTable);
-    EXPECT_EQ(version.value(QStringLiteral("Version Number")).toInt(), 32);
+    EXPECT_EQ(version.value(QStringLiteral("Version Number")).toInt(), 33);
     version.Close();
     EXPECT_EQ(GetRecordSet(QStringLiteral("Activities"), dao::dbOpenTable).RecordCount(), activities);
     window->close();
@@ -360,7 +360,7 @@ TEST_P(NoFileState, LooksTheSameHoweverItCame) {
     case NoFileWay::FailedOpenOfNewerFile: {
         startWithTimedActivity();
         const QString newer = copySample(QStringLiteral("Newer.tdb"));
-        setVersion(newer, 33);
+        setVersion(newer, 34);
         fileDialogs.answerNext(newer);
         messages.answerNext(platform::vbOK, res(3662));
         fileDialogs.answerNext(QString());

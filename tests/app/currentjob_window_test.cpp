@@ -24,7 +24,7 @@ TEST_F(MainWindowTest, CtrlOneShowsTheVersions) {
     fileDialogs.answerNext(path);
     trigger(QStringLiteral("FileOpenDatabase"));
     ASSERT_TRUE(App().TimerFileOpen);
-    messages.answerNext(platform::vbOK, res(3604) + QStringLiteral(" 32"));
+    messages.answerNext(platform::vbOK, res(3604) + QStringLiteral(" 33"));
     QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
 }
 

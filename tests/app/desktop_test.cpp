@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -110,6 +111,69 @@ TEST_F(DesktopTest, EveryWindowCarriesTheIconAndTheAboutBoxTheVersion) {
     trigger(QStringLiteral("HelpMenuAbout"));
     EXPECT_TRUE(texts.contains(res(505) + QStringLiteral(CHRONEL_VERSION))) << texts.join(u'|').toStdString();
     QApplication::setWindowIcon(QIcon());
+}
+
+// Every image the icon gives: of each size asked for, in each mode and state, as a pixmap, its
+// reported size and painted into a square.
+void expectSameImages(QIcon deferred, QIcon eager) {
+    EXPECT_FALSE(deferred.isNull());
+    for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+            SCOPED_TRACE(static_cast<int>(mode) * 10 + static_cast<int>(state));
+            EXPECT_EQ(deferred.availableSizes(mode, state), eager.availableSizes(mode, state));
+            for (const int size : {8, 16, 20, 24, 31, 32, 40, 48, 64, 100, 256, 300}) {
+                SCOPED_TRACE(size);
+                const QSize asked(size, size);
+                EXPECT_EQ(deferred.actualSize(asked, mode, state), eager.actualSize(asked, mode, state));
+                EXPECT_EQ(deferred.pixmap(asked, mode, state).toImage(),
+                          eager.pixmap(asked, mode, state).toImage());
+                QImage painted(asked, QImage::Format_ARGB32_Premultiplied);
+                QImage reference = painted;
+                painted.fill(Qt::transparent);
+                reference.fill(Qt::transparent);
+                QPainter onDeferred(&painted);
+                deferred.paint(&onDeferred, QRect(QPoint(0, 0), asked), Qt::AlignCenter, mode, state);
+                onDeferred.end();
+                QPainter onEager(&reference);
+                eager.paint(&onEager, QRect(QPoint(0, 0), asked), Qt::AlignCenter, mode, state);
+                onEager.end();
+                EXPECT_EQ(painted, reference);
+            }
+        }
+    }
+}
+
+TEST_F(DesktopTest, TheProgramsIconGivesTheImagesOfItsFilesReadWhenFirstWanted) {
+    QStringList files;
+    const QDir sizes(QStringLiteral(":/icons"));
+    for (const QString& file : sizes.entryList({QStringLiteral("*.png")}, QDir::Files))
+        files.append(sizes.filePath(file));
+    ASSERT_GE(files.size(), 5);
+    QIcon eager;
+    for (const QString& file : std::as_const(files))
+        eager.addFile(file);
+    expectSameImages(ApplicationIcon(), eager);
+
+    // Files of their own, changed after the icon is made and before it is first used: the icon
+    // shows them as they are then.
+    QTemporaryDir folder;
+    QStringList own;
+    for (const int size : {16, 32, 48}) {
+        QImage image(size, size, QImage::Format_ARGB32);
+        image.fill(QColor(size * 5, 0, 255 - size * 5));
+        own.append(folder.filePath(QStringLiteral("%1.png").arg(size)));
+        ASSERT_TRUE(image.save(own.last()));
+    }
+    const QIcon deferred = DeferredIcon(own);
+    QImage changed(32, 32, QImage::Format_ARGB32);
+    changed.fill(Qt::green);
+    ASSERT_TRUE(changed.save(own[1]));
+    EXPECT_EQ(deferred.pixmap(32, 32).toImage().pixelColor(10, 10), QColor(Qt::green));
+    QIcon reference;
+    for (const QString& file : std::as_const(own))
+        reference.addFile(file);
+    expectSameImages(deferred, reference);
+    EXPECT_TRUE(DeferredIcon({}).isNull());
 }
 
 TEST_F(DesktopTest, AnInstalledProgramPractisesOnTheUsersOwnCopyOfTheSample) {

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QImage>
 
 using namespace testing_support;
 
@@ -51,12 +52,18 @@ TEST_F(TrayTest, TheMenuStartsSwitchesAndStopsAsTheWindowDoes) {
                      QStringLiteral("Acme (Consulting)\t01:10"), QStringLiteral("---"), res(3521),
                      QStringLiteral("---"), QStringLiteral("&Hide Chronel"), res(3519)}));
     EXPECT_EQ(tray->icon().toolTip(), res(3648) + QStringLiteral("\nNot timing"));
+    const QImage stopped = tray->icon().icon().pixmap(32, 32).toImage();
+    EXPECT_FALSE(stopped.isNull());
 
     action(res(3503) + res(3538))->trigger();
     ASSERT_TRUE(window->TimerIsRunning());
     EXPECT_EQ(startButton->text(), res(3536));
     tick(60);
     EXPECT_EQ(tray->icon().toolTip(), res(3648) + QStringLiteral("\nTiming Baker (Design) 00:01"));
+    // Running, the icon carries the red mark in its corner.
+    const QImage running = tray->icon().icon().pixmap(32, 32).toImage();
+    EXPECT_NE(running, stopped);
+    EXPECT_EQ(running.pixelColor(24, 24), QColor(0xd0, 0x20, 0x20));
     EXPECT_EQ(texts().at(2), QStringLiteral("Baker (Design)\t") + res(3665));
 
     action(QStringLiteral("Acme (Consulting)\t01:10"))->trigger();
@@ -68,6 +75,7 @@ TEST_F(TrayTest, TheMenuStartsSwitchesAndStopsAsTheWindowDoes) {
     EXPECT_FALSE(window->TimerIsRunning());
     QCoreApplication::processEvents(); // the window tells of the stop once it has followed it
     EXPECT_EQ(tray->icon().toolTip(), res(3648) + QStringLiteral("\nNot timing"));
+    EXPECT_EQ(tray->icon().icon().pixmap(32, 32).toImage(), stopped);
 }
 
 TEST_F(TrayTest, ShowHideFollowsTheWindowAndNoFileLeavesOnlyTheWindowAndExit) {

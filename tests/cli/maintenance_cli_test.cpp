@@ -94,7 +94,7 @@ TEST_F(MaintenanceCliTest, UpdateConvertsAnOldFileAndStampsTheVersion) {
 
     const cli_run::Outcome r = run({"update", old, "--force"});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(oldfiles::scalar(old, R"(SELECT "Version Number" FROM "Version")").toInt(), 32);
+    EXPECT_EQ(oldfiles::scalar(old, R"(SELECT "Version Number" FROM "Version")").toInt(), 33);
     EXPECT_EQ(activities(old), rows);
     EXPECT_EQ(fileBytes(tempPath("Old.bdb")), before);
     EXPECT_EQ(run({"check", old}).status, 0);

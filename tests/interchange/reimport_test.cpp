@@ -10,6 +10,7 @@
 // To write the references again (only when the outcome is meant to change):
 //   CHRONEL_WRITE_REFERENCE=1 ctest -R listimport
 
+#include "earlier_queries.h"
 #include "import_support.h"
 #include "interchange/entrykeeper.h"
 #include "interchange/listimport.h"
@@ -45,6 +46,31 @@ protected:
         const auto result = run.RunImport(listPath);
         shown.shown << QStringLiteral("result|%1").arg(static_cast<int>(result));
     }
+    // The service item list, read through the index over the copies of the names it is ordered by,
+    // gives the rows of the earlier union, in its order: the import's writers, renames, moves and
+    // clean-up leave the copies right.
+    static void expectTheServiceListOfTheUnion(const char* when) {
+        auto rowsOf = [](dao::ForwardReader rows) {
+            QStringList all;
+            while (rows.next()) {
+                QStringList row;
+                for (int c = 0; c < 6; ++c)
+                    row << rows.toString(c);
+                all << row.join(QLatin1Char('|'));
+            }
+            rows.close();
+            return all;
+        };
+        dao::Statement earlier =
+            App().TimerDB.prepare(QString::fromUtf8(earlier_queries::kServiceItemsNameAndIdNoNone));
+        const QStringList expected = rowsOf(earlier.query());
+        earlier.close();
+        dao::QueryDef list = App().TimerDB.QueryDefs(QStringLiteral("Service Items Name & ID No None"));
+        const QStringList actual = rowsOf(list.OpenForwardOnly());
+        list.Close();
+        EXPECT_GT(expected.size(), 20) << when;
+        EXPECT_EQ(actual, expected) << when;
+    }
 };
 
 TEST_P(ReimportTest, AsksAndLeavesWhatTheReferenceRecords) {
@@ -59,10 +85,12 @@ TEST_P(ReimportTest, AsksAndLeavesWhatTheReferenceRecords) {
     platform::MessageService::install(&shown);
     bench::RecordingQuestions first;
     importFile(earlier, first, shown);
+    expectTheServiceListOfTheUnion("after the first import");
     bench::addActivities(shape);
     bench::RecordingQuestions questions;
     questions.keepAllAfter = GetParam().keepAllAfter;
     importFile(later, questions, shown);
+    expectTheServiceListOfTheUnion("after the re-import");
     platform::MessageService::install(&messages);
 
     QStringList outcome = questions.transcript + shown.shown;

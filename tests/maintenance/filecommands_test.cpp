@@ -281,7 +281,7 @@ TEST_F(FileCommandsTest, AnOlderBackupRestoredGoesThroughTheUpdate) {
                   .TimerDB.OpenRecordset(QStringLiteral("Version"))
                   .value(QStringLiteral("Version Number"))
                   .toInt(),
-              32);
+              33);
     EXPECT_EQ(openRows(QStringLiteral("Activities")), 2);
     CloseTimerFile(host);
     EXPECT_EQ(

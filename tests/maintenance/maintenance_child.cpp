@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         KillAt kill(args[6]);
         TimerFileUpdate update(kill);
         update.OldVer = args[5].toInt();
-        update.NewVer = 32;
+        update.NewVer = 33;
         ready();
         return update.DoUpdate();
     }

@@ -40,6 +40,15 @@ void makeOldFile(const QString& templatePath, const QString& path, int version) 
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     Db d(path);
     d.exec("BEGIN");
+    if (version < 33) {
+        // no copies of the names the service item list is ordered by, nor their index and triggers
+        d.exec("DROP TRIGGER \"Service Item Info.Sort Names On Insert\"");
+        d.exec("DROP TRIGGER \"Service Item Info.Sort Names On Update\"");
+        d.exec("DROP TRIGGER \"Items.Service Item Sort Names On Update\"");
+        d.exec("DROP INDEX \"Service Item Info.List Order\"");
+        d.exec("ALTER TABLE \"Service Item Info\" DROP COLUMN \"Sort Parent\"");
+        d.exec("ALTER TABLE \"Service Item Info\" DROP COLUMN \"Sort Name\"");
+    }
     d.exec("ALTER TABLE \"Prefs - Startup\" DROP COLUMN \"BackUpPath\"");
     d.exec("ALTER TABLE \"Customer Info\" DROP COLUMN \"WasOther\"");
     d.exec("ALTER TABLE \"Other Name Info\" DROP COLUMN \"WasCustJob\"");
@@ -55,12 +64,15 @@ void makeOldFile(const QString& templatePath, const QString& path, int version) 
     const QByteArray stamp =
         QStringLiteral("UPDATE \"Version\" SET \"Version Number\" = %1").arg(version).toUtf8();
     d.exec(stamp.constData());
-    if (version < 32) {
-        // the service item list as a union, as templates before version 32 stored it
+    if (version < 33) {
+        // the service item list sorted as a whole: a union before version 32, one join in 32
         sqlite3_stmt* query = nullptr;
         sqlite3_prepare_v2(d.db, "UPDATE \"MSysQueries\" SET \"SQL\" = ?1 WHERE \"Name\" = ?2", -1, &query,
                            nullptr);
-        sqlite3_bind_text(query, 1, earlier_queries::kServiceItemsNameAndIdNoNone, -1, SQLITE_STATIC);
+        sqlite3_bind_text(query, 1,
+                          version < 32 ? earlier_queries::kServiceItemsNameAndIdNoNone
+                                       : earlier_queries::kServiceItemsNameAndIdNoNone32,
+                          -1, SQLITE_STATIC);
         sqlite3_bind_text(query, 2, "Service Items Name & ID No None", -1, SQLITE_STATIC);
         const int done = sqlite3_step(query);
         sqlite3_finalize(query);

@@ -8,8 +8,9 @@
 //               "Customer Info"."WasOther", "Other Name Info"."WasCustJob"; an "Items"."Rate"
 //               field and an "Old Layouts" table that later versions dropped.
 //   version 25: as 24, but with "UnQualName" (filled with texts of its own).
-//   Before version 32 the service item list is the earlier union (earlier_queries.h); 31 is a file
-//   of today's layout with that list.
+//   Before version 33 "Service Item Info" has no "Sort Parent" and "Sort Name" (nor their index and
+//   triggers) and the service item list is sorted as a whole: the earlier union before version 32,
+//   one join in 32 (earlier_queries.h). 31 and 32 are files of today's layout otherwise.
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +18,7 @@
 
 namespace oldfiles {
 
-// Builds an old file of the given version (24, 25 or 31) at path from the template at templatePath.
+// Builds an old file of the given version (24, 25, 31 or 32) at path from the template at templatePath.
 void makeOldFile(const QString& templatePath, const QString& path, int version);
 
 // Adds count activities to an old or current file (for larger files).

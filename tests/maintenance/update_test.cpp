@@ -48,7 +48,7 @@ protected:
     int update(int version, platform::Progress& progress) {
         TimerFileUpdate u(progress);
         u.OldVer = version;
-        u.NewVer = 32;
+        u.NewVer = 33;
         return u.DoUpdate();
     }
     int update(int version) {
@@ -190,6 +190,86 @@ TEST_F(UpdateTest, AVersion31FileGetsTheTemplatesServiceItemList) {
     // the old file, kept as the backup, is as it was
     EXPECT_EQ(scalar(tempPath("Firm.bdb"), listSql).toString(),
               QString::fromUtf8(earlier_queries::kServiceItemsNameAndIdNoNone));
+}
+
+// A file of version 32 has no copies of the names its service item list is ordered by; updated, its
+// info rows carry them (set as the rows are copied) and the template's list gives the rows the file's
+// own sorted join gave, in the same order, under the new keys: items stored out of order, names that
+// differ in case alone, three levels, a "<None>" sub-item and a sub-item whose parent is gone.
+TEST_F(UpdateTest, AVersion32FileGetsTheNamesItsServiceItemListIsOrderedBy) {
+    makeOld(32);
+    scalar(
+        path,
+        "INSERT INTO \"Items\" (\"ID\", \"Name\", \"UnQualName\") VALUES (75, 'install', 'install'), "
+        "(61, 'Install', 'Install'), (70, 'Install:Pipes', '    Pipes'), (62, 'install:pipes', '    pipes'), "
+        "(64, 'Install:Pipes:Copper', '        Copper'), (66, 'Labor', 'Labor ° Desc...'), "
+        "(60, 'Labor:a b', '    a b'), (67, 'Labor:A', '    A'), (68, 'Labor:a', '    a'), "
+        "(69, 'Zoë', 'Zoë'), (63, 'Labor:<None>', '    <None>'), (71, 'Gone:Child', '    Child'), "
+        "(72, 'Émile', 'Émile')");
+    scalar(path,
+           "INSERT INTO \"Service Item Info\" (\"ID\", \"Item ID\", \"Parent\", \"Indent Level\") VALUES "
+           "(30, 75, -1, 0), (20, 61, -1, 0), (21, 70, 61, 1), (29, 62, 75, 1), (22, 64, 70, 2), "
+           "(28, 66, -1, 0), (23, 60, 66, 1), (27, 67, 66, 1), (24, 68, 66, 1), (26, 69, -1, 0), "
+           "(25, 63, 66, 1), (31, 71, 99, 1), (32, 72, -1, 0)");
+    // the rows as the file's own list gives them: names, and the keys to look up after the update
+    struct Row {
+        QString names;
+        qint64 parentId, id, parent;
+    };
+    std::vector<Row> before;
+    {
+        auto db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
+        dao::QueryDef list = db.QueryDefs(QStringLiteral("Service Items Name & ID No None"));
+        ASSERT_EQ(list.SQL(), QString::fromUtf8(earlier_queries::kServiceItemsNameAndIdNoNone32));
+        for (auto rows = list.OpenForwardOnly(); rows.next();)
+            before.push_back({rows.toString(rows.column(QStringLiteral("ParentName"))) + QLatin1Char('|') +
+                                  rows.toString(rows.column(QStringLiteral("Name"))) + QLatin1Char('|') +
+                                  rows.toString(rows.column(QStringLiteral("UnQualName"))),
+                              rows.toInt(rows.column(QStringLiteral("ParentID"))),
+                              rows.toInt(rows.column(QStringLiteral("ID"))),
+                              rows.toInt(rows.column(QStringLiteral("Parent")))});
+        list.Close();
+        db.Close();
+    }
+    ASSERT_EQ(before.size(), 14u);
+
+    ASSERT_EQ(update(32), TimerFileUpdate::Updated);
+    QStringList expected, actual;
+    for (const Row& r : before) {
+        ASSERT_NE(newIdOf("Items", r.id), QVariant(r.id)) << "the keys really moved";
+        expected << r.names + QLatin1Char('|') + newIdOf("Items", r.parentId).toString() + QLatin1Char('|') +
+                        newIdOf("Items", r.id).toString() + QLatin1Char('|') +
+                        (r.parent == -1 ? QStringLiteral("-1") : newIdOf("Items", r.parent).toString());
+    }
+    {
+        auto db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
+        for (auto rows = db.QueryDefs(QStringLiteral("Service Items Name & ID No None")).OpenForwardOnly();
+             rows.next();) {
+            QStringList row;
+            for (const char* column : {"ParentName", "Name", "UnQualName", "ParentID", "ID", "Parent"})
+                row << rows.toString(rows.column(QString::fromLatin1(column)));
+            actual << row.join(QLatin1Char('|'));
+        }
+        db.Close();
+    }
+    EXPECT_EQ(actual, expected);
+    // every info row whose items are there carries their names, byte for byte; the file keeps them
+    // from now on as the template does
+    EXPECT_EQ(scalar(path, "SELECT count(*) FROM \"Service Item Info\" AS s "
+                           "JOIN \"Items\" AS c ON c.\"ID\" = s.\"Item ID\" "
+                           "JOIN \"Items\" AS p ON p.\"ID\" = CASE WHEN s.\"Parent\" = -1 THEN s.\"Item ID\" "
+                           "ELSE s.\"Parent\" END "
+                           "WHERE s.\"Sort Parent\" IS NOT p.\"Name\" COLLATE BINARY "
+                           "OR s.\"Sort Name\" IS NOT c.\"UnQualName\" COLLATE BINARY")
+                  .toInt(),
+              0);
+    EXPECT_EQ(
+        scalar(path, "SELECT count(*) FROM \"Service Item Info\" WHERE \"Sort Name\" IS NOT NULL").toInt(),
+        16);
+    const QString triggers =
+        QStringLiteral("SELECT group_concat(name, ', ') FROM (SELECT name FROM sqlite_master "
+                       "WHERE type = 'trigger' ORDER BY name)");
+    EXPECT_EQ(scalar(path, triggers), scalar(App().TemplateFilePath, triggers));
 }
 
 TEST_F(UpdateTest, CancelDuringTheCopyLeavesTheOldFileAsItWas) {

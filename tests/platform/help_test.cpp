@@ -666,3 +666,25 @@ TEST_F(HelpWindowTest, TheContentsPaneShowsWholeTitlesAndKeepsItsWidth) {
 }
 
 } // namespace
+
+TEST_F(ChronelTest, TheHelpServiceReadsItsPagesOnlyWhenHelpIsFirstAskedFor) {
+    const HelpLibrary library = HelpLibrary::load(QStringLiteral(":/help"));
+    int loads = 0;
+    HelpWindowService service([&]() -> const HelpLibrary& {
+        ++loads;
+        return library;
+    });
+    EXPECT_EQ(loads, 0) << "made without reading the pages";
+    EXPECT_FALSE(service.libraryLoaded());
+    EXPECT_EQ(service.window(), nullptr);
+
+    service.showContext(700);
+    EXPECT_EQ(loads, 1);
+    ASSERT_NE(service.window(), nullptr);
+    EXPECT_EQ(service.window()->currentPage(), library.index().pageForContext(700));
+    service.showIndex();
+    service.showSearch();
+    service.showContents();
+    EXPECT_EQ(loads, 1) << "read once";
+    EXPECT_EQ(service.window()->currentPage(), library.index().contentsPage());
+}

@@ -2,6 +2,12 @@
 #include "platform/settings.h"
 #include "test_support.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QSettings>
+#include <QTimer>
+
 using namespace testing_support;
 
 namespace {
@@ -86,6 +92,40 @@ TEST_F(PlatformServices, SettingsKeepSectionsWithSpacesAndSlashes) {
     DeleteSetting(QStringLiteral("vttimer"), QStringLiteral("CurrentJob Expanded"), QStringLiteral("Left"));
     EXPECT_EQ(setting(QStringLiteral("CurrentJob Expanded"), QStringLiteral("Left")),
               QStringLiteral("<missing>"));
+}
+
+TEST_F(PlatformServices, ChangesMadeBeforeTheFirstIdleMomentAreWrittenRightAfterIt) {
+    // The file's own bytes: another settings object would see the changes not yet written (and
+    // one made while changes wait writes them), so its name is taken first.
+    const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vttimer"),
+                                   QStringLiteral("vttimer"))
+                             .fileName();
+    const auto onDisk = [path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    platform::writeSettingsWhenFirstIdle();
+    SaveSetting(QStringLiteral("vttimer"), QStringLiteral("Startup"), QStringLiteral("LastShutDown"),
+                QStringLiteral("Running"));
+    QCoreApplication::processEvents();
+    SaveSetting(QStringLiteral("vttimer"), QStringLiteral("Startup"), QStringLiteral("Database"),
+                QStringLiteral("Firm.tdb"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(onDisk().contains(QStringLiteral("Running"))) << "written while starting";
+    EXPECT_EQ(setting(QStringLiteral("Startup"), QStringLiteral("Database")), QStringLiteral("Firm.tdb"));
+
+    // The loop waits once: both are written together right after.
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(onDisk().contains(QStringLiteral("LastShutDown=Running"))) << onDisk().toStdString();
+    EXPECT_TRUE(onDisk().contains(QStringLiteral("Database=Firm.tdb"))) << onDisk().toStdString();
+
+    // From then on a change is written the next time events are processed, as always.
+    SaveSetting(QStringLiteral("vttimer"), QStringLiteral("Startup"), QStringLiteral("LastShutDown"),
+                QStringLiteral("Normal"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(onDisk().contains(QStringLiteral("LastShutDown=Normal"))) << onDisk().toStdString();
 }
 
 TEST_F(PlatformServices, ShowMsgUsesTheProgramTitleAndTheScriptedAnswer) {

@@ -210,9 +210,9 @@ TEST_F(EngineListsTest, TheListQueriesAreServedByIndexes) {
         }
         sqlite3_finalize(plan);
     }
-    // The service item list pairs each info row with its item and its parent's, both by key, and
-    // sorts once: its order (the parent's name, then the sub-item's shown name) lies in two rows
-    // of "Items", which no index holds. No union, no scan of "Items".
+    // The service item list walks the info rows in its order, through the index over the copies of
+    // the two names it is ordered by, and pairs each with its item and its parent's, both by key:
+    // no sort, no union, no scan of "Items".
     sqlite3_stmt* text = nullptr;
     sqlite3_prepare_v2(raw, "SELECT \"SQL\" FROM \"MSysQueries\" WHERE \"Name\" = ?1", -1, &text, nullptr);
     sqlite3_bind_text(text, 1, "Service Items Name & ID No None", -1, SQLITE_STATIC);
@@ -238,9 +238,11 @@ TEST_F(EngineListsTest, TheListQueriesAreServedByIndexes) {
             step.startsWith(QLatin1String("SEARCH")) && step.contains(QLatin1String("rowid=?")) ? 1 : 0;
     }
     EXPECT_EQ(scans, 1) << shown;
-    EXPECT_TRUE(steps.join(QLatin1Char('\n')).contains(QLatin1String("SCAN s"))) << shown;
+    EXPECT_TRUE(steps.join(QLatin1Char('\n'))
+                    .contains(QLatin1String("SCAN s USING COVERING INDEX Service Item Info.List Order")))
+        << shown;
     EXPECT_EQ(itemSearches, 2) << shown;
-    EXPECT_EQ(sorts, 1) << shown;
+    EXPECT_EQ(sorts, 0) << shown;
     sqlite3_close(raw);
 }
 

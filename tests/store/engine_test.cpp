@@ -561,7 +561,7 @@ TEST_F(FileMaintenance, RepairMakesADamagedFileReadableAgain) {
     EXPECT_GT(rows, 2000) << "what can be read is kept";
     EXPECT_LE(rows, 3000);
     auto version = db.OpenRecordset(QStringLiteral("Version"), dao::dbOpenSnapshot);
-    EXPECT_EQ(version.value(QStringLiteral("Version Number")).toInt(), 32);
+    EXPECT_EQ(version.value(QStringLiteral("Version Number")).toInt(), 33);
     auto table = db.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenTable);
     table.MoveLast();
     const int lastId = table.value(QStringLiteral("ID")).toInt();

@@ -72,10 +72,10 @@ TEST_F(TemplateFile, HoldsEveryTableWithItsKeysAndIndexes) {
     }
 }
 
-TEST_F(TemplateFile, IsVersion31WithNoListData) {
+TEST_F(TemplateFile, IsVersion33WithNoListData) {
     auto version = db.OpenRecordset(QStringLiteral("Version"), dao::dbOpenDynaset);
     ASSERT_EQ(version.RecordCount(), 1);
-    EXPECT_EQ(version.value(QStringLiteral("Version Number")).toInt(), 32);
+    EXPECT_EQ(version.value(QStringLiteral("Version Number")).toInt(), 33);
     for (const char* table : {"Names", "Items", "Classes", "Activities", "Company Info", "Customer Info"})
         EXPECT_EQ(db.OpenRecordset(QString::fromUtf8(table), dao::dbOpenTable).RecordCount(), 0) << table;
     auto rs = db.OpenRecordset(QStringLiteral("Employees Vendors And Other Names"), dao::dbOpenDynaset);
@@ -170,19 +170,133 @@ TEST_F(TemplateFile, TheServiceItemListGivesTheRowsAndOrderOfTheEarlierUnion) {
         rows.close();
         return all;
     };
-    dao::Statement earlier = db.prepare(QString::fromUtf8(earlier_queries::kServiceItemsNameAndIdNoNone));
-    const QStringList expected = rowsOf(earlier.query());
-    earlier.close();
-    dao::QueryDef list = db.QueryDefs(QStringLiteral("Service Items Name & ID No None"));
-    const QStringList actual = rowsOf(list.OpenForwardOnly());
-    list.Close();
+    auto sameAsTheUnion = [&](const char* when) {
+        dao::Statement earlier = db.prepare(QString::fromUtf8(earlier_queries::kServiceItemsNameAndIdNoNone));
+        const QStringList expected = rowsOf(earlier.query());
+        earlier.close();
+        dao::QueryDef list = db.QueryDefs(QStringLiteral("Service Items Name & ID No None"));
+        const QStringList actual = rowsOf(list.OpenForwardOnly());
+        list.Close();
+        for (qsizetype i = 0; i < std::min(expected.size(), actual.size()); ++i)
+            if (actual[i] != expected[i]) {
+                ADD_FAILURE() << when << ", row " << i << ": " << actual[i].toStdString() << " instead of "
+                              << expected[i].toStdString();
+                return expected;
+            }
+        EXPECT_EQ(actual.size(), expected.size()) << when;
+        return expected;
+    };
+    const QStringList written = sameAsTheUnion("as written");
     // (the list really is varied: sub-items, ties in case, the "<None>" sub-item)
-    ASSERT_GT(expected.size(), 390);
-    EXPECT_TRUE(std::any_of(expected.begin(), expected.end(),
+    ASSERT_GT(written.size(), 390);
+    EXPECT_TRUE(std::any_of(written.begin(), written.end(),
                             [](const QString& row) { return row.contains(QLatin1String(":<None>|")); }));
-    for (qsizetype i = 0; i < std::min(expected.size(), actual.size()); ++i)
-        ASSERT_EQ(actual[i].toStdString(), expected[i].toStdString()) << "row " << i;
-    EXPECT_EQ(actual.size(), expected.size());
+
+    // Then the list changes as imports change it, round by round: items renamed (in case alone too,
+    // and in the shown name alone), moved to another parent or to the top, removed with their
+    // sub-items left behind, added under a parent; and rows written with copies of the names that
+    // are wrong, which the file must set right. After each round the list is the union's.
+    auto run = [&](const QString& sql, std::initializer_list<QVariant> values) {
+        dao::Statement change = db.prepare(sql);
+        int n = 1;
+        for (const QVariant& v : values) {
+            if (v.typeId() == QMetaType::QString)
+                change.bindText(n++, v.toString());
+            else
+                change.bindInt(n++, v.toLongLong());
+        }
+        change.exec();
+        change.close();
+    };
+    auto anyItem = [&] {
+        dao::Statement pick =
+            db.prepare(QStringLiteral("SELECT \"ID\" FROM \"Items\" ORDER BY \"ID\" LIMIT 1 OFFSET ?1"));
+        dao::Statement count = db.prepare(QStringLiteral("SELECT count(*) FROM \"Items\""));
+        auto n = count.query();
+        n.next();
+        const qint64 items = n.toInt(0);
+        n.close();
+        count.close();
+        pick.bindInt(1, static_cast<qint64>(random() % static_cast<quint64>(items)));
+        auto row = pick.query();
+        row.next();
+        const qint64 id = row.toInt(0);
+        row.close();
+        pick.close();
+        return id;
+    };
+    for (int round = 0; round < 6; ++round) {
+        dao::Transaction changes;
+        for (int step = 0; step < 40; ++step) {
+            const qint64 item = anyItem();
+            const qint64 other = anyItem();
+            switch (random() % 9) {
+            case 0: // renamed, as its parent's rename reaches a sub-item's full name
+                run(QStringLiteral(
+                        "UPDATE \"Items\" SET \"Name\" = ?1, \"UnQualName\" = ?2 WHERE \"ID\" = ?3"),
+                    {word() + QStringLiteral(":") + word(), QStringLiteral("    ") + word(), item});
+                break;
+            case 1: // in case alone
+                run(QStringLiteral("UPDATE \"Items\" SET \"Name\" = upper(\"Name\") WHERE \"ID\" = ?1"),
+                    {item});
+                run(QStringLiteral("UPDATE \"Items\" SET \"Name\" = lower(\"Name\") WHERE \"ID\" = ?1"),
+                    {other});
+                break;
+            case 2: // the shown name alone
+                run(QStringLiteral("UPDATE \"Items\" SET \"UnQualName\" = ?1 WHERE \"ID\" = ?2"),
+                    {QStringLiteral("    ") + word() + QStringLiteral(" ° Desc..."), item});
+                break;
+            case 3: // moved under another item, or to the top level
+                run(QStringLiteral("UPDATE \"Service Item Info\" SET \"Parent\" = ?1 WHERE \"Item ID\" = ?2"),
+                    {random() % 3 == 0 ? qint64(-1) : other, item});
+                break;
+            case 4: // removed; its sub-items stay behind
+                run(QStringLiteral("DELETE FROM \"Items\" WHERE \"ID\" = ?1"), {item});
+                if (random() % 2)
+                    run(QStringLiteral("DELETE FROM \"Service Item Info\" WHERE \"Item ID\" = ?1"), {item});
+                break;
+            case 5: { // added under a parent
+                run(QStringLiteral("INSERT INTO \"Items\" (\"Name\", \"UnQualName\") VALUES (?1, ?2)"),
+                    {word(), QStringLiteral("    ") + word()});
+                dao::Statement last = db.prepare(QStringLiteral("SELECT max(\"ID\") FROM \"Items\""));
+                auto id = last.query();
+                id.next();
+                const qint64 added = id.toInt(0);
+                id.close();
+                last.close();
+                run(QStringLiteral(
+                        "INSERT INTO \"Service Item Info\" (\"Item ID\", \"Parent\", \"Indent Level\") "
+                        "VALUES (?1, ?2, 1)"),
+                    {added, other});
+                break;
+            }
+            case 6: // copies written wrong by hand
+                run(QStringLiteral(
+                        "UPDATE \"Service Item Info\" SET \"Sort Parent\" = 'zz', \"Sort Name\" = NULL "
+                        "WHERE \"Item ID\" = ?1"),
+                    {item});
+                break;
+            case 7: { // a row written with wrong copies in place of one removed
+                run(QStringLiteral("DELETE FROM \"Service Item Info\" WHERE \"Item ID\" = ?1"), {item});
+                run(QStringLiteral(
+                        "INSERT INTO \"Service Item Info\" (\"Item ID\", \"Parent\", \"Sort Parent\", "
+                        "\"Sort Name\") VALUES (?1, ?2, 'A', 'a')"),
+                    {item, random() % 2 ? qint64(-1) : other});
+                break;
+            }
+            default: // an item under a new key
+                run(QStringLiteral("UPDATE \"Items\" SET \"ID\" = (SELECT max(\"ID\") + 1 FROM \"Items\") "
+                                   "WHERE \"ID\" = ?1"),
+                    {item});
+                break;
+            }
+        }
+        changes.commit();
+        const std::string when = "after round " + std::to_string(round + 1);
+        sameAsTheUnion(when.c_str());
+        if (HasFailure())
+            return;
+    }
 }
 
 struct QueryCase {

@@ -19,4 +19,15 @@ inline constexpr const char* kServiceItemsNameAndIdNoNone =
     R"(INNER JOIN "Items" AS Items_1 ON "Service Item Info"."Item ID" = Items_1."ID" )"
     R"(ORDER BY "ParentName" COLLATE NOCASE, "Parent", "UnQualName")";
 
+// "Service Items Name & ID No None" in version 32: one join of each info row with its item and its
+// parent by key, sorted as a whole.
+inline constexpr const char* kServiceItemsNameAndIdNoNone32 =
+    R"(SELECT p."ID" AS "ParentID", c."ID" AS "ID", p."Name" AS "ParentName", c."Name" AS "Name", )"
+    R"(c."UnQualName" AS "UnQualName", s."Parent" AS "Parent" )"
+    R"(FROM "Service Item Info" AS s )"
+    R"(INNER JOIN "Items" AS c ON c."ID" = s."Item ID" )"
+    R"(INNER JOIN "Items" AS p ON p."ID" = CASE WHEN s."Parent" = -1 THEN s."Item ID" ELSE s."Parent" END )"
+    R"(WHERE s."Parent" <> -1 OR c."Name" <> '<None>' )"
+    R"(ORDER BY p."Name" COLLATE NOCASE, s."Parent", c."UnQualName", s."Item ID")";
+
 } // namespace earlier_queries

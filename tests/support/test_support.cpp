@@ -101,6 +101,11 @@ void ChronelTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
     ASSERT_TRUE(settingsDir_.isValid());
     platform::setSettingsFolder(settingsDir_.path());
+    // Programs the test starts (chronel-cli, chronel) keep their settings in the same folder, not in
+    // the user's: test programs run side by side.
+    savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
+    hadConfigHome_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsDir_.path()));
     platform::MessageService::install(&messages);
     platform::FileDialogService::install(&fileDialogs);
     platform::Clock::install(&clock);
@@ -119,6 +124,10 @@ void ChronelTest::SetUp() {
 }
 
 void ChronelTest::TearDown() {
+    if (hadConfigHome_)
+        qputenv("XDG_CONFIG_HOME", savedConfigHome_);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
     EXPECT_FALSE(messages.pending()) << "A scripted message answer was not used";
     EXPECT_FALSE(fileDialogs.pending()) << "A scripted file dialog answer was not used";
     App().TimerDB.Close();

@@ -8,6 +8,7 @@
 #include "platform/messages.h"
 #include "platform/programend.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
@@ -125,6 +126,8 @@ protected:
 private:
     QTemporaryDir dir_;
     QTemporaryDir settingsDir_;
+    QByteArray savedConfigHome_;
+    bool hadConfigHome_ = false;
 };
 
 } // namespace testing_support

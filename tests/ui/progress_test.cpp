@@ -321,6 +321,26 @@ TEST_F(ProgressWindowBar, TheBarInvertsTheTrackAndNumberInsideTheFrame) {
     }
 }
 
+TEST_F(ProgressWindowBar, EachClearShowsTheFrameAsTheStyleDrawsItForTheBarsPalette) {
+    window->setRange(100);
+    window->setValue(50);
+    picture->Cls();
+    EXPECT_EQ(picture->image(), empty) << "cleared again, the bar shows the same frame and track";
+
+    // Another palette draws another frame: a clear draws it, as a new bar with that palette does.
+    QPalette red = picture->palette();
+    red.setColor(QPalette::Button, Qt::red);
+    red.setColor(QPalette::Window, Qt::red);
+    picture->setPalette(red);
+    picture->Cls();
+    PictureBox fresh(window.get());
+    fresh.setPalette(red);
+    fresh.resize(size);
+    fresh.setBarFrame(true);
+    EXPECT_NE(picture->image(), empty);
+    EXPECT_EQ(picture->image(), fresh.image());
+}
+
 // ---------------------------------------------------------------------------------------------
 // The working message
 

@@ -225,9 +225,11 @@ ORDER BY c."Name", c."ID";
 -- Each top-level item (as its own parent), then every sub-item under its parent. One row per
 -- "Service Item Info" row, its item and its parent found by key: the item itself for a top-level
 -- one ("<None>" left out), else the item its "Parent" names (a sub-item whose parent is gone is
--- left out). The order is the parent's name, then the sub-items by their shown name: no index
--- holds that, as the two names live in different rows, so the rows are sorted once. The item's
--- key settles ties (names that differ in case alone), as the earlier union of the two kinds did.
+-- left out). The order is the parent's name (p."Name", without regard to case), the parent's key
+-- (-1, the top-level rows, first), the shown name (c."UnQualName") and the item's key, which
+-- settles ties (names that differ in case alone), as the earlier union of the two kinds did. The
+-- info row holds copies of the two names that the file keeps equal to them ("Sort Parent",
+-- "Sort Name"), so that its index "List Order" gives the rows in that order without a sort.
 -- query: Service Items Name & ID No None
 SELECT p."ID" AS "ParentID",
        c."ID" AS "ID",
@@ -239,7 +241,16 @@ FROM "Service Item Info" AS s
 INNER JOIN "Items" AS c ON c."ID" = s."Item ID"
 INNER JOIN "Items" AS p ON p."ID" = CASE WHEN s."Parent" = -1 THEN s."Item ID" ELSE s."Parent" END
 WHERE s."Parent" <> -1 OR c."Name" <> '<None>'
-ORDER BY p."Name" COLLATE NOCASE, s."Parent", c."UnQualName", s."Item ID";
+ORDER BY s."Sort Parent" COLLATE NOCASE, s."Parent", s."Sort Name" COLLATE NOCASE, s."Item ID";
+
+-- Sets the copies of the names every info row is listed by, as the file's triggers set them row by
+-- row; an import that fills a nearly empty file puts the triggers off and sets them all at once.
+-- query: Service Item Info Sort Names
+UPDATE "Service Item Info"
+SET "Sort Parent" = (SELECT p."Name" FROM "Items" AS p WHERE p."ID" =
+        CASE WHEN "Service Item Info"."Parent" = -1 THEN "Service Item Info"."Item ID"
+             ELSE "Service Item Info"."Parent" END),
+    "Sort Name" = (SELECT c."UnQualName" FROM "Items" AS c WHERE c."ID" = "Service Item Info"."Item ID");
 
 -- ---------------------------------------------------------------------------------------------
 -- The list sources: every entry of a list, "<None>" included, with what the export writes and

@@ -141,15 +141,66 @@ CREATE INDEX "Items.Name & Type" ON "Items"("Name", "Type");
 CREATE INDEX "Items.RecNum & DelCount" ON "Items"("RefNum", "DelCount");
 CREATE INDEX "Items.OldIDKey" ON "Items"("Old ID");
 
+-- "Sort Parent" and "Sort Name" are copies the file keeps itself (the triggers below): the "Name"
+-- of the item the row is listed under (its parent, or the item itself at the top level) and the
+-- "UnQualName" of the item. The service item list is ordered by those two names, which lie in two
+-- rows of "Items"; with the copies, one index holds that order and the list is read without a sort.
+-- Writers need not fill them: whatever a row is written with, the triggers set the copies.
 CREATE TABLE "Service Item Info" (
     "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
     "Old ID" INTEGER,
     "Item ID" INTEGER,
     "Parent" INTEGER DEFAULT -1,
-    "Indent Level" SMALLINT DEFAULT 0
+    "Indent Level" SMALLINT DEFAULT 0,
+    "Sort Parent" TEXT(255) COLLATE NOCASE,
+    "Sort Name" TEXT(330) COLLATE NOCASE
 );
 CREATE UNIQUE INDEX "Service Item Info.PrimaryKey" ON "Service Item Info"("Item ID");
 CREATE INDEX "Service Item Info.Parent" ON "Service Item Info"("Parent");
+-- The service item list's order: the name it is listed under, the parent's key (-1 first), the
+-- shown name, the item's key.
+CREATE INDEX "Service Item Info.List Order"
+    ON "Service Item Info"("Sort Parent" COLLATE NOCASE, "Parent", "Sort Name" COLLATE NOCASE, "Item ID");
+
+-- The copies are compared byte for byte (BINARY), so that a change of case alone is copied too.
+-- A row written with copies that are already right is not written again.
+CREATE TRIGGER "Service Item Info.Sort Names On Insert" AFTER INSERT ON "Service Item Info"
+WHEN NEW."Sort Parent" COLLATE BINARY IS NOT (SELECT p."Name" FROM "Items" AS p WHERE p."ID" =
+         CASE WHEN NEW."Parent" = -1 THEN NEW."Item ID" ELSE NEW."Parent" END)
+  OR NEW."Sort Name" COLLATE BINARY IS NOT (SELECT c."UnQualName" FROM "Items" AS c WHERE c."ID" = NEW."Item ID")
+BEGIN
+    UPDATE "Service Item Info"
+    SET "Sort Parent" = (SELECT p."Name" FROM "Items" AS p WHERE p."ID" =
+            CASE WHEN NEW."Parent" = -1 THEN NEW."Item ID" ELSE NEW."Parent" END),
+        "Sort Name" = (SELECT c."UnQualName" FROM "Items" AS c WHERE c."ID" = NEW."Item ID")
+    WHERE "ID" = NEW."ID";
+END;
+CREATE TRIGGER "Service Item Info.Sort Names On Update"
+AFTER UPDATE OF "ID", "Item ID", "Parent", "Sort Parent", "Sort Name" ON "Service Item Info"
+WHEN NEW."Sort Parent" COLLATE BINARY IS NOT (SELECT p."Name" FROM "Items" AS p WHERE p."ID" =
+         CASE WHEN NEW."Parent" = -1 THEN NEW."Item ID" ELSE NEW."Parent" END)
+  OR NEW."Sort Name" COLLATE BINARY IS NOT (SELECT c."UnQualName" FROM "Items" AS c WHERE c."ID" = NEW."Item ID")
+BEGIN
+    UPDATE "Service Item Info"
+    SET "Sort Parent" = (SELECT p."Name" FROM "Items" AS p WHERE p."ID" =
+            CASE WHEN NEW."Parent" = -1 THEN NEW."Item ID" ELSE NEW."Parent" END),
+        "Sort Name" = (SELECT c."UnQualName" FROM "Items" AS c WHERE c."ID" = NEW."Item ID")
+    WHERE "ID" = NEW."ID";
+END;
+-- An item's names reach the info rows of the item and of its sub-items when they change. A new
+-- item needs nothing: it takes a key no info row names yet, and the copies of whole files (the
+-- update of older versions, the repair) write "Items" before "Service Item Info".
+CREATE TRIGGER "Items.Service Item Sort Names On Update" AFTER UPDATE OF "ID", "Name", "UnQualName" ON "Items"
+WHEN OLD."ID" IS NOT NEW."ID" OR OLD."Name" COLLATE BINARY IS NOT NEW."Name"
+  OR OLD."UnQualName" COLLATE BINARY IS NOT NEW."UnQualName"
+BEGIN
+    UPDATE "Service Item Info"
+    SET "Sort Parent" = (SELECT p."Name" FROM "Items" AS p WHERE p."ID" =
+            CASE WHEN "Service Item Info"."Parent" = -1 THEN "Service Item Info"."Item ID"
+                 ELSE "Service Item Info"."Parent" END),
+        "Sort Name" = (SELECT c."UnQualName" FROM "Items" AS c WHERE c."ID" = "Service Item Info"."Item ID")
+    WHERE "Item ID" = NEW."ID" OR "Parent" = NEW."ID";
+END;
 
 -- A new top-level class is added with only its name and import fields, so Parent and
 -- "Indent Level" must default to the top level.
@@ -258,7 +309,7 @@ CREATE TABLE "MSysQueries" ("Name" TEXT PRIMARY KEY COLLATE NOCASE, "SQL" TEXT N
 
 -- Rows every timer file starts with. No list data here: a new file gets its lists from the
 -- first import, which also adds the "<None>" rows.
-INSERT INTO "Version" ("ID", "Version Number") VALUES (1, 32);
+INSERT INTO "Version" ("ID", "Version Number") VALUES (1, 33);
 INSERT INTO "Prefs - Startup" ("ID") VALUES (1);
 INSERT INTO "Prefs - One Time Messages" ("ID") VALUES (1);
 INSERT INTO "Payroll Items" ("ID", "Name") VALUES (1, '<None>');
