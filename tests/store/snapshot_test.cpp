@@ -1,6 +1,7 @@
 // Copied rows (snapshots of tables and stored queries): every value kind as the field's type gives
-// it, the same after a requery and a sort, computed columns typed by their first value, and the
-// copy left as it was when the table is written afterwards.
+// it, the same after a requery and a sort, and the same through a forward reader; computed columns
+// typed by their first value (by each value in a reader), and the copy left as it was when the
+// table is written afterwards.
 
 #include "store/engine/dao.h"
 #include "test_support.h"
@@ -180,9 +181,88 @@ TEST_P(SnapshotCellTest, GivesTheValueAsTheFieldsTypeReadsIt) {
     }
 }
 
+// A forward reader gives every row's values as the copy of the same rows does (same kinds, same
+// values), and its plain getters agree with them.
+void expectRowsAsCopied(dao::ForwardReader& reader, const dao::Recordset& copy, int firstRow,
+                        const CellCase& c, int cellRow) {
+    int row = firstRow;
+    while (reader.next()) {
+        SCOPED_TRACE(row);
+        ASSERT_LT(row, copy.RecordCount());
+        ASSERT_EQ(reader.columnCount(), copy.fieldCount());
+        for (int f = 0; f < copy.fieldCount(); ++f) {
+            SCOPED_TRACE(copy.fieldInfo(f).name.toStdString());
+            const QVariant value = reader.value(f);
+            expectSameCell(value, copy.valueAt(row, f));
+            EXPECT_EQ(reader.isNull(f), !value.isValid());
+        }
+        if (row == cellRow) {
+            const int f = reader.column(QString::fromLatin1(c.column));
+            expectSameCell(reader.value(f), c.expected);
+            if (c.expected.metaType() == QMetaType::fromType<QString>()) {
+                EXPECT_EQ(reader.toString(f), c.expected.toString());
+                EXPECT_EQ(QString::fromUtf8(reader.utf8(f)), c.expected.toString());
+            } else if (c.expected.metaType() == QMetaType::fromType<double>()) {
+                EXPECT_EQ(reader.toDouble(f), c.expected.toDouble());
+            } else if (c.expected.metaType() == QMetaType::fromType<int>() ||
+                       c.expected.metaType() == QMetaType::fromType<qint64>()) {
+                if (qstrcmp(c.column, "Flag") != 0) { // a flag reads as stored
+                    EXPECT_EQ(reader.toInt(f), c.expected.toLongLong());
+                }
+            }
+        }
+        ++row;
+    }
+    EXPECT_EQ(row, copy.RecordCount()) << "every row read";
+}
+
+TEST_P(SnapshotCellTest, AForwardReaderGivesWhatTheCopyGives) {
+    const CellCase& c = GetParam();
+    const qint64 first = addCell("Short", QStringLiteral("before"));
+    const qint64 cell = addCell(c.column, c.stored);
+    addCell("Memo", QStringLiteral("after"));
+    auto copy = db.OpenRecordset(QStringLiteral("All Cells"), dao::dbOpenSnapshot);
+    ASSERT_EQ(copy.RecordCount(), 3);
+
+    for (const char* source : {"All Cells", "Cells"}) {
+        SCOPED_TRACE(source);
+        auto reader = db.OpenForwardOnly(QString::fromLatin1(source));
+        expectRowsAsCopied(reader, copy, 0, c, 1);
+    }
+    // A caller's statement run again with other values: its columns are typed afresh each run.
+    auto select = db.prepare(QStringLiteral("SELECT * FROM \"Cells\" WHERE \"ID\" >= ?1 ORDER BY \"ID\""));
+    for (const qint64 from : {first, cell, first}) {
+        SCOPED_TRACE(from);
+        select.bindInt(1, from);
+        auto reader = select.query();
+        const int firstRow = from == first ? 0 : 1;
+        expectRowsAsCopied(reader, copy, firstRow, c, 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cells, SnapshotCellTest, ::testing::ValuesIn(kCells));
 
-TEST_F(SnapshotTest, AComputedColumnTakesTheTypeOfItsFirstValue) {
+// A statement is prepared again by SQLite when the schema changed, as a run begins: the reader
+// takes the column's new declared type from then on.
+TEST_F(SnapshotTest, AForwardReaderTakesTheNewDeclaredTypeWhenTheStatementIsPreparedAgain) {
+    db.prepare(QStringLiteral("CREATE TABLE \"Shift\" (\"V\" YESNO)")).exec();
+    db.prepare(QStringLiteral("INSERT INTO \"Shift\" VALUES (5)")).exec();
+    auto select = db.prepare(QStringLiteral("SELECT \"V\" FROM \"Shift\""));
+    auto rows = select.query();
+    ASSERT_TRUE(rows.next());
+    expectSameCell(rows.value(0), QVariant(-1));
+    EXPECT_FALSE(rows.next());
+
+    db.prepare(QStringLiteral("DROP TABLE \"Shift\"")).exec();
+    db.prepare(QStringLiteral("CREATE TABLE \"Shift\" (\"V\" INTEGER)")).exec();
+    db.prepare(QStringLiteral("INSERT INTO \"Shift\" VALUES (5)")).exec();
+    rows = select.query();
+    ASSERT_TRUE(rows.next());
+    expectSameCell(rows.value(0), QVariant(5));
+    EXPECT_FALSE(rows.next());
+}
+
+TEST_F(SnapshotTest, AComputedColumnTakesItsFirstValuesTypeInACopyAndEachValuesInAReader) {
     addQuery(QStringLiteral("Computed Cells"),
              QStringLiteral("SELECT \"ID\", \"Whole\" + 0 AS \"Number\", "
                             "CASE WHEN \"Bytes\" IS NOT NULL THEN \"Bytes\" ELSE \"Short\" END AS \"Mixed\" "
@@ -218,6 +298,24 @@ TEST_F(SnapshotTest, AComputedColumnTakesTheTypeOfItsFirstValue) {
             expectSameCell(rs.valueAt(row, 2), mixed[row]);
         }
         rs.Requery();
+    }
+    // A forward reader types such a column by each value instead, on every run.
+    const QVariant eachNumber[] = {QVariant(), QVariant(5), QVariant(qint64{5000000000}), QVariant(2.5),
+                                   QVariant()};
+    const QVariant eachMixed[] = {QVariant(), QVariant(bytes("\x00\x01", 2)),
+                                  QVariant(QStringLiteral("text")), QVariant(),
+                                  QVariant(QStringLiteral("42"))};
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        auto reader = db.OpenForwardOnly(QStringLiteral("Computed Cells"));
+        int row = 0;
+        for (; reader.next(); ++row) {
+            SCOPED_TRACE(row);
+            ASSERT_LT(row, 5);
+            expectSameCell(reader.value(1), eachNumber[row]);
+            expectSameCell(reader.value(2), eachMixed[row]);
+        }
+        EXPECT_EQ(row, 5);
     }
 }
 

@@ -141,6 +141,7 @@ private:
     explicit ForwardReader(std::shared_ptr<detail::ReaderImpl> impl) : impl_(std::move(impl)) {}
     detail::ReaderImpl& impl() const;
     detail::ReaderImpl& row(int column) const;
+    detail::ReaderImpl& checkedRow(int column) const;
     std::shared_ptr<detail::ReaderImpl> impl_;
 };
 

@@ -48,8 +48,31 @@ struct Handle {
 QString quoteIdent(const QString& name);
 
 FieldType fieldTypeFromDecl(const QString& declared, int* size);
+
+// One value of a statement's current row as a field of the given type reads it, without a QVariant
+// on the way: copied rows store it as it is, readers make a QVariant of it. Every reading of a
+// value goes through readCell, so that all give the same values of the same types.
+struct Cell {
+    enum Kind : quint8 { Null, Int, Int64, Double, Text, Bytes };
+    Kind kind = Null;
+    // Text read from bytes, or text in a column of another type: copied rows keep it as the
+    // QString it gives (its UTF-8 made whole), as they always have.
+    bool converted = false;
+    // An integer's or a double's bits; the length of a text or of bytes.
+    quint64 bits = 0;
+    // A text's or bytes' data, held by SQLite until the statement moves on (null when empty).
+    const char* data = nullptr;
+    QVariant toVariant() const;
+};
+// The engine's connections have no mutexes, so a column's value may be read through the value
+// itself: one call into SQLite per column instead of one per question asked of it.
+Cell readCell(sqlite3_value* value, FieldType type);
 QVariant readColumn(sqlite3_stmt* stmt, int column, FieldType type);
-FieldType dynamicType(sqlite3_stmt* stmt, int column);
+// The type a column without a declared one takes from its value.
+FieldType dynamicType(sqlite3_value* value);
+inline FieldType dynamicType(sqlite3_stmt* stmt, int column) {
+    return dynamicType(sqlite3_column_value(stmt, column));
+}
 // Converts a value for a field of the given type; raises 3163, 3349 or 3421 when it does not fit.
 QVariant convertForField(const FieldInfo& field, const QVariant& value);
 // Binds a converted field value, or a parameter value of any type.
@@ -164,6 +187,7 @@ public:
     void reserveLike(const CellStore& other);
     // Cells are added row by row, left to right.
     void append(const QVariant& value);
+    void append(const Cell& cell);
     // A statement's column of its current row, as readColumn gives it for the type.
     void appendColumn(sqlite3_stmt* stmt, int column, FieldType type);
     void appendRow(const CellStore& from, size_t row);
@@ -174,7 +198,9 @@ public:
     void reorder(const std::vector<size_t>& order);
 
 private:
-    enum Kind : quint8 { Null, Int, Int64, Double, Text, Bytes };
+    using Kind = Cell::Kind;
+    static constexpr Kind Null = Cell::Null, Int = Cell::Int, Int64 = Cell::Int64, Double = Cell::Double,
+                          Text = Cell::Text, Bytes = Cell::Bytes;
     void push(Kind kind, quint64 bits) {
         values_.push_back(bits);
         kinds_.push_back(kind);
@@ -355,10 +381,16 @@ public:
     // Texts bound without a copy: SQLite reads them where they are until they are bound again.
     std::vector<QByteArray> boundTexts;
     qint64 lastInsertId = 0;
-    // The types of the columns that declare one, worked out on a column's first value in a run
-    // (working them out from the declaration is far dearer than reading a value). A statement is
+    // The type of each column value() has read in this run: the declared one, worked out on the
+    // column's first value (working it out from the declaration is far dearer than reading a
+    // value), or none for a column without a declaration, typed by each value. A statement is
     // prepared again, and its declarations may change, only as a run begins: a run starts afresh.
-    std::vector<std::optional<FieldType>> declaredTypes;
+    struct ColumnType {
+        bool known = false;
+        bool declared = false;
+        FieldType type = FieldType::Memo;
+    };
+    std::vector<ColumnType> columnTypes;
     ~ReaderImpl() { finalize(); }
     void close() {
         finalize();

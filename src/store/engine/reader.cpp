@@ -69,6 +69,15 @@ ReaderImpl& ForwardReader::impl() const {
 }
 
 ReaderImpl& ForwardReader::row(int column) const {
+    // At a row the reader is open (closing it, its statement or its file leaves the row): only
+    // the column is checked.
+    ReaderImpl* r = impl_.get();
+    if (r && r->atRow && column >= 0 && column < r->names.size()) [[likely]]
+        return *r;
+    return checkedRow(column);
+}
+
+ReaderImpl& ForwardReader::checkedRow(int column) const {
     auto& r = impl();
     if (!r.atRow)
         raise(errNoCurrentRecord, QStringLiteral("No current record."));
@@ -142,32 +151,34 @@ double ForwardReader::toDouble(int column) const {
 }
 
 QString ForwardReader::toString(int column) const {
-    sqlite3_stmt* stmt = row(column).stmt;
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)) : QString();
+    sqlite3_value* value = sqlite3_column_value(row(column).stmt, column);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return text ? QString::fromUtf8(text, sqlite3_value_bytes(value)) : QString();
 }
 
 QByteArrayView ForwardReader::utf8(int column) const {
-    sqlite3_stmt* stmt = row(column).stmt;
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    return text ? QByteArrayView(text, sqlite3_column_bytes(stmt, column)) : QByteArrayView();
+    sqlite3_value* value = sqlite3_column_value(row(column).stmt, column);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return text ? QByteArrayView(text, sqlite3_value_bytes(value)) : QByteArrayView();
 }
 
 QVariant ForwardReader::value(int column) const {
     ReaderImpl& r = row(column);
-    sqlite3_stmt* stmt = r.stmt;
-    auto& types = r.declaredTypes;
-    if (types.size() <= static_cast<size_t>(column))
-        types.resize(static_cast<size_t>(column) + 1);
-    std::optional<FieldType>& known = types[static_cast<size_t>(column)];
-    if (!known) {
-        const char* declared = sqlite3_column_decltype(stmt, column);
-        if (!declared) // typed by each value
-            return readColumn(stmt, column, dynamicType(stmt, column));
-        int size = 0;
-        known = fieldTypeFromDecl(QString::fromUtf8(declared), &size);
+    sqlite3_value* value = sqlite3_column_value(r.stmt, column);
+    auto& types = r.columnTypes;
+    if (types.empty())
+        types.resize(static_cast<size_t>(r.names.size()));
+    ReaderImpl::ColumnType& known = types[static_cast<size_t>(column)];
+    if (!known.known) {
+        known.known = true;
+        if (const char* declared = sqlite3_column_decltype(r.stmt, column)) {
+            int size = 0;
+            known.declared = true;
+            known.type = fieldTypeFromDecl(QString::fromUtf8(declared), &size);
+        }
     }
-    return readColumn(stmt, column, *known);
+    // the same conversion as copied rows (CellStore::appendColumn)
+    return readCell(value, known.declared ? known.type : dynamicType(value)).toVariant();
 }
 
 void ForwardReader::close() {

@@ -249,7 +249,7 @@ ForwardReader Statement::query() {
         raise(errNotSupported, QStringLiteral("A statement that writes is run with exec()."));
     s.done = false;
     s.atRow = false;
-    s.declaredTypes.clear();
+    s.columnTypes.clear();
     return ForwardReader(impl_);
 }
 

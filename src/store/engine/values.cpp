@@ -143,8 +143,8 @@ FieldType fieldTypeFromDecl(const QString& declared, int* size) {
     return FieldType::Memo;
 }
 
-FieldType dynamicType(sqlite3_stmt* stmt, int column) {
-    switch (sqlite3_column_type(stmt, column)) {
+FieldType dynamicType(sqlite3_value* value) {
+    switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
         return FieldType::Long;
     case SQLITE_FLOAT:
@@ -156,47 +156,79 @@ FieldType dynamicType(sqlite3_stmt* stmt, int column) {
     }
 }
 
-QVariant readColumn(sqlite3_stmt* stmt, int column, FieldType type) {
-    const int storage = sqlite3_column_type(stmt, column);
+namespace {
+
+Cell wholeCell(qint64 v) {
+    const bool fits = v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+    return {fits ? Cell::Int : Cell::Int64, false, static_cast<quint64>(v), nullptr};
+}
+
+Cell doubleCell(double v) {
+    return {Cell::Double, false, std::bit_cast<quint64>(v), nullptr};
+}
+
+} // namespace
+
+Cell readCell(sqlite3_value* value, FieldType type) {
+    const int storage = sqlite3_value_type(value);
     if (storage == SQLITE_NULL)
         return {};
     switch (type) {
     case FieldType::Boolean:
-        return QVariant(sqlite3_column_int64(stmt, column) != 0 ? -1 : 0);
+        return {Cell::Int, false, sqlite3_value_int64(value) != 0 ? static_cast<quint64>(qint64{-1}) : 0,
+                nullptr};
     case FieldType::Integer:
-    case FieldType::Long: {
+    case FieldType::Long:
         if (storage == SQLITE_TEXT || storage == SQLITE_FLOAT)
             break; // an expression column that holds something else: give it as it is
-        const qint64 v = sqlite3_column_int64(stmt, column);
-        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-            return QVariant(static_cast<int>(v));
-        return QVariant(v);
-    }
+        return wholeCell(sqlite3_value_int64(value));
     case FieldType::Double:
     case FieldType::Date:
         if (storage == SQLITE_TEXT)
             break;
-        return QVariant(sqlite3_column_double(stmt, column));
-    case FieldType::Binary:
-        return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
-                          sqlite3_column_bytes(stmt, column));
+        return doubleCell(sqlite3_value_double(value));
+    case FieldType::Binary: {
+        // the data first, then its length (asking for the data may convert the value)
+        const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
+        return {Cell::Bytes, false, static_cast<quint64>(sqlite3_value_bytes(value)), data};
+    }
     case FieldType::Text:
     case FieldType::Memo:
         break;
     }
     switch (storage) {
-    case SQLITE_INTEGER: {
-        const qint64 v = sqlite3_column_int64(stmt, column);
-        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-            return QVariant(static_cast<int>(v));
-        return QVariant(v);
-    }
+    case SQLITE_INTEGER:
+        return wholeCell(sqlite3_value_int64(value));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, column));
-    default:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
-                                 sqlite3_column_bytes(stmt, column));
+        return doubleCell(sqlite3_value_double(value));
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        const bool converted = storage == SQLITE_BLOB || (type != FieldType::Text && type != FieldType::Memo);
+        return {Cell::Text, converted, static_cast<quint64>(sqlite3_value_bytes(value)), text};
     }
+    }
+}
+
+QVariant Cell::toVariant() const {
+    switch (kind) {
+    case Null:
+        return {};
+    case Int:
+        return QVariant(static_cast<int>(static_cast<qint64>(bits)));
+    case Int64:
+        return QVariant(static_cast<qint64>(bits));
+    case Double:
+        return QVariant(std::bit_cast<double>(bits));
+    case Text:
+        return QString::fromUtf8(data, static_cast<qsizetype>(bits));
+    case Bytes:
+        return QByteArray(data, static_cast<qsizetype>(bits));
+    }
+    return {};
+}
+
+QVariant readColumn(sqlite3_stmt* stmt, int column, FieldType type) {
+    return readCell(sqlite3_column_value(stmt, column), type).toVariant();
 }
 
 namespace {
@@ -418,49 +450,24 @@ void CellStore::append(const QVariant& value) {
     }
 }
 
-void CellStore::appendColumn(sqlite3_stmt* stmt, int column, FieldType type) {
-    // The common cells are stored straight from SQLite, without a QVariant on the way; each gives
-    // what readColumn gives for its storage and type. The rest go through readColumn. The engine's
-    // connections are opened without mutexes, so a column's value may be read through the value
-    // itself: one call into SQLite per cell instead of one per question asked of it.
-    sqlite3_value* value = sqlite3_column_value(stmt, column);
-    switch (sqlite3_value_type(value)) {
-    case SQLITE_NULL:
-        return push(Null, 0);
-    case SQLITE_INTEGER:
-        switch (type) {
-        case FieldType::Integer:
-        case FieldType::Long:
-        case FieldType::Text:
-        case FieldType::Memo: {
-            const qint64 v = sqlite3_value_int64(value);
-            const bool fits = v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
-            return push(fits ? Int : Int64, static_cast<quint64>(v));
-        }
-        case FieldType::Boolean:
-            return push(Int, sqlite3_value_int64(value) != 0 ? static_cast<quint64>(qint64{-1}) : 0);
-        case FieldType::Double:
-        case FieldType::Date:
-            return push(Double, std::bit_cast<quint64>(sqlite3_value_double(value)));
-        case FieldType::Binary:
-            break;
-        }
-        break;
-    case SQLITE_FLOAT:
-        if (type != FieldType::Boolean && type != FieldType::Binary)
-            return push(Double, std::bit_cast<quint64>(sqlite3_value_double(value)));
-        break;
-    case SQLITE_TEXT:
-        // Texts go into the buffer as SQLite gives them, without a QString on the way.
-        if (type == FieldType::Text || type == FieldType::Memo) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-            return appendBytes(Text, text, sqlite3_value_bytes(value));
-        }
-        break;
-    default:
-        break;
+void CellStore::append(const Cell& cell) {
+    switch (cell.kind) {
+    case Null:
+    case Int:
+    case Int64:
+    case Double:
+        return push(cell.kind, cell.bits);
+    case Text:
+        if (cell.converted)
+            return append(cell.toVariant());
+        [[fallthrough]];
+    case Bytes:
+        return appendBytes(cell.kind, cell.data, static_cast<qsizetype>(cell.bits));
     }
-    append(readColumn(stmt, column, type));
+}
+
+void CellStore::appendColumn(sqlite3_stmt* stmt, int column, FieldType type) {
+    append(readCell(sqlite3_column_value(stmt, column), type));
 }
 
 void CellStore::appendRow(const CellStore& from, size_t row) {
