@@ -12,6 +12,7 @@
 
 #include "activities/activityrules.h"
 #include "app/currentjob.h"
+#include "bare_window.h"
 #include "bench_data.h"
 #include "platform/oledate.h"
 #include "platform/settings.h"
@@ -154,10 +155,7 @@ int bareStart(const QString& path) {
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_create_function(db, "Today", 0, SQLITE_UTF8, nullptr, todayFunction, nullptr, nullptr);
     QMainWindow window;
-    auto* current = new QComboBox(&window);
-    window.setCentralWidget(current);
-    window.resize(520, 120);
-    current->addItem(QStringLiteral("Today's Activities"));
+    QComboBox* current = bench::buildBareWindow(window);
     if (sqlite3_stmt* today = storedQuery(db, "Todays Activities")) {
         const int job = column(today, "Customer/Job"), item = column(today, "Service Item");
         while (sqlite3_step(today) == SQLITE_ROW)
@@ -205,10 +203,7 @@ BENCHMARK(BM_BareStartWith100000Activities)->Unit(benchmark::kMillisecond)->Iter
 // A bare Qt window with one list box, shown and painted: what a start-up cannot do with less.
 void showBareWindow() {
     QMainWindow window;
-    auto* current = new QComboBox(&window);
-    window.setCentralWidget(current);
-    window.resize(520, 120);
-    current->addItem(QStringLiteral("Today's Activities"));
+    bench::buildBareWindow(window);
     window.show();
     QCoreApplication::processEvents();
     window.grab();
