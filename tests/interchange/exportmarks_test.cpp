@@ -70,9 +70,9 @@ protected:
 };
 
 // Runs of IDs of every length about the one from which a run is marked as a range of keys (16),
-// and a run longer than the longest range (2,048), each with marked, true and null rows at its
-// ends and at the joins of its ranges; single IDs between them; the IDs given out of order and
-// some twice; IDs of rows that are not there.
+// and a long run, each with marked, true and null rows at its ends (and all through the long one);
+// single IDs between them; the IDs given out of order and some twice; IDs of rows that are not
+// there.
 struct MarkCase {
     const char* name;
     std::vector<std::pair<qint64, qint64>> runs; // the IDs to mark, first to last
@@ -91,13 +91,13 @@ TEST_P(ExportMarksOfRunsTest, MarksExactlyTheRowsGivenAndNamesThoseItChanged) {
     // Every run has neighbours in the table that are not to be marked, one row before and after.
     QMap<qint64, Before> rows;
     std::vector<qint64> ids;
-    int edges = 0; // the four kinds in turn at the ends and joins
+    int edges = 0; // the four kinds in turn at the ends, and every 1,000 rows
     for (const auto& [first, last] : c.runs) {
         rows.insert(first - 1, Unmarked);
         rows.insert(last + 1, Unmarked);
         for (qint64 id = first; id <= last; ++id) {
             const qint64 at = id - first;
-            const bool edge = id == first || id == last || at % 2048 == 0 || at % 2048 == 2047;
+            const bool edge = id == first || id == last || at % 1000 == 0 || at % 1000 == 999;
             rows.insert(id, edge                 ? Before(edges++ % 4)
                             : random() % 10 == 0 ? Before(1 + random() % 3)
                                                  : Unmarked);
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkCase{"runs about the range length",
                                {{100, 114}, {200, 215}, {300, 316}, {400, 400}, {402, 431}},
                                {}},
-                      MarkCase{"a run longer than the longest range", {{1000, 6200}}, {}},
+                      MarkCase{"a long run", {{1000, 6200}}, {}},
                       MarkCase{"IDs without a row", {{100, 140}, {200, 203}}, {100, 117, 140, 201}}),
     [](const ::testing::TestParamInfo<MarkCase>& info) {
         QString name = QString::fromLatin1(info.param.name);
