@@ -124,6 +124,28 @@ TEST_P(ColumnFitFont, GivesTheLetterByLetterTextsWithFewMeasurements) {
     }
 }
 
+// A text that fits is padded from two measurements whatever the number of spaces: its own width
+// and one of it with a space, which tells the width with any more; still the reference's texts.
+TEST_P(ColumnFitFont, PadsFromOneMeasurementOfTheTextWithASpace) {
+    const QFont f = font();
+    FontWidths widths(f);
+    const auto width = [&](const QString& s) { return widths.width(s); };
+    const QString letterA = QStringLiteral("A");
+    ColumnFitter fitter(widths, letterA);
+    for (const QString& name : names()) {
+        for (const int column : {width(name) + 1, width(name) + 2 * width(letterA), 2 * width(name) + 9000}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2 twips").arg(name).arg(column).toStdString());
+            const long long before = fitter.measurements();
+            const QString fitted = fitter.fit(name, column);
+            EXPECT_EQ(fitted, referenceFit(width, letterA, name, column));
+            if (name.size() < std::lround(static_cast<double>(column) / width(letterA))) {
+                EXPECT_LE(fitter.measurements() - before, 2);
+            }
+            EXPECT_GE(width(fitted), column);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fonts, ColumnFitFont,
                          ::testing::Values(FontCase{"DejaVu Sans", 8, false},
                                            FontCase{"Liberation Serif", 13, true},
