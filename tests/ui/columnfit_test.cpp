@@ -1,7 +1,8 @@
 // The current-activity list's column fitting: the same texts as the fitting that measured the text
-// again for every letter it added (kept here as the reference), with a few measurements per text
-// whatever its length.
+// again for every letter it added (tests/support/letter_fit.h keeps it as the reference), with a few
+// measurements per text whatever its length.
 
+#include "letter_fit.h"
 #include "platform/twips.h"
 #include "ui/columnfit.h"
 #include "ui/fontwidths.h"
@@ -17,28 +18,7 @@
 
 namespace {
 
-// The fitting as the main window did it before: a measurement for every letter added or padded.
-QString referenceFit(const std::function<int(const QString&)>& width, const QString& letterA,
-                     const QString& text, int widthTwips) {
-    const int widthOfA = std::max(1, width(letterA));
-    const int widthOfSpace = std::max(1, width(QStringLiteral(" ")));
-    const int a = static_cast<int>(std::lround(static_cast<double>(widthTwips) / widthOfA));
-    QString result;
-    if (text.size() < a) {
-        result = text;
-        const int first = (widthTwips - width(result)) / widthOfSpace - 1;
-        if (first > 0)
-            result += QString(first, QLatin1Char(' '));
-    } else {
-        result = text.left(std::max(0, a - 1));
-        qsizetype next = result.size();
-        while (next < text.size() && width(result + text[next]) < widthTwips - widthOfA)
-            result += text[next++];
-    }
-    while (width(result) < widthTwips)
-        result += QLatin1Char(' ');
-    return result;
-}
+using testing_support::referenceFit;
 
 const QStringList& names() {
     static const QStringList list{
