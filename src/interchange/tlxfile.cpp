@@ -96,6 +96,7 @@ bool CTLXFile::OpenSink(std::unique_ptr<TlxSink> sink) {
     recordCount_ = -1;
     sink_ = std::move(sink);
     out_.clear();
+    out_.reserve(kWriteBuffer + kWriteBuffer / 4);
     writeFailed_ = false;
     rowsDone_ = 0;
     open_ = true;
@@ -107,6 +108,7 @@ bool CTLXFile::CloseFile() {
     bool ok = true;
     if (open_ && !reading_)
         ok = flushOut();
+    out_.clear(); // the buffer's room goes with the file
     source_.reset();
     sink_.reset();
     open_ = false;
@@ -420,11 +422,19 @@ void CTLXFile::AddNew() {
 }
 
 void CTLXFile::SetCol(int ColIndex, const QVariant& ColValue) {
+    // A text is taken as it is held (shared, not copied); anything else as its text.
+    if (ColValue.typeId() == QMetaType::QString)
+        SetCol(ColIndex, *static_cast<const QString*>(ColValue.constData()));
+    else
+        SetCol(ColIndex, ColValue.isNull() ? QString() : ColValue.toString());
+}
+
+void CTLXFile::SetCol(int ColIndex, const QString& ColValue) {
     if (ColIndex < 0)
         return;
     if (static_cast<size_t>(ColIndex) >= outFields_.size())
         outFields_.resize(static_cast<size_t>(ColIndex) + 1);
-    outFields_[static_cast<size_t>(ColIndex)] = ColValue.isNull() ? QString() : ColValue.toString();
+    outFields_[static_cast<size_t>(ColIndex)] = ColValue;
 }
 
 void CTLXFile::SetColByName(const QString& ColName, const QVariant& ColValue) {
@@ -439,12 +449,23 @@ bool CTLXFile::Update() {
     // After a failed write the file is already short: no row may be reported as written.
     if (writeFailed_)
         return false;
+    // The row's bytes go straight into the buffer: a character is one byte at most, so the room
+    // for the texts, the tabs and the line end is known beforehand.
+    qsizetype room = static_cast<qsizetype>(outFields_.size()) + 1;
+    for (const QString& field : outFields_)
+        room += field.size();
+    const qsizetype start = out_.size();
+    out_.resize(start + room);
+    char* const begin = out_.data() + start;
+    char* at = begin;
     for (size_t i = 0; i < outFields_.size(); ++i) {
         if (i > 0)
-            out_.append('\t');
-        cp1252::encodeAppend(outFields_[i], out_);
+            *at++ = '\t';
+        at = cp1252::encodeTo(outFields_[i], at);
     }
-    out_.append("\r\n", 2);
+    *at++ = '\r';
+    *at++ = '\n';
+    out_.resize(start + (at - begin));
     ++rowsDone_;
     if (progress_)
         progress_->setValue(rowsDone_);
@@ -459,7 +480,8 @@ bool CTLXFile::flushOut() {
     if (out_.isEmpty() || !sink_)
         return true;
     const bool ok = sink_->write(out_.constData(), out_.size());
-    out_.clear();
+    // The buffer keeps its room for the rows after.
+    out_.resize(0);
     if (!ok) {
         writeFailed_ = true;
         lastError_ = sink_->errorString();

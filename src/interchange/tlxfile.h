@@ -103,7 +103,10 @@ public:
     // Whether ColName is bound in the current data row.
     bool HasCol(const QString& ColName) const;
 
+    // A field of the row being written: null and empty are both written as nothing, a text as it
+    // stands, any other value as its text.
     void SetCol(int ColIndex, const QVariant& ColValue);
+    void SetCol(int ColIndex, const QString& ColValue);
     void SetColByName(const QString& ColName, const QVariant& ColValue);
 
     qint32 RecordCount();
