@@ -183,13 +183,14 @@ qint64 ExportWriter::BuildExportSets(const std::vector<ExportActivity>& rows) {
         ids[Employees], nameCells(), nullptr);
     // Each name list keeps the order of first use. Only a name's own list is joined: employees
     // have no contact row.
+    // Each row goes to its list once, moved there with its cells.
+    std::array<std::vector<ExportSet::Member>, 3> ofType;
+    for (ExportSet::Member& m : names)
+        if (m.type >= 1 && m.type <= 3)
+            ofType[static_cast<size_t>(m.type - 1)].push_back(std::move(m));
     for (const SetIndex which : {Employees, Vendors, OtherNames}) {
         const int type = which == Employees ? 1 : which == Vendors ? 2 : 3;
-        std::vector<ExportSet::Member> ofType;
-        for (const ExportSet::Member& m : names)
-            if (m.type == type)
-                ofType.push_back(m);
-        sets_[which].AddItems(ids[Employees], std::move(ofType), false);
+        sets_[which].AddItems(ids[Employees], std::move(ofType[static_cast<size_t>(type - 1)]), false);
     }
 
     sets_[Classes].AddItems(

@@ -108,7 +108,8 @@ bool CTLXFile::CloseFile() {
     bool ok = true;
     if (open_ && !reading_)
         ok = flushOut();
-    out_.clear(); // the buffer's room goes with the file
+    out_.clear(); // the buffers' room goes with the file
+    rowBytes_.clear();
     source_.reset();
     sink_.reset();
     open_ = false;
@@ -419,14 +420,17 @@ QString CTLXFile::currentLine() const {
 
 void CTLXFile::AddNew() {
     outFields_.clear();
+    rowBytes_.resize(0);
 }
 
 void CTLXFile::SetCol(int ColIndex, const QVariant& ColValue) {
-    // A text is taken as it is held (shared, not copied); anything else as its text.
+    // A text is taken as it is held; anything else as its text.
     if (ColValue.typeId() == QMetaType::QString)
         SetCol(ColIndex, *static_cast<const QString*>(ColValue.constData()));
+    else if (!ColValue.isNull())
+        SetCol(ColIndex, ColValue.toString());
     else
-        SetCol(ColIndex, ColValue.isNull() ? QString() : ColValue.toString());
+        SetCol(ColIndex, QString());
 }
 
 void CTLXFile::SetCol(int ColIndex, const QString& ColValue) {
@@ -434,7 +438,13 @@ void CTLXFile::SetCol(int ColIndex, const QString& ColValue) {
         return;
     if (static_cast<size_t>(ColIndex) >= outFields_.size())
         outFields_.resize(static_cast<size_t>(ColIndex) + 1);
-    outFields_[static_cast<size_t>(ColIndex)] = ColValue;
+    // A character is one byte at most.
+    const qsizetype start = rowBytes_.size();
+    rowBytes_.resize(start + ColValue.size());
+    char* const begin = rowBytes_.data() + start;
+    const qsizetype size = cp1252::encodeTo(ColValue, begin) - begin;
+    rowBytes_.resize(start + size);
+    outFields_[static_cast<size_t>(ColIndex)] = {start, size};
 }
 
 void CTLXFile::SetColByName(const QString& ColName, const QVariant& ColValue) {
@@ -449,23 +459,24 @@ bool CTLXFile::Update() {
     // After a failed write the file is already short: no row may be reported as written.
     if (writeFailed_)
         return false;
-    // The row's bytes go straight into the buffer: a character is one byte at most, so the room
-    // for the texts, the tabs and the line end is known beforehand.
-    qsizetype room = static_cast<qsizetype>(outFields_.size()) + 1;
-    for (const QString& field : outFields_)
-        room += field.size();
+    // The row's length is known: its fields' bytes, the tabs between them and the line end.
+    qsizetype length = static_cast<qsizetype>(outFields_.size()) + 1;
+    for (const FieldBytes& field : outFields_)
+        length += field.size;
     const qsizetype start = out_.size();
-    out_.resize(start + room);
-    char* const begin = out_.data() + start;
-    char* at = begin;
+    out_.resize(start + length);
+    char* at = out_.data() + start;
+    const char* const row = rowBytes_.constData();
     for (size_t i = 0; i < outFields_.size(); ++i) {
         if (i > 0)
             *at++ = '\t';
-        at = cp1252::encodeTo(outFields_[i], at);
+        if (const qsizetype size = outFields_[i].size) {
+            std::memcpy(at, row + outFields_[i].offset, static_cast<size_t>(size));
+            at += size;
+        }
     }
     *at++ = '\r';
-    *at++ = '\n';
-    out_.resize(start + (at - begin));
+    *at = '\n';
     ++rowsDone_;
     if (progress_)
         progress_->setValue(rowsDone_);
