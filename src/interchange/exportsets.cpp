@@ -123,11 +123,13 @@ void ExportSet::AddItems(const std::vector<qint64>& keys, std::vector<Member>&& 
     rowOf.reserve(static_cast<qsizetype>(rows.size()));
     for (size_t i = 0; i < rows.size(); ++i)
         rowOf.insert(rows[i].key, i); // keys are unique on every list
-    QSet<qint64> added;
+    // A key has one row (the last of its key, should a damaged list hold two): a row taken is the
+    // key taken.
+    std::vector<bool> taken(rows.size());
     auto append = [&](size_t row) {
-        if (added.contains(rows[row].key))
+        if (taken[row])
             return;
-        added.insert(rows[row].key);
+        taken[row] = true;
         // Each row joins once; its key, parent and level stay readable for the walks after.
         members_.push_back(std::move(rows[row]));
     };
@@ -166,10 +168,10 @@ qint64 ExportWriter::BuildExportSets(const std::vector<ExportActivity>& rows) {
     std::array<std::vector<qint64>, SetCount> ids;
     std::array<QSet<qint64>, SetCount> seen;
     auto use = [&](SetIndex which, qint64 id) {
-        if (!seen[which].contains(id)) {
-            seen[which].insert(id);
+        const qsizetype before = seen[which].size();
+        seen[which].insert(id); // one look-up: the set grows when the ID is new
+        if (seen[which].size() != before)
             ids[which].push_back(id);
-        }
     };
     for (const ExportActivity& a : rows) {
         use(CustJobs, a.custJobId);
