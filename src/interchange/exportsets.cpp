@@ -202,8 +202,7 @@ qint64 ExportWriter::BuildExportSets(const std::vector<ExportActivity>& rows) {
          "n.\"ID\""},
         ids[Employees], nameCells());
     // Each name list keeps the order of first use. Only a name's own list is joined: employees
-    // have no contact row.
-    // Each row goes to its list once, moved there with its cells.
+    // have no contact row. Each row goes to its list once, moved there with its cells.
     std::array<std::vector<ExportSet::Member>, 3> ofType;
     for (ExportSet::Member& m : names)
         if (m.type >= 1 && m.type <= 3)
