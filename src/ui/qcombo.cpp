@@ -76,7 +76,12 @@ public:
 QStyle* listPopupStyle() {
     static QPointer<QStyle> style;
     if (!style) {
-        style = new ListPopupStyle(QStyleFactory::create(QApplication::style()->name()));
+        // Over the application's style, or over the style a proxy of the program's wraps (a
+        // proxy has no name of its own to make another from).
+        const QStyle* app = QApplication::style();
+        while (const auto* proxy = qobject_cast<const QProxyStyle*>(app))
+            app = proxy->baseStyle();
+        style = new ListPopupStyle(QStyleFactory::create(app->name()));
         style->setParent(qApp);
     }
     return style;
