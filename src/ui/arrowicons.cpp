@@ -6,19 +6,20 @@
 
 namespace {
 
-// A triangle across the square of side size, its base 7/8 of the side wide and its height
-// a little over half of it, as a title bar's shade mark.
+// A triangle in the square of side size, its base 13/16 of the side wide and its height a little
+// over half of it, as a title bar's shade mark: resting on the lower part of the square when it
+// points up, hanging from the upper part when it points down.
 QPixmap triangle(int size, bool up) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal s = size / 16.0;
-    const qreal baseY = up ? 13 * s : 3 * s;
-    const qreal apexY = up ? 4 * s : 12 * s;
+    const qreal baseY = (up ? 13 : 3) * s;
+    const qreal apexY = (up ? 4.5 : 11.5) * s;
     QPainterPath path;
-    path.moveTo(1 * s, baseY);
-    path.lineTo(15 * s, baseY);
+    path.moveTo(1.4 * s, baseY);
+    path.lineTo(14.6 * s, baseY);
     path.lineTo(8 * s, apexY);
     path.closeSubpath();
     painter.fillPath(path, QColor(53, 54, 55));

@@ -140,7 +140,7 @@ TEST_P(ArrowIcon, IsATrianglePointingItsWayAtEverySizeAndMode) {
                     EXPECT_GT(bottomWidth, topWidth * 3) << size << " " << mode;
                 else
                     EXPECT_GT(topWidth, bottomWidth * 3) << size << " " << mode;
-                EXPECT_GE(std::max(topWidth, bottomWidth), image.width() * 3 / 4) << size << " " << mode;
+                EXPECT_GE(std::max(topWidth, bottomWidth), image.width() * 2 / 3) << size << " " << mode;
             }
         }
     }
