@@ -76,18 +76,19 @@ public:
 QStyle* listPopupStyle() {
     static QPointer<QStyle> style;
     if (!style) {
-        // Over the application's style, or over the style a proxy of the program's wraps (a
-        // proxy has no name of its own to make another from).
-        const QStyle* app = QApplication::style();
-        while (const auto* proxy = qobject_cast<const QProxyStyle*>(app))
-            app = proxy->baseStyle();
-        style = new ListPopupStyle(QStyleFactory::create(app->name()));
+        style = new ListPopupStyle(QStyleFactory::create(StyleKey(QApplication::style())));
         style->setParent(qApp);
     }
     return style;
 }
 
 } // namespace
+
+QString StyleKey(const QStyle* style) {
+    while (const auto* proxy = qobject_cast<const QProxyStyle*>(style))
+        style = proxy->baseStyle();
+    return style ? style->name() : QString();
+}
 
 // ---------------------------------------------------------------------------------------------
 // ComboListModel
