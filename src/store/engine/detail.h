@@ -252,6 +252,10 @@ struct RowSet {
     quint64 serial = 0; // part of a copied set's bookmarks, so that another set's do not fit
     // Equality lookups of FindFirst on copied rows: per column and kind, value -> positions.
     QHash<QString, QHash<QString, std::vector<int>>> lookups;
+    // Numeric equality lookups, per column: (value, position) in order of value, then position.
+    // Made of numbers rather than their texts, so that a list of 65,500 IDs is indexed in a few
+    // milliseconds when a window first looks an entry up by its ID.
+    QHash<int, std::vector<std::pair<double, int>>> numberLookups;
 
     // how to read the rows again: the statement, its parameters, then the sorts in turn
     QString sql;
