@@ -474,29 +474,41 @@ class SnapshotNumberFindTest : public SnapshotNumbersTest,
 TEST_P(SnapshotNumberFindTest, FindsEveryRowOfTheNumberInOrder) {
     addRows();
     const auto& c = GetParam();
+    const QString criteria = QString::fromUtf8(c.criteria);
     auto rows = db.OpenRecordset(QStringLiteral("All Cells"), dao::dbOpenSnapshot);
     ASSERT_EQ(rows.RecordCount(), 10);
-    rows.setAbsolutePosition(6);
-    std::vector<int> found;
-    rows.FindFirst(QString::fromUtf8(c.criteria));
-    while (!rows.NoMatch() && found.size() <= 10) {
-        found.push_back(rows.AbsolutePosition());
-        rows.FindNext(QString::fromUtf8(c.criteria));
-    }
-    EXPECT_EQ(found, c.rows);
-    EXPECT_EQ(rows.AbsolutePosition(), c.rows.empty() ? 6 : c.rows.back()) << "a miss leaves the row";
+    // The first searches of a column read it through; many more of the same column use a lookup
+    // made for it: both give the same rows.
+    for (const bool searchedMuchBefore : {false, true}) {
+        SCOPED_TRACE(searchedMuchBefore);
+        if (searchedMuchBefore) {
+            const QString field =
+                criteria.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+            for (int i = 0; i < 40; ++i)
+                rows.FindFirst(field + QStringLiteral(" = %1").arg(i % 5));
+        }
+        rows.setAbsolutePosition(6);
+        std::vector<int> found;
+        rows.FindFirst(criteria);
+        while (!rows.NoMatch() && found.size() <= 10) {
+            found.push_back(rows.AbsolutePosition());
+            rows.FindNext(criteria);
+        }
+        EXPECT_EQ(found, c.rows);
+        EXPECT_EQ(rows.AbsolutePosition(), c.rows.empty() ? 6 : c.rows.back()) << "a miss leaves the row";
 
-    // FindNext from a row in the middle finds the matches after it, as FindFirst from the start
-    // followed by moves would.
-    rows.setAbsolutePosition(4);
-    rows.FindNext(QString::fromUtf8(c.criteria));
-    const auto after = std::find_if(c.rows.begin(), c.rows.end(), [](int row) { return row > 4; });
-    if (after == c.rows.end()) {
-        EXPECT_TRUE(rows.NoMatch());
-        EXPECT_EQ(rows.AbsolutePosition(), 4);
-    } else {
-        ASSERT_FALSE(rows.NoMatch());
-        EXPECT_EQ(rows.AbsolutePosition(), *after);
+        // FindNext from a row in the middle finds the matches after it, as FindFirst from the
+        // start followed by moves would.
+        rows.setAbsolutePosition(4);
+        rows.FindNext(criteria);
+        const auto after = std::find_if(c.rows.begin(), c.rows.end(), [](int row) { return row > 4; });
+        if (after == c.rows.end()) {
+            EXPECT_TRUE(rows.NoMatch());
+            EXPECT_EQ(rows.AbsolutePosition(), 4);
+        } else {
+            ASSERT_FALSE(rows.NoMatch());
+            EXPECT_EQ(rows.AbsolutePosition(), *after);
+        }
     }
 }
 
@@ -518,7 +530,8 @@ TEST_F(SnapshotNumbersTest, ARequeryIsSearchedAsItIsReadAgain) {
     rows.FindFirst(QStringLiteral("Real = 2.5"));
     ASSERT_FALSE(rows.NoMatch());
     EXPECT_EQ(rows.AbsolutePosition(), 2);
-    rows.FindFirst(QStringLiteral("Real = 8"));
+    for (int i = 0; i < 40; ++i) // a lookup made for the column
+        rows.FindFirst(QStringLiteral("Real = 8"));
     EXPECT_TRUE(rows.NoMatch());
 
     db.prepare(QStringLiteral("UPDATE \"Cells\" SET \"Real\" = 8 WHERE \"Real\" = 2.5")).exec();

@@ -192,6 +192,8 @@ public:
     void appendColumn(sqlite3_stmt* stmt, int column, FieldType type);
     void appendRow(const CellStore& from, size_t row);
     QVariant at(size_t row, int column) const;
+    // A whole number's or a double's value, without making a QVariant; nothing for any other cell.
+    std::optional<double> numberAt(size_t row, int column) const;
     // The UTF-8 bytes of a text cell, shared with the store; nothing for any other cell.
     std::optional<QByteArray> textAt(size_t row, int column) const;
     // Puts the rows in the given order (order[i] is the row that becomes row i).
@@ -256,6 +258,9 @@ struct RowSet {
     // Made of numbers rather than their texts, so that a list of 65,500 IDs is indexed in a few
     // milliseconds when a window first looks an entry up by its ID.
     QHash<int, std::vector<std::pair<double, int>>> numberLookups;
+    // Numeric searches answered by reading a column through, per column: a lookup is made for a
+    // column once it has been read through as many times as making the lookup costs.
+    QHash<int, int> numberScans;
 
     // how to read the rows again: the statement, its parameters, then the sorts in turn
     QString sql;

@@ -382,6 +382,7 @@ void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& 
     set.keys.clear();
     set.lookups.clear();
     set.numberLookups.clear();
+    set.numberScans.clear();
     set.serial = nextSetSerial();
     if (sizeHint && sizeHint->cells.columns() == columns) {
         set.cells.reserveLike(sizeHint->cells);

@@ -181,16 +181,28 @@ bool sqlCandidates(RecordsetImpl& r, const Criterion& c,
 
 // A copied cell's value as a number compares it: nothing for a null, a text that is no number,
 // or a value that is not a number at all (NaN, which no order can hold).
-std::optional<double> numberOf(const QVariant& v) {
-    if (v.isNull() || !v.isValid())
+std::optional<double> numberOf(const CellStore& cells, size_t row, int column) {
+    std::optional<double> number = cells.numberAt(row, column);
+    if (!number) {
+        const QVariant v = cells.at(row, column);
+        if (v.isNull() || !v.isValid())
+            return std::nullopt;
+        bool ok = false;
+        const double d =
+            v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+        number = d;
+    }
+    if (std::isnan(*number))
         return std::nullopt;
-    bool ok = false;
-    const double d =
-        v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
-    if (!ok || std::isnan(d))
-        return std::nullopt;
-    return d;
+    return number;
 }
+
+// Numeric searches of one column of copied rows answered by reading the column through before a
+// lookup is made for it: a read through costs about a sixteenth of sorting the column, and a
+// window that looks up one entry when it is shown need not sort its lists at all.
+constexpr int kScansBeforeLookup = 16;
 
 // Visits, in ascending order from position from, the positions of copied rows whose value equals
 // the criterion's, from a lookup built once per set, until visit returns true. False when the
@@ -203,13 +215,22 @@ bool copiedCandidates(RecordsetImpl& r, const Criterion& c, int from, const std:
         const double wanted = c.value.toDouble();
         if (std::isnan(wanted))
             return false;
+        const int n = static_cast<int>(set.keys.size());
         auto it = set.numberLookups.find(c.field);
         if (it == set.numberLookups.end()) {
+            if (int& scans = set.numberScans[c.field]; scans < kScansBeforeLookup) {
+                ++scans;
+                for (int i = std::max(from, 0); i < n; ++i) {
+                    const auto d = numberOf(set.cells, static_cast<size_t>(i), c.field);
+                    if (d && *d == wanted && visit(i))
+                        return true;
+                }
+                return true;
+            }
             std::vector<std::pair<double, int>> lookup;
-            const int n = static_cast<int>(set.keys.size());
             lookup.reserve(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i)
-                if (const auto d = numberOf(set.cells.at(static_cast<size_t>(i), c.field)))
+                if (const auto d = numberOf(set.cells, static_cast<size_t>(i), c.field))
                     lookup.emplace_back(*d, i);
             // -0 and 0 are one value here, as they are to ==; equal values stay in position order
             std::sort(lookup.begin(), lookup.end());
