@@ -484,7 +484,7 @@ TEST_P(SnapshotNumberFindTest, FindsEveryRowOfTheNumberInOrder) {
         if (searchedMuchBefore) {
             const QString field =
                 criteria.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-            for (int i = 0; i < 40; ++i)
+            for (int i = 0; i < 80; ++i)
                 rows.FindFirst(field + QStringLiteral(" = %1").arg(i % 5));
         }
         rows.setAbsolutePosition(6);
@@ -530,7 +530,7 @@ TEST_F(SnapshotNumbersTest, ARequeryIsSearchedAsItIsReadAgain) {
     rows.FindFirst(QStringLiteral("Real = 2.5"));
     ASSERT_FALSE(rows.NoMatch());
     EXPECT_EQ(rows.AbsolutePosition(), 2);
-    for (int i = 0; i < 40; ++i) // a lookup made for the column
+    for (int i = 0; i < 80; ++i) // a lookup made for the column
         rows.FindFirst(QStringLiteral("Real = 8"));
     EXPECT_TRUE(rows.NoMatch());
 

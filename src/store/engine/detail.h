@@ -194,6 +194,9 @@ public:
     QVariant at(size_t row, int column) const;
     // A whole number's or a double's value, without making a QVariant; nothing for any other cell.
     std::optional<double> numberAt(size_t row, int column) const;
+    // The first row from from on, before end, whose cell in column holds wanted as a whole number
+    // or a double, or holds a text or bytes (which may read as a number); end when there is none.
+    size_t findNumberOrText(int column, double wanted, size_t from, size_t end) const;
     // The UTF-8 bytes of a text cell, shared with the store; nothing for any other cell.
     std::optional<QByteArray> textAt(size_t row, int column) const;
     // Puts the rows in the given order (order[i] is the row that becomes row i).
@@ -259,7 +262,7 @@ struct RowSet {
     // milliseconds when a window first looks an entry up by its ID.
     QHash<int, std::vector<std::pair<double, int>>> numberLookups;
     // Numeric searches answered by reading a column through, per column: a lookup is made for a
-    // column once it has been read through as many times as making the lookup costs.
+    // column once it has been read through about as many times as making the lookup costs.
     QHash<int, int> numberScans;
 
     // how to read the rows again: the statement, its parameters, then the sorts in turn

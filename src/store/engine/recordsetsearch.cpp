@@ -200,9 +200,10 @@ std::optional<double> numberOf(const CellStore& cells, size_t row, int column) {
 }
 
 // Numeric searches of one column of copied rows answered by reading the column through before a
-// lookup is made for it: a read through costs about a sixteenth of sorting the column, and a
-// window that looks up one entry when it is shown need not sort its lists at all.
-constexpr int kScansBeforeLookup = 16;
+// lookup is made for it: a read through of numbers costs about a thirtieth of sorting the column,
+// so a window that looks up one entry per list each time it is shown sorts none of them, and a
+// column searched again and again pays at most about twice what the lookup alone would cost.
+constexpr int kScansBeforeLookup = 32;
 
 // Visits, in ascending order from position from, the positions of copied rows whose value equals
 // the criterion's, from a lookup built once per set, until visit returns true. False when the
@@ -220,9 +221,11 @@ bool copiedCandidates(RecordsetImpl& r, const Criterion& c, int from, const std:
         if (it == set.numberLookups.end()) {
             if (int& scans = set.numberScans[c.field]; scans < kScansBeforeLookup) {
                 ++scans;
-                for (int i = std::max(from, 0); i < n; ++i) {
-                    const auto d = numberOf(set.cells, static_cast<size_t>(i), c.field);
-                    if (d && *d == wanted && visit(i))
+                const auto end = static_cast<size_t>(n);
+                for (auto i = static_cast<size_t>(std::max(from, 0));
+                     (i = set.cells.findNumberOrText(c.field, wanted, i, end)) < end; ++i) {
+                    const auto d = numberOf(set.cells, i, c.field);
+                    if (d && *d == wanted && visit(static_cast<int>(i)))
                         return true;
                 }
                 return true;
