@@ -67,7 +67,7 @@ const CellCase kCells[] = {
     {"day and time", "When", QVariant(45000.25), QVariant(45000.25)},
     {"date as text", "When", QVariant(QStringLiteral("2024-01-01")), QVariant(QStringLiteral("2024-01-01"))},
     {"whole in a double column", "Real", QVariant(3), QVariant(3.0)},
-    {"huge double", "Real", QVariant(4294967296.0), QVariant(1e300)},
+    {"huge double", "Real", QVariant(1e300), QVariant(1e300)},
     {"negative fraction", "Real", QVariant(-0.125), QVariant(-0.125)},
     {"word in a double column", "Real", QVariant(QStringLiteral("x")), QVariant(QStringLiteral("x"))},
     {"awkward text", "Short", QVariant(awkwardText()), QVariant(awkwardText())},
