@@ -2,6 +2,7 @@
 
 #include "app/aboutbox.h"
 #include "app/appwindows.h"
+#include "app/clockfont.h"
 #include "app/idledialogs.h"
 #include "app/opendboptions.h"
 #include "app/prefsdialogs.h"
@@ -17,6 +18,7 @@
 #include "resources/strings.h"
 #include "store/shared.h"
 #include "store/state.h"
+#include "ui/arrowicons.h"
 #include "ui/winpos.h"
 
 #include <QApplication>
@@ -26,7 +28,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStyle>
 #include <QToolButton>
 
 namespace {
@@ -102,16 +103,14 @@ void CurrentJob::buildControls() {
 
     ShrinkGrowButton = new QToolButton(central);
     ShrinkGrowButton->setObjectName(QStringLiteral("ShrinkGrowButton"));
-    ShrinkGrowButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarShadeButton));
+    ShrinkGrowButton->setIcon(ShrinkIcon());
     ShrinkGrowButton->setToolTip(res(3526).remove(QLatin1Char('&')));
     connect(ShrinkGrowButton, &QToolButton::clicked, this, [this] {
         if (!loadingShown_)
             shrinkOrGrow();
     });
 
-    QFont clockFont(QStringLiteral("Arial"));
-    clockFont.setPointSizeF(28.5);
-    clockFont.setBold(true);
+    const QFont clockFont = ClockFont();
     Label = new QLabel(res(1019), central);
     LabelColon = new QLabel(QStringLiteral(":"), central);
     LabelMin = new QLabel(res(1019), central);

@@ -7,6 +7,7 @@
 #include "resources/strings.h"
 #include "store/state.h"
 #include "store/timerfile.h"
+#include "ui/arrowicons.h"
 #include "ui/winpos.h"
 
 #include <QComboBox>
@@ -181,14 +182,14 @@ void CurrentJob::shrinkOrGrow() {
         shrunk_ = true;
         CWinPos::SavePosEx(this, res(3612));
         layOutShrunk();
-        ShrinkGrowButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarUnshadeButton));
+        ShrinkGrowButton->setIcon(GrowIcon());
         CWinPos::GetPosEx(this, res(3646));
         setWindowTitle(res(3648));
     } else {
         shrunk_ = false;
         CWinPos::SavePosEx(this, res(3646));
         layOutGrown();
-        ShrinkGrowButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarShadeButton));
+        ShrinkGrowButton->setIcon(ShrinkIcon());
         CWinPos::GetPosEx(this, res(3612));
         setWindowTitle(App().TimerFileOpen ? BuildCaption() : res(3500));
     }

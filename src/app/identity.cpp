@@ -8,34 +8,35 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace {
 
-// An icon whose image files are read when an image of it is first wanted, not when it is made:
-// the program sets its icon before the main window exists, and a window system that shows no
-// window icons never asks for one. Every answer is the one of the icon the files make
-// (QIcon::addFile on each), read once and shared by the copies.
+// An icon made when an image of it is first wanted, not when it is made: the program sets its
+// icon before the main window exists, and a window system that shows no window icons never asks
+// for one; a style's icon for a button that is seldom shown need not be read with the button.
+// Every answer is the one of the icon made, made once and shared by the copies.
 class DeferredIconEngine : public QIconEngine {
 public:
-    explicit DeferredIconEngine(QStringList files)
-        : files_(std::move(files)), loaded_(std::make_shared<std::optional<QIcon>>()) {}
+    DeferredIconEngine(std::function<QIcon()> make, bool empty)
+        : make_(std::move(make)), empty_(empty), made_(std::make_shared<std::optional<QIcon>>()) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-        // As the files' own icon paints: a pixmap for the painted device's pixels.
+        // As the made icon paints: a pixmap for the painted device's pixels.
         const QPaintDevice* device = painter->device();
         const qreal ratio = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
         painter->drawPixmap(rect, scaledPixmap(rect.size() * ratio, mode, state, ratio));
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        // A ratio of 1 hands the request to the icon's own engine unchanged.
+        // A ratio of 1 hands the request to the made icon's own engine unchanged.
         return icon().pixmap(size, 1.0, mode, state);
     }
 
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        // The files' icon gives a pixmap of exactly the size it reports here.
+        // The made icon gives a pixmap of exactly the size it reports here.
         return pixmap(size, mode, state).size();
     }
 
@@ -43,7 +44,7 @@ public:
         return icon().availableSizes(mode, state);
     }
 
-    bool isNull() override { return files_.isEmpty(); }
+    bool isNull() override { return empty_; }
 
     QString key() const override { return QStringLiteral("DeferredIconEngine"); }
 
@@ -53,17 +54,14 @@ private:
     DeferredIconEngine(const DeferredIconEngine&) = default;
 
     const QIcon& icon() {
-        if (!*loaded_) {
-            QIcon icon;
-            for (const QString& file : std::as_const(files_))
-                icon.addFile(file);
-            *loaded_ = icon;
-        }
-        return **loaded_;
+        if (!*made_)
+            *made_ = empty_ ? QIcon() : make_();
+        return **made_;
     }
 
-    QStringList files_;
-    std::shared_ptr<std::optional<QIcon>> loaded_;
+    std::function<QIcon()> make_;
+    bool empty_;
+    std::shared_ptr<std::optional<QIcon>> made_;
 };
 
 } // namespace
@@ -78,7 +76,18 @@ void SetApplicationIdentity() {
 }
 
 QIcon DeferredIcon(const QStringList& files) {
-    return QIcon(new DeferredIconEngine(files));
+    return QIcon(new DeferredIconEngine(
+        [files] {
+            QIcon icon;
+            for (const QString& file : files)
+                icon.addFile(file);
+            return icon;
+        },
+        files.isEmpty()));
+}
+
+QIcon DeferredIconMadeBy(std::function<QIcon()> make) {
+    return QIcon(new DeferredIconEngine(std::move(make), false));
 }
 
 QIcon ApplicationIcon() {

@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/appstyle.h"
 #include "app/currentjob.h"
 #include "app/identity.h"
 #include "app/remindernotice.h"
@@ -49,6 +50,7 @@ int main(int argc, char* argv[]) {
         return *answered;
     ChronelApplication application(argc, argv);
     SetApplicationIdentity();
+    InstallAppStyle();
 
     const ProgramFiles files = LocateProgramFiles(GetAppPath());
     SetUpProgramPaths(GetAppPath(), files, UserDataFolder(), DocumentsFolder());

@@ -24,8 +24,11 @@ public:
     }
 };
 
-std::optional<int> versionIn(const QString& path, bool exclusive) {
-    dao::Database db = dao::DBEngine::Workspaces(0).OpenDatabase(path, exclusive);
+// The timer file is opened as the program holds it, for this process alone; the template only to
+// read, shared with whoever else reads it (another command, a program starting), and so also where
+// the user may not write it (an installed program's).
+std::optional<int> versionIn(const QString& path, bool readOnly) {
+    dao::Database db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true, readOnly);
     dao::Recordset rs = db.OpenRecordset(QStringLiteral("Version"), dao::dbOpenSnapshot);
     std::optional<int> version;
     if (rs.RecordCount() > 0 && !rs.value(QStringLiteral("Version Number")).isNull())
@@ -52,8 +55,8 @@ int runUpdate(const QStringList& arguments) {
     std::optional<int> version;
     std::optional<int> wanted;
     try {
-        version = versionIn(path, true);
-        wanted = versionIn(app.TemplateFilePath, false);
+        version = versionIn(path, false);
+        wanted = versionIn(app.TemplateFilePath, true);
     } catch (const dao::DbError& e) {
         say(QStringLiteral("update: %1: %2 ('chronel-cli check' tells whether it is damaged)")
                 .arg(path, e.description()));

@@ -76,13 +76,19 @@ public:
 QStyle* listPopupStyle() {
     static QPointer<QStyle> style;
     if (!style) {
-        style = new ListPopupStyle(QStyleFactory::create(QApplication::style()->name()));
+        style = new ListPopupStyle(QStyleFactory::create(StyleKey(QApplication::style())));
         style->setParent(qApp);
     }
     return style;
 }
 
 } // namespace
+
+QString StyleKey(const QStyle* style) {
+    while (const auto* proxy = qobject_cast<const QProxyStyle*>(style))
+        style = proxy->baseStyle();
+    return style ? style->name() : QString();
+}
 
 // ---------------------------------------------------------------------------------------------
 // ComboListModel

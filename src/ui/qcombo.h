@@ -17,10 +17,15 @@
 #include <vector>
 
 class QKeyEvent;
+class QStyle;
 
 // The text made safe for use inside a quoted criterion: single quotes doubled, then double quotes
 // doubled, then every "|" (which the engine never accepts) replaced by "!".
 QString QuoteCriteriaText(const QString& text);
+
+// The name to make another of the style from (QStyleFactory::create): the style's own, or where it
+// is a proxy, which has none, the name of the style beneath it.
+QString StyleKey(const QStyle* style);
 
 // The rows of a combo box over a long list: one text per row, read-only. The texts are either held
 // (setTexts) or read from a recordset's field row by row as the view asks for them (setSource), so

@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <sqlite3.h>
+
 using namespace testing_support;
 using cli_run::run;
 
@@ -99,6 +101,28 @@ TEST_F(MaintenanceCliTest, UpdateConvertsAnOldFileAndStampsTheVersion) {
     EXPECT_EQ(fileBytes(tempPath("Old.bdb")), before);
     EXPECT_EQ(run({"check", old}).status, 0);
     EXPECT_EQ(run({"update", old}).status, 0); // current already: nothing to do
+}
+
+// The template is only read, beside whoever else reads it at the same time (another command, a
+// program starting): a command that reads it must not need it for itself alone.
+TEST_F(MaintenanceCliTest, CommandsReadTheTemplateBesideOthers) {
+    const QString old = tempPath("Old.tdb");
+    oldfiles::makeOldFile(templatePath(), old, 24);
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(templatePath().toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    // a read in progress holds the file shared until it ends
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM \"Version\";", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const QStringList commands[] = {{"check", timerFile}, {"update", timerFile}, {"update", old, "--force"}};
+    for (const QStringList& arguments : commands) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const cli_run::Outcome r = run(arguments);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    }
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    EXPECT_EQ(oldfiles::scalar(old, R"(SELECT "Version Number" FROM "Version")").toInt(), 33);
 }
 
 class DamagedFileTest : public MaintenanceCliTest {

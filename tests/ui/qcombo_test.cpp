@@ -3,6 +3,11 @@
 
 #include "qcombo_fixture.h"
 
+#include <QProxyStyle>
+#include <QStyleFactory>
+
+#include <memory>
+
 namespace {
 
 using namespace qcombo_testing;
@@ -165,6 +170,22 @@ TEST_F(QComboFixture, SetUpForLongLists) {
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->uniformItemSizes());
     EXPECT_EQ(list().hWnd(), combo);
+}
+
+// The list style is made over the application's style by name; a proxy (the program's own style
+// is one) has no name, so the name is the one of the style beneath it.
+TEST(StyleKey, LooksThroughProxiesToTheNamedStyle) {
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    ASSERT_NE(fusion, nullptr);
+    EXPECT_EQ(StyleKey(fusion.get()).toLower(), QStringLiteral("fusion"));
+    QProxyStyle inner(QStyleFactory::create(QStringLiteral("Fusion")));
+    EXPECT_TRUE(inner.name().isEmpty()) << "a proxy has a name of its own: this is not needed";
+    EXPECT_EQ(StyleKey(&inner).toLower(), QStringLiteral("fusion"));
+    QProxyStyle nested(new QProxyStyle(QStyleFactory::create(QStringLiteral("Windows"))));
+    EXPECT_EQ(StyleKey(&nested).toLower(), QStringLiteral("windows"));
+    const std::unique_ptr<QStyle> made(QStyleFactory::create(StyleKey(&inner)));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->name(), fusion->name());
 }
 
 TEST_F(QComboFixture, OverlayLiesOverTheComboBoxTextArea) {
