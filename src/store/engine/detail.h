@@ -192,6 +192,11 @@ public:
     void appendColumn(sqlite3_stmt* stmt, int column, FieldType type);
     void appendRow(const CellStore& from, size_t row);
     QVariant at(size_t row, int column) const;
+    // A whole number's or a double's value, without making a QVariant; nothing for any other cell.
+    std::optional<double> numberAt(size_t row, int column) const;
+    // The first row from from on, before end, whose cell in column holds wanted as a whole number
+    // or a double, or holds a text or bytes (which may read as a number); end when there is none.
+    size_t findNumberOrText(int column, double wanted, size_t from, size_t end) const;
     // The UTF-8 bytes of a text cell, shared with the store; nothing for any other cell.
     std::optional<QByteArray> textAt(size_t row, int column) const;
     // Puts the rows in the given order (order[i] is the row that becomes row i).
@@ -252,6 +257,13 @@ struct RowSet {
     quint64 serial = 0; // part of a copied set's bookmarks, so that another set's do not fit
     // Equality lookups of FindFirst on copied rows: per column and kind, value -> positions.
     QHash<QString, QHash<QString, std::vector<int>>> lookups;
+    // Numeric equality lookups, per column: (value, position) in order of value, then position.
+    // Made of numbers rather than their texts, so that a list of 65,500 IDs is indexed in a few
+    // milliseconds when a window first looks an entry up by its ID.
+    QHash<int, std::vector<std::pair<double, int>>> numberLookups;
+    // Numeric searches answered by reading a column through, per column: a lookup is made for a
+    // column once it has been read through about as many times as making the lookup costs.
+    QHash<int, int> numberScans;
 
     // how to read the rows again: the statement, its parameters, then the sorts in turn
     QString sql;

@@ -502,6 +502,48 @@ QVariant CellStore::at(size_t row, int column) const {
     return {};
 }
 
+std::optional<double> CellStore::numberAt(size_t row, int column) const {
+    const size_t i = cellIndex(row, column);
+    const quint64 bits = values_[i];
+    switch (kinds_[i]) {
+    case Int:
+        return static_cast<double>(static_cast<int>(static_cast<qint64>(bits)));
+    case Int64:
+        return static_cast<double>(static_cast<qint64>(bits));
+    case Double:
+        return std::bit_cast<double>(bits);
+    default:
+        return std::nullopt;
+    }
+}
+
+size_t CellStore::findNumberOrText(int column, double wanted, size_t from, size_t end) const {
+    for (size_t row = from; row < end; ++row) {
+        const size_t i = cellIndex(row, column);
+        const quint64 bits = values_[i];
+        switch (kinds_[i]) {
+        case Null:
+            break;
+        case Int:
+            if (static_cast<double>(static_cast<int>(static_cast<qint64>(bits))) == wanted)
+                return row;
+            break;
+        case Int64:
+            if (static_cast<double>(static_cast<qint64>(bits)) == wanted)
+                return row;
+            break;
+        case Double:
+            if (std::bit_cast<double>(bits) == wanted)
+                return row;
+            break;
+        case Text:
+        case Bytes:
+            return row;
+        }
+    }
+    return end;
+}
+
 std::optional<QByteArray> CellStore::textAt(size_t row, int column) const {
     const size_t i = cellIndex(row, column);
     if (kinds_[i] != Text)
