@@ -25,7 +25,9 @@ int errorNumberFor(int sqliteCode);
 // Read before anything else runs on db: the cause is that of its last failed call.
 int errorNumberOf(sqlite3* db, int sqliteCode);
 // The description of errDiskFull.
-QString diskFullText();
+inline QString diskFullText() {
+    return DbError::diskFullText();
+}
 
 // Opens a file exclusively, as the engine holds every timer file; raises 3356 when another holds it.
 sqlite3* openExclusive(const QString& path);

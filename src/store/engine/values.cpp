@@ -45,6 +45,10 @@ int compareListText(QStringView a, QStringView b) {
     return j < b.size() ? -1 : 0;
 }
 
+QString DbError::diskFullText() {
+    return QStringLiteral("Not enough space on disk.");
+}
+
 namespace detail {
 
 void raise(int number, const QString& description) {
@@ -87,10 +91,6 @@ int errorNumberOf(sqlite3* db, int sqliteCode) {
             return errDiskFull;
     }
     return number;
-}
-
-QString diskFullText() {
-    return QStringLiteral("Not enough space on disk.");
 }
 
 void raiseSqlite(sqlite3* db, int rc, const QString& context) {
