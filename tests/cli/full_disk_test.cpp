@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
@@ -59,9 +60,12 @@ Outcome run(const QStringList& arguments, long fullAt = 0) {
             QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
+// A full disk is told as one: never as a timer file that could not be read or written (which is
+// what a damaged one is told as).
 bool saysTheDiskIsFull(const QString& err) {
-    return err.contains(QStringLiteral("full"), Qt::CaseInsensitive) ||
-           err.contains(QStringLiteral("space"), Qt::CaseInsensitive);
+    return (err.contains(QStringLiteral("full"), Qt::CaseInsensitive) ||
+            err.contains(QStringLiteral("space"), Qt::CaseInsensitive)) &&
+           !err.contains(QStringLiteral("could not be read or written"));
 }
 
 // Once the export has begun (its progress is shown), a full disk is the export's failure: its own
@@ -75,6 +79,24 @@ void expectTheExportsOwnMessage(const QString& err) {
                 err.contains(LoadResString(2020)))
         << err.toStdString();
     EXPECT_TRUE(err.contains(LoadResString(13523))) << err.toStdString();
+}
+
+// The last two lines of standard error: the full disk in the engine's words (after where in the
+// list file the import was, when it was reading), then the command's own failure.
+void expectAFullDiskThen(const QString& err, int failed) {
+    const QStringList lines = err.trimmed().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2) << err.toStdString();
+    static const QRegularExpression fullDisk(QStringLiteral(
+        "(^|: )Error 3026 - Not enough space on disk\\.( The transaction was rolled back\\.)?$"));
+    EXPECT_TRUE(fullDisk.match(lines.at(lines.size() - 2)).hasMatch()) << err.toStdString();
+    EXPECT_EQ(lines.last(), LoadResString(failed)) << err.toStdString();
+}
+
+// Before the export begins, the disk fills as the export file's name is remembered (outside any
+// transaction): the export's failure all the same, with nothing else said.
+QString fullBeforeTheExport() {
+    return LoadResString(7563) + QStringLiteral("3026 - Not enough space on disk.\n") + LoadResString(13523) +
+           QLatin1Char('\n');
 }
 
 class FullDiskCliTest : public ChronelTest {
@@ -111,6 +133,7 @@ TEST_F(FullDiskCliTest, AtEveryWriteOfTheImportTheFileIsLeftAsItWas) {
             break; // the disk filled only after the last write
         EXPECT_EQ(r.status, 1) << r.err.toStdString();
         EXPECT_TRUE(saysTheDiskIsFull(r.err)) << r.err.toStdString();
+        expectAFullDiskThen(r.err, 7584);
         EXPECT_TRUE(fileBytes(timer) == before) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(timer + QStringLiteral("-journal")));
     }
@@ -122,7 +145,9 @@ TEST_F(FullDiskCliTest, AtEveryWriteOfTheExportNothingIsMarkedAndNoFileLeft) {
     const QString base = copyTemplate(QStringLiteral("Base.tdb"));
     export_data::fill(base);
     const QStringList unmarked = marked(base);
+    const QByteArray baseBytes = fileBytes(base);
     long write = 1;
+    long beforeTheExport = 0;
     for (;; ++write) {
         SCOPED_TRACE(write);
         const QString folder = tempPath(QStringLiteral("export%1").arg(write));
@@ -135,11 +160,18 @@ TEST_F(FullDiskCliTest, AtEveryWriteOfTheExportNothingIsMarkedAndNoFileLeft) {
         EXPECT_EQ(r.status, 1) << r.err.toStdString();
         EXPECT_TRUE(saysTheDiskIsFull(r.err)) << r.err.toStdString();
         expectTheExportsOwnMessage(r.err);
+        if (!r.err.contains(QStringLiteral("export: 0%"))) {
+            ++beforeTheExport;
+            EXPECT_EQ(r.err, fullBeforeTheExport());
+            EXPECT_TRUE(fileBytes(timer) == baseBytes) << "the name is not remembered";
+        }
         EXPECT_EQ(marked(timer), unmarked);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Firm.tdb"});
     }
-    std::printf("a full disk at each of %ld writes of the export\n", write - 1);
+    std::printf("a full disk at each of %ld writes of the export, %ld of them before it began\n", write - 1,
+                beforeTheExport);
     EXPECT_GT(write, 10);
+    EXPECT_GT(beforeTheExport, 0);
 }
 
 // An export large enough that the marks no longer fit in the timer file's page cache: SQLite
@@ -201,6 +233,9 @@ TEST_F(FullDiskCliTest, AFullDiskWhileALargeExportMarksLeavesNothingMarked) {
         EXPECT_EQ(r.status, 1) << r.err.toStdString();
         EXPECT_TRUE(saysTheDiskIsFull(r.err)) << r.err.toStdString();
         expectTheExportsOwnMessage(r.err);
+        if (!r.err.contains(QStringLiteral("export: 0%"))) {
+            EXPECT_EQ(r.err, fullBeforeTheExport());
+        }
         if (r.err.contains(QStringLiteral("export: 0%")) &&
             r.err.contains(LoadResString(7563) + QString::number(dao::errDiskFull)))
             ++marking;
@@ -380,6 +415,21 @@ TEST_P(FullDiskMaintenanceTest, AtEveryWriteTheFilesAreLeftAsTheyWere) {
         ++runs;
         if (r.status == 0) { // no write after this one made a file longer
             ++succeeded;
+            EXPECT_FALSE(r.err.contains(QStringLiteral("could not be read or written")))
+                << r.err.toStdString();
+            // A backup made when the disk then has no room to remember its path stands, and says so;
+            // the timer file is as it was.
+            if (r.err.contains(QStringLiteral("Not enough space"))) {
+                EXPECT_EQ(QString::fromLatin1(c.name), QStringLiteral("backup")) << r.err.toStdString();
+                EXPECT_EQ(r.err,
+                          QStringLiteral("backup: %1 (%2)\nbackup: %3\n")
+                              .arg(LoadResString(3554), arguments.last(),
+                                   LoadResString(7563) +
+                                       QStringLiteral("3026 - Not enough space on disk. Its path is "
+                                                      "not kept to be proposed for the next backup.")));
+                EXPECT_TRUE(fileBytes(dir.filePath(QStringLiteral("Firm.tdb"))) == before.value("Firm.tdb"));
+                EXPECT_EQ(soundActivities(arguments.last()), activities);
+            }
             continue;
         }
         EXPECT_EQ(r.status, 1) << r.err.toStdString();
