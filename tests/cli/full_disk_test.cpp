@@ -20,6 +20,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 
 using namespace testing_support;
 using ::testing::TestParamInfo;
@@ -39,8 +40,9 @@ QString cli() {
 }
 
 // Runs chronel-cli with a disk that is full from the given write on (0: not at all; -1: not at all,
-// and the shim tells how many calls there were).
-Outcome run(const QStringList& arguments, long fullAt = 0) {
+// and the shim tells how many calls there were); a refused write fails with the given errno
+// (ENOSPC, which SQLite reports as SQLITE_FULL, or EDQUOT, which it reports as an I/O error).
+Outcome run(const QStringList& arguments, long fullAt = 0, int cause = ENOSPC) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (fullAt != 0) {
@@ -49,6 +51,7 @@ Outcome run(const QStringList& arguments, long fullAt = 0) {
             env.insert(QStringLiteral("CHRONEL_FULL_AT"), QString::number(fullAt));
         else
             env.insert(QStringLiteral("CHRONEL_COUNT_CALLS"), QStringLiteral("1"));
+        env.insert(QStringLiteral("CHRONEL_FULL_ERRNO"), QString::number(cause));
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
     }
@@ -118,7 +121,12 @@ protected:
     }
 };
 
-TEST_F(FullDiskCliTest, AtEveryWriteOfTheImportTheFileIsLeftAsItWas) {
+// The disk's refusal as SQLite reports it: SQLITE_FULL (ENOSPC), or an I/O error whose cause SQLite
+// may have lost by the time it reports it (EDQUOT, at a commit): a full disk either way.
+class FullDiskCauseTest : public FullDiskCliTest, public WithParamInterface<int> {};
+
+TEST_P(FullDiskCauseTest, AtEveryWriteOfTheImportTheFileIsLeftAsItWas) {
+    const int cause = GetParam();
     const QString base = copyTemplate(QStringLiteral("Base.tdb"));
     const QString list = tempPath(QStringLiteral("lists.tlx"));
     bench::writeListFile(list, 15);
@@ -128,7 +136,7 @@ TEST_F(FullDiskCliTest, AtEveryWriteOfTheImportTheFileIsLeftAsItWas) {
         const QString timer = tempPath(QStringLiteral("Import%1.tdb").arg(write));
         ASSERT_TRUE(QFile::copy(base, timer));
         const QByteArray before = fileBytes(timer);
-        const Outcome r = run({cli(), "import", timer, list}, write);
+        const Outcome r = run({cli(), "import", timer, list}, write, cause);
         if (r.status == 0)
             break; // the disk filled only after the last write
         EXPECT_EQ(r.status, 1) << r.err.toStdString();
@@ -141,7 +149,8 @@ TEST_F(FullDiskCliTest, AtEveryWriteOfTheImportTheFileIsLeftAsItWas) {
     EXPECT_GT(write, 10);
 }
 
-TEST_F(FullDiskCliTest, AtEveryWriteOfTheExportNothingIsMarkedAndNoFileLeft) {
+TEST_P(FullDiskCauseTest, AtEveryWriteOfTheExportNothingIsMarkedAndNoFileLeft) {
+    const int cause = GetParam();
     const QString base = copyTemplate(QStringLiteral("Base.tdb"));
     export_data::fill(base);
     const QStringList unmarked = marked(base);
@@ -154,7 +163,8 @@ TEST_F(FullDiskCliTest, AtEveryWriteOfTheExportNothingIsMarkedAndNoFileLeft) {
         QDir().mkpath(folder);
         const QString timer = folder + QStringLiteral("/Firm.tdb");
         ASSERT_TRUE(QFile::copy(base, timer));
-        const Outcome r = run({cli(), "export", timer, folder + "/out.tlx", "--through", "3/8/1998"}, write);
+        const Outcome r =
+            run({cli(), "export", timer, folder + "/out.tlx", "--through", "3/8/1998"}, write, cause);
         if (r.status == 0)
             break;
         EXPECT_EQ(r.status, 1) << r.err.toStdString();
@@ -173,6 +183,11 @@ TEST_F(FullDiskCliTest, AtEveryWriteOfTheExportNothingIsMarkedAndNoFileLeft) {
     EXPECT_GT(write, 10);
     EXPECT_GT(beforeTheExport, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Causes, FullDiskCauseTest, Values(ENOSPC, EDQUOT),
+                         [](const TestParamInfo<int>& info) {
+                             return std::string(info.param == ENOSPC ? "no_space" : "over_quota");
+                         });
 
 // An export large enough that the marks no longer fit in the timer file's page cache: SQLite
 // writes some of them to the file (and the pages they replace to the journal) while the marking

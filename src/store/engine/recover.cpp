@@ -311,7 +311,7 @@ qint64 writeRecovered(const QString& templatePath, const QString& target, Templa
         SQLITE_OK)
         raise(errFileNotFound, QStringLiteral("Could not find the template file '%1'.").arg(templatePath));
     if (sqlite3_open_v2(target.toUtf8().constData(), &to.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        vfsName().isEmpty() ? nullptr : vfsName().constData()) != SQLITE_OK)
+                        engineVfsName()) != SQLITE_OK)
         raise(errCannotOpen, QStringLiteral("Could not create '%1'.").arg(target));
     sqlite3_backup* copy = sqlite3_backup_init(to.db, "main", from.db, "main");
     if (!copy)

@@ -83,11 +83,13 @@ int errorNumberFor(int sqliteCode) {
 // A write the disk has no room for comes as SQLITE_FULL, or (from a sync or a write the file system
 // refuses otherwise) as an I/O error whose cause is ENOSPC or EDQUOT: a full disk either way, not
 // damage.
+// SQLite's own record of the cause is read first; where it lost it (at a commit, SQLite reads it only
+// after its rollback), the cause the engine's file system kept as it refused the call.
 int errorNumberOf(sqlite3* db, int sqliteCode) {
     const int number = errorNumberFor(sqliteCode);
-    if (number == errDiskIO && db) {
-        const int cause = sqlite3_system_errno(db);
-        if (cause == ENOSPC || cause == EDQUOT)
+    if (number == errDiskIO) {
+        const auto full = [](int cause) { return cause == ENOSPC || cause == EDQUOT; };
+        if ((db && full(sqlite3_system_errno(db))) || full(refusalCause(sqliteCode)))
             return errDiskFull;
     }
     return number;
