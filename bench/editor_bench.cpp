@@ -146,6 +146,31 @@ BENCHMARK(BM_LoadEditor65500)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// The first showing of an editor loaded as opening a file does: what the first New or Edit after
+// a start waits for, including what the editor leaves to its first showing (the duration's large
+// font). Meaningful as the process's first showing: run it on its own
+// (--benchmark_filter=BM_FirstShowAfterLoad65500); later runs find the font loaded already.
+void BM_FirstShowAfterLoad65500(benchmark::State& state) {
+    OpenFile file;
+    StoppedClock clock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto editor = std::make_unique<EditActModal>(clock);
+        editor->LoadEditActModalCombos();
+        auto* lastName = editor->findChild<QLineEdit*>(QStringLiteral("ComboEdit0"));
+        editor->ActivityID = 1;
+        state.ResumeTiming();
+        editor->show();
+        QCoreApplication::processEvents(); // painted
+        state.PauseTiming();
+        if (lastName->text() != QLatin1String("Employee 65500"))
+            state.SkipWithError("the activity's name is not shown");
+        editor.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstShowAfterLoad65500)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Showing the generated activity: each list finds its entry by ID near the end of the list.
 void BM_ShowActivity65500(benchmark::State& state) {
     OpenFile file;

@@ -196,10 +196,6 @@ void EditActModal::buildControls() {
     LBLCust1 = addLabel(this, 1056, QStringLiteral("LBLCust(1)"), QRect(labelX, 210, labelW, 22));
     Text2 = new QLineEdit(QStringLiteral("00:00"), this);
     Text2->setObjectName(QStringLiteral("Text2"));
-    QFont large = Text2->font();
-    large.setPointSize(16);
-    large.setBold(true);
-    Text2->setFont(large);
     Text2->setGeometry(fieldX, 202, 110, 36);
 
     LBLCust13 = addLabel(this, 6006, QStringLiteral("LBLCust(13)"), QRect(labelX, 248, labelW, 22));
@@ -285,7 +281,21 @@ void EditActModal::RequeryActivities() {
 // ---------------------------------------------------------------------------------------------
 // Activation
 
+// The duration's large font is made (a font of its own to load, a good part of building the
+// editor) when the editor is first shown rather than while the timer file opens; the editor is
+// built hidden then and may never be shown.
+void EditActModal::setLargeFont() {
+    if (largeFontSet_)
+        return;
+    largeFontSet_ = true;
+    QFont large = Text2->font();
+    large.setPointSize(16);
+    large.setBold(true);
+    Text2->setFont(large);
+}
+
 void EditActModal::showEvent(QShowEvent* event) {
+    setLargeFont();
     QDialog::showEvent(event);
     if (event->spontaneous())
         return; // the window system showing it again is no new showing

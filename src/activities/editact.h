@@ -74,6 +74,7 @@ public:
 protected:
     // Activation: each showing (exec() included) prepares the activity named by ActivityID.
     void showEvent(QShowEvent* event) override;
+    void setLargeFont();
     // Escape and closing the window do what Cancel does.
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -134,6 +135,7 @@ private:
     bool NeedAlign = false;
     bool activatedOnce_ = false;
     bool inShowEvent_ = false;
+    bool largeFontSet_ = false;       // the duration's large font, set as the editor is first shown
     bool movingFocus_ = false;        // the editor moves the focus itself: no field checks
     QPointer<QWidget> refusedTarget_; // the widget a refused focus change was going to
 };

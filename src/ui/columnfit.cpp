@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -145,9 +146,22 @@ QString ColumnFitter::fitNew(const QString& text, int widthTwips) {
 QString ColumnFitter::pad(const QString& text, int knownWidth, double guessedWidth, int widthTwips) {
     // The fewest spaces with which the text reaches the column's end; each space widens it.
     Measured measured;
+    // The text with one space (or the text itself when it ends in one) measured once tells the
+    // width with any more spaces, where the widths can tell it.
+    const int runFrom = text.endsWith(QLatin1Char(' ')) ? 0 : 1;
+    std::optional<TextWidths::SpaceRun> run;
     const auto widthWith = [&](int spaces) {
         if (spaces == 0 && knownWidth >= 0)
             return knownWidth;
+        if (spaces >= runFrom) {
+            if (!run) {
+                run = widths_.spaceRun(withSpaces(text, runFrom));
+                if (run->base >= 0)
+                    ++measurements_;
+            }
+            if (run->base >= 0)
+                return widths_.runWidth(*run, spaces - runFrom);
+        }
         return measured.get(spaces,
                             [&](qsizetype n) { return measure(withSpaces(text, static_cast<int>(n))); });
     };

@@ -18,6 +18,25 @@ public:
     // The width of one letter on its own, in fractions of a twip: only a guess of where a fitted
     // text ends.
     virtual double letterWidth(char16_t letter) const = 0;
+
+    // A text followed by a run of spaces widens by the same amount with each space, so one
+    // measurement tells the width of the text with any number of spaces after it. base: the
+    // exact width of a text that ends in a space, perSpace: what each further space adds, in
+    // units the widths know; base < 0 when these widths cannot tell (each text is measured).
+    struct SpaceRun {
+        long long base = -1;
+        long long perSpace = 0;
+    };
+    virtual SpaceRun spaceRun(QStringView textEndingInSpace) const {
+        Q_UNUSED(textEndingInSpace);
+        return {};
+    }
+    // The width (as width() gives it) of the run's text with so many more spaces.
+    virtual int runWidth(const SpaceRun& run, qsizetype moreSpaces) const {
+        Q_UNUSED(run);
+        Q_UNUSED(moreSpaces);
+        return 0;
+    }
 };
 
 class ColumnFitter {

@@ -15,10 +15,13 @@ public:
     explicit FontWidths(const QFont& font) : metrics_(font), exact_(font) {}
     int width(QStringView text) const override;
     double letterWidth(char16_t letter) const override;
+    SpaceRun spaceRun(QStringView textEndingInSpace) const override;
+    int runWidth(const SpaceRun& run, qsizetype moreSpaces) const override;
 
 private:
     QFontMetrics metrics_;
     QFontMetricsF exact_;
+    mutable long long perSpace_ = -1;
 };
 
 // The fitted texts of one font and one width letter: another font or letter starts afresh.

@@ -44,6 +44,28 @@ TEST_F(EditActTest, LoadingFillsTheFourListsBehindTheLoadingWindow) {
     EXPECT_FALSE(editor->isVisible());
 }
 
+// The duration's large font is made as the editor is first shown, not while the file opens; it is
+// there from the first showing on, for a new activity as for an existing one, and its box shows
+// the duration whole.
+TEST_F(EditActTest, TheDurationIsInItsLargeFontFromTheFirstShowing) {
+    openSample();
+    const int existing = addActivity(hms(1, 30, 0), false, platform::toOleDate(QDate(2026, 3, 9)));
+    const QFont plain = edit(QStringLiteral("Text1"))->font();
+    for (const int activityId : {-1, existing, -1}) {
+        runEditor(activityId, [&] {
+            QLineEdit* duration = edit(QStringLiteral("Text2"));
+            EXPECT_EQ(duration->font().pointSize(), 16);
+            EXPECT_TRUE(duration->font().bold());
+            EXPECT_EQ(duration->font().family(), plain.family());
+            const QFontMetrics metrics(duration->font());
+            EXPECT_LE(metrics.horizontalAdvance(duration->text()), duration->width());
+            EXPECT_LE(metrics.height(), duration->height());
+            // The other fields keep the dialog's own font.
+            EXPECT_EQ(edit(QStringLiteral("Text1"))->font(), plain);
+        });
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // A new activity
 

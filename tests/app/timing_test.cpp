@@ -2,6 +2,9 @@
 
 #include "timing_fixture.h"
 
+#include "letter_fit.h"
+#include "platform/twips.h"
+
 #include "platform/oledate.h"
 #include "platform/settings.h"
 #include "resources/strings.h"
@@ -40,6 +43,57 @@ TEST_F(TimingTest, TheListShowsTodayThenTheTemplates) {
         combo->itemText(2).left(combo->itemText(2).indexOf(QStringLiteral("Consulting"))));
     EXPECT_GT(a, 0);
     EXPECT_NEAR(a, b, metrics.horizontalAdvance(QLatin1Char(' ')));
+}
+
+// The entries' texts are those of the letter-by-letter fitting: the customer:job fitted to the
+// first column, then with the service item after it to both, whatever the names (long ones cut,
+// wide letters, letters outside ASCII).
+TEST_F(TimingTest, TheEntriesAreTheTextsOfTheLetterByLetterFitting) {
+    build(kDay);
+    const QStringList customerNames{
+        QStringLiteral("Brightwater Landscaping and Garden Design Ltd:Spring Planting of the North Lawn"),
+        QStringLiteral("WWWWMMMMWWWWMMMM AVAV To Ty"),
+        QString::fromUtf8("M\u00fcller & S\u00f8n:\u00dcberf\u00fchrung der Stra\u00dfenb\u00e4ume")};
+    const QStringList itemNames{QStringLiteral("Consulting and Planning of Very Long Projects Indeed"),
+                                QStringLiteral("i")};
+    {
+        auto db = dao::DBEngine::Workspaces(0).OpenDatabase(path, true);
+        const auto rename = [&](const QString& table, const QString& field, int id, const QString& name) {
+            auto rs = db.OpenRecordset(table, dao::dbOpenDynaset);
+            rs.FindFirst(QStringLiteral("ID = ") + QString::number(id));
+            ASSERT_FALSE(rs.NoMatch());
+            rs.Edit();
+            rs.setValue(field, name);
+            rs.Update();
+        };
+        for (size_t i = 0; i < customers.size(); ++i)
+            rename(QStringLiteral("Names"), QStringLiteral("NameStr"), customers[i],
+                   customerNames[static_cast<qsizetype>(i)]);
+        for (size_t i = 0; i < items.size(); ++i)
+            rename(QStringLiteral("Items"), QStringLiteral("Name"), items[i],
+                   itemNames[static_cast<qsizetype>(i)]);
+        db.Close();
+    }
+    start();
+
+    const QFontMetrics metrics(window->font());
+    const auto width = [&](const QString& text) {
+        return platform::pixelsToTwips(metrics.horizontalAdvance(text));
+    };
+    const int column = (platform::pixelsToTwips(combo->width()) - 600 - width(res(3613))) / 2;
+    const auto entry = [&](int customer, int item) {
+        const QString first = referenceFit(width, res(3614), customerNames[customer], column);
+        return referenceFit(width, res(3614), first + itemNames[item], 2 * column);
+    };
+    ASSERT_EQ(combo->count(), 7);
+    // Today: Baker's activity, then Acme's, each with its time after the columns.
+    EXPECT_EQ(combo->itemText(1), entry(1, 1) + QStringLiteral("00:00"));
+    EXPECT_EQ(combo->itemText(2), entry(0, 0) + QStringLiteral("01:10"));
+    // The pairs used in the last 30 days, in the list's own order.
+    const QStringList templates{combo->itemText(4), combo->itemText(5), combo->itemText(6)};
+    for (const QString& expected : {entry(0, 0), entry(1, 1), entry(2, 0)})
+        EXPECT_TRUE(templates.contains(expected)) << expected.toStdString();
+    EXPECT_FALSE(entry(0, 0).contains(customerNames[0])) << "the long customer:job is cut";
 }
 
 struct StopCase {

@@ -1,7 +1,8 @@
 // The current-activity list's column fitting: the same texts as the fitting that measured the text
-// again for every letter it added (kept here as the reference), with a few measurements per text
-// whatever its length.
+// again for every letter it added (tests/support/letter_fit.h keeps it as the reference), with a few
+// measurements per text whatever its length.
 
+#include "letter_fit.h"
 #include "platform/twips.h"
 #include "ui/columnfit.h"
 #include "ui/fontwidths.h"
@@ -17,28 +18,7 @@
 
 namespace {
 
-// The fitting as the main window did it before: a measurement for every letter added or padded.
-QString referenceFit(const std::function<int(const QString&)>& width, const QString& letterA,
-                     const QString& text, int widthTwips) {
-    const int widthOfA = std::max(1, width(letterA));
-    const int widthOfSpace = std::max(1, width(QStringLiteral(" ")));
-    const int a = static_cast<int>(std::lround(static_cast<double>(widthTwips) / widthOfA));
-    QString result;
-    if (text.size() < a) {
-        result = text;
-        const int first = (widthTwips - width(result)) / widthOfSpace - 1;
-        if (first > 0)
-            result += QString(first, QLatin1Char(' '));
-    } else {
-        result = text.left(std::max(0, a - 1));
-        qsizetype next = result.size();
-        while (next < text.size() && width(result + text[next]) < widthTwips - widthOfA)
-            result += text[next++];
-    }
-    while (width(result) < widthTwips)
-        result += QLatin1Char(' ');
-    return result;
-}
+using testing_support::referenceFit;
 
 const QStringList& names() {
     static const QStringList list{
@@ -120,6 +100,28 @@ TEST_P(ColumnFitFont, GivesTheLetterByLetterTextsWithFewMeasurements) {
             // The main window's second column: the fitted first text and the service item.
             const QString both = fitter.fit(fitted + names().at(3), 2 * column);
             EXPECT_EQ(both, referenceFit(width, letterA, fitted + names().at(3), 2 * column));
+        }
+    }
+}
+
+// A text that fits is padded from two measurements whatever the number of spaces: its own width
+// and one of it with a space, which tells the width with any more; still the reference's texts.
+TEST_P(ColumnFitFont, PadsFromOneMeasurementOfTheTextWithASpace) {
+    const QFont f = font();
+    FontWidths widths(f);
+    const auto width = [&](const QString& s) { return widths.width(s); };
+    const QString letterA = QStringLiteral("A");
+    ColumnFitter fitter(widths, letterA);
+    for (const QString& name : names()) {
+        for (const int column : {width(name) + 1, width(name) + 2 * width(letterA), 2 * width(name) + 9000}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2 twips").arg(name).arg(column).toStdString());
+            const long long before = fitter.measurements();
+            const QString fitted = fitter.fit(name, column);
+            EXPECT_EQ(fitted, referenceFit(width, letterA, name, column));
+            if (name.size() < std::lround(static_cast<double>(column) / width(letterA))) {
+                EXPECT_LE(fitter.measurements() - before, 2);
+            }
+            EXPECT_GE(width(fitted), column);
         }
     }
 }
