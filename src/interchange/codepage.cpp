@@ -56,20 +56,28 @@ QString decode(const char* data, qsizetype size) {
     return text;
 }
 
+char* encodeTo(QStringView text, char* out) {
+    const char16_t* src = text.utf16();
+    const char16_t* const end = src + text.size();
+    while (src != end) {
+        const char16_t ch = *src++;
+        if (ch < 0x80) {
+            *out++ = static_cast<char>(ch);
+            continue;
+        }
+        // A character beyond the basic plane is one character: one '?', not two.
+        if (QChar::isHighSurrogate(ch) && src != end && QChar::isLowSurrogate(*src))
+            ++src;
+        *out++ = static_cast<char>(fromUnicode(ch));
+    }
+    return out;
+}
+
 void encodeAppend(QStringView text, QByteArray& out) {
     const qsizetype start = out.size();
     out.resize(start + text.size());
-    char* dst = out.data() + start;
-    const char16_t* src = text.utf16();
-    qsizetype n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t ch = src[i];
-        // A character beyond the basic plane is one character: one '?', not two.
-        if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && QChar::isLowSurrogate(src[i + 1]))
-            ++i;
-        dst[n++] = static_cast<char>(ch < 0x80 ? static_cast<unsigned char>(ch) : fromUnicode(ch));
-    }
-    out.resize(start + n);
+    char* const begin = out.data() + start;
+    out.resize(start + (encodeTo(text, begin) - begin));
 }
 
 QByteArray encode(QStringView text) {

@@ -19,6 +19,10 @@ unsigned char fromUnicode(char16_t ch);
 bool canEncode(char16_t ch);
 
 QString decode(const char* data, qsizetype size);
+// Writes the bytes of text at out, which has room for text.size() bytes (a character is never
+// more than one byte), and answers the end of what was written; characters outside the code page
+// become '?', a character beyond the basic plane one '?'.
+char* encodeTo(QStringView text, char* out);
 // Appends the bytes of text to out; characters outside the code page become '?'.
 void encodeAppend(QStringView text, QByteArray& out);
 QByteArray encode(QStringView text);

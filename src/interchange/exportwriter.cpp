@@ -37,9 +37,17 @@ QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Whether a value is the name of the "<None>" entry, none; a text is compared as it is held.
+bool isNone(const QVariant& value, const QString& none) {
+    if (value.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(value.constData()) == none;
+    return !value.isNull() && value.toString() == none;
+}
+
 // Null for the "<None>" entry, which the accounting program does not know; none is its name.
-QVariant unlessNone(const QVariant& value, const QString& none) {
-    return !value.isNull() && value.toString() == none ? QVariant() : value;
+const QVariant& unlessNone(const QVariant& value, const QString& none) {
+    static const QVariant null;
+    return isNone(value, none) ? null : value;
 }
 
 } // namespace
@@ -187,7 +195,7 @@ bool ExportWriter::WriteCustJobs() {
     for (int i = 1; i <= set.Count(); ++i) {
         const ExportSet::Member& m = set.Item(i);
         // The name is the first field.
-        if (NullToStr(m.cells[static_cast<size_t>(at[0])]) == none)
+        if (isNone(m.cells[static_cast<size_t>(at[0])], none))
             continue;
         RecordsetOut.AddNew();
         RecordsetOut.SetCol(0, tlx::CUST);
@@ -228,7 +236,7 @@ bool ExportWriter::WriteNames(SetIndex which) {
     for (int i = 1; i <= set.Count(); ++i) {
         const ExportSet::Member& m = set.Item(i);
         // The name is the first field of every name block.
-        if (NullToStr(m.cells[static_cast<size_t>(at[0])]) != none) {
+        if (!isNone(m.cells[static_cast<size_t>(at[0])], none)) {
             RecordsetOut.AddNew();
             RecordsetOut.SetCol(0, block.type);
             for (size_t f = 0; f < block.fieldCount; ++f)
@@ -249,7 +257,7 @@ bool ExportWriter::WriteClasses() {
     const QString none = res(1068);
     for (int i = 1; i <= set.Count(); ++i) {
         const ExportSet::Member& m = set.Item(i);
-        if (NullToStr(m.cells[static_cast<size_t>(at[0])]) == none)
+        if (isNone(m.cells[static_cast<size_t>(at[0])], none))
             continue;
         RecordsetOut.AddNew();
         RecordsetOut.SetCol(0, tlx::CLASS);
@@ -283,7 +291,7 @@ bool ExportWriter::WriteServiceItems() {
         if (!m.found)
             continue;
         auto value = [&](size_t f) -> const QVariant& { return m.cells[static_cast<size_t>(at[f])]; };
-        if (NullToStr(value(0)) == none)
+        if (isNone(value(0), none))
             continue;
         RecordsetOut.AddNew();
         RecordsetOut.SetCol(0, tlx::INVITEM);

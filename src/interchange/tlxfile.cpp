@@ -96,6 +96,7 @@ bool CTLXFile::OpenSink(std::unique_ptr<TlxSink> sink) {
     recordCount_ = -1;
     sink_ = std::move(sink);
     out_.clear();
+    out_.reserve(kWriteBuffer + kWriteBuffer / 4);
     writeFailed_ = false;
     rowsDone_ = 0;
     open_ = true;
@@ -107,6 +108,8 @@ bool CTLXFile::CloseFile() {
     bool ok = true;
     if (open_ && !reading_)
         ok = flushOut();
+    out_.clear(); // the buffers' room goes with the file
+    rowBytes_.clear();
     source_.reset();
     sink_.reset();
     open_ = false;
@@ -417,14 +420,31 @@ QString CTLXFile::currentLine() const {
 
 void CTLXFile::AddNew() {
     outFields_.clear();
+    rowBytes_.resize(0);
 }
 
 void CTLXFile::SetCol(int ColIndex, const QVariant& ColValue) {
+    // A text is taken as it is held; anything else as its text.
+    if (ColValue.typeId() == QMetaType::QString)
+        SetCol(ColIndex, *static_cast<const QString*>(ColValue.constData()));
+    else if (!ColValue.isNull())
+        SetCol(ColIndex, ColValue.toString());
+    else
+        SetCol(ColIndex, QString());
+}
+
+void CTLXFile::SetCol(int ColIndex, const QString& ColValue) {
     if (ColIndex < 0)
         return;
     if (static_cast<size_t>(ColIndex) >= outFields_.size())
         outFields_.resize(static_cast<size_t>(ColIndex) + 1);
-    outFields_[static_cast<size_t>(ColIndex)] = ColValue.isNull() ? QString() : ColValue.toString();
+    // A character is one byte at most.
+    const qsizetype start = rowBytes_.size();
+    rowBytes_.resize(start + ColValue.size());
+    char* const begin = rowBytes_.data() + start;
+    const qsizetype size = cp1252::encodeTo(ColValue, begin) - begin;
+    rowBytes_.resize(start + size);
+    outFields_[static_cast<size_t>(ColIndex)] = {start, size};
 }
 
 void CTLXFile::SetColByName(const QString& ColName, const QVariant& ColValue) {
@@ -439,12 +459,24 @@ bool CTLXFile::Update() {
     // After a failed write the file is already short: no row may be reported as written.
     if (writeFailed_)
         return false;
+    // The row's length is known: its fields' bytes, the tabs between them and the line end.
+    qsizetype length = static_cast<qsizetype>(outFields_.size()) + 1;
+    for (const FieldBytes& field : outFields_)
+        length += field.size;
+    const qsizetype start = out_.size();
+    out_.resize(start + length);
+    char* at = out_.data() + start;
+    const char* const row = rowBytes_.constData();
     for (size_t i = 0; i < outFields_.size(); ++i) {
         if (i > 0)
-            out_.append('\t');
-        cp1252::encodeAppend(outFields_[i], out_);
+            *at++ = '\t';
+        if (const qsizetype size = outFields_[i].size) {
+            std::memcpy(at, row + outFields_[i].offset, static_cast<size_t>(size));
+            at += size;
+        }
     }
-    out_.append("\r\n", 2);
+    *at++ = '\r';
+    *at = '\n';
     ++rowsDone_;
     if (progress_)
         progress_->setValue(rowsDone_);
@@ -459,7 +491,8 @@ bool CTLXFile::flushOut() {
     if (out_.isEmpty() || !sink_)
         return true;
     const bool ok = sink_->write(out_.constData(), out_.size());
-    out_.clear();
+    // The buffer keeps its room for the rows after.
+    out_.resize(0);
     if (!ok) {
         writeFailed_ = true;
         lastError_ = sink_->errorString();

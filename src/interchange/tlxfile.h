@@ -103,7 +103,10 @@ public:
     // Whether ColName is bound in the current data row.
     bool HasCol(const QString& ColName) const;
 
+    // A field of the row being written: null and empty are both written as nothing, a text as it
+    // stands, any other value as its text.
     void SetCol(int ColIndex, const QVariant& ColValue);
+    void SetCol(int ColIndex, const QString& ColValue);
     void SetColByName(const QString& ColName, const QVariant& ColValue);
 
     qint32 RecordCount();
@@ -167,8 +170,15 @@ private:
     QStringList headerNames_;
     std::vector<int> headerSlots_;
 
-    // Writing.
-    std::vector<QString> outFields_;
+    // Writing: the fields of the row being made, already in the code page, lie one after another
+    // in rowBytes_ (a field set again takes new room there); a field never set is empty. Rows go
+    // to out_ until it holds a block.
+    struct FieldBytes {
+        qsizetype offset = 0;
+        qsizetype size = 0;
+    };
+    std::vector<FieldBytes> outFields_;
+    QByteArray rowBytes_;
     QByteArray out_;
     bool writeFailed_ = false;
 

@@ -368,6 +368,116 @@ TEST_F(TlxFileTest, SetColGrowsTheRowAndSetColByNameUsesTheHeader) {
     EXPECT_EQ(readAll(path), QByteArray("\t\t\t\t\tx\r\nTIMEACT\t\tSmith\tpast the end\r\n"));
 }
 
+// Keeps every block the writer hands over, apart.
+class BlockSink : public interchange::TlxSink {
+public:
+    explicit BlockSink(std::vector<QByteArray>* blocks) : blocks_(blocks) {}
+    bool write(const char* data, qint64 size) override {
+        blocks_->emplace_back(data, size);
+        return true;
+    }
+    bool diskFull() const override { return false; }
+    QString errorString() const override { return {}; }
+
+private:
+    std::vector<QByteArray>* blocks_;
+};
+
+// The bytes of a text as the code page gives them, character by character (no surrogates here).
+QByteArray referenceBytes(const QString& text) {
+    QByteArray bytes;
+    for (const QChar c : text)
+        bytes += char(interchange::cp1252::fromUnicode(c.unicode()));
+    return bytes;
+}
+
+TEST_F(TlxFileTest, RowsOfEveryLengthCrossTheWriteBlocksWhole) {
+    // Rows from empty fields to one far larger than a block, in texts of one byte a character
+    // whatever their code (ASCII, Latin-1, the code page's own, none at all): the blocks handed
+    // over join into exactly the rows, however the rows fall across them.
+    const QString pieces[] = {QStringLiteral("Fitted the units "), QStringLiteral("caf\u00e9 "),
+                              QStringLiteral("\u20ac\u201c\u0160\u201d "), QStringLiteral("\u4e2d\u6587 "),
+                              QString()};
+    std::vector<QByteArray> blocks;
+    ASSERT_TRUE(file.OpenSink(std::make_unique<BlockSink>(&blocks)));
+    QByteArray expected;
+    for (int row = 0; row < 1200; ++row) {
+        file.AddNew();
+        QByteArray line;
+        const int fields = 1 + row % 13;
+        for (int f = 0; f < fields; ++f) {
+            QString text;
+            const int repeat = row == 700 && f == 0 ? 20000 : (row * 7 + f * 3) % 40;
+            for (int r = 0; r < repeat; ++r)
+                text += pieces[(row + f + r) % std::size(pieces)];
+            // Fields are set out of order, some twice: the last value counts.
+            if (f % 4 == 1)
+                file.SetCol(f, QStringLiteral("overwritten"));
+            file.SetCol(f, f % 2 ? QVariant(text) : QVariant());
+            if (f % 2 == 0)
+                file.SetCol(f, text);
+            line += (f > 0 ? "\t" : "") + referenceBytes(text);
+        }
+        expected += line + "\r\n";
+        ASSERT_TRUE(file.Update()) << row;
+    }
+    ASSERT_TRUE(file.CloseFile());
+    ASSERT_GT(blocks.size(), 4u) << "the rows must span several blocks";
+    QByteArray written;
+    for (const QByteArray& block : blocks)
+        written += block;
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+}
+
+struct FieldCase {
+    const char* name;
+    QVariant value;
+    QByteArray bytes;
+};
+
+TEST_F(TlxFileTest, EveryKindOfValueIsWrittenAsItsText) {
+    const std::vector<FieldCase> cases = {
+        {"null", QVariant(), ""},
+        {"null text", QVariant(QString()), ""},
+        {"empty text", QVariant(QStringLiteral("")), ""},
+        {"ASCII with tab and quotes", QVariant(QStringLiteral("a\"b\tc'd")), "a\"b\tc'd"},
+        {"Latin-1", QVariant(QStringLiteral("\u00e9\u00ff\u00a0\u00c0")), "\xe9\xff\xa0\xc0"},
+        {"the code page's own", QVariant(QStringLiteral("\u20ac\u201a\u0192\u2122\u0178")),
+         "\x80\x82\x83\x99\x9f"},
+        {"undefined bytes as controls", QVariant(QStringLiteral("\u0081\u008d\u009d")), "\x81\x8d\x9d"},
+        {"outside the code page", QVariant(QStringLiteral("\u4e2d\u0100x")), "??x"},
+        {"beyond the basic plane", QVariant(QStringLiteral("a\U0001F600b")), "a?b"},
+        {"a lone high surrogate", QVariant(QString(QChar(0xD83D)) + QLatin1Char('x')), "?x"},
+        {"a lone high surrogate at the end", QVariant(QStringLiteral("x") + QChar(0xD83D)), "x?"},
+        {"a lone low surrogate", QVariant(QString(QChar(0xDE00)) + QLatin1Char('x')), "?x"},
+        {"line ends kept", QVariant(QStringLiteral("a\r\nb")), "a\r\nb"},
+        {"integer", QVariant(qint64(-42)), "-42"},
+        {"number", QVariant(2.5), "2.5"},
+        {"boolean", QVariant(true), "true"},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool asText : {false, true}) {
+            if (asText && c.value.typeId() != QMetaType::QString)
+                continue;
+            QByteArray written;
+            ASSERT_TRUE(file.OpenSink(std::make_unique<FailingSink>(&written, 1 << 20, false)));
+            file.AddNew();
+            file.SetCol(0, QStringLiteral("X"));
+            if (asText)
+                file.SetCol(1, c.value.toString());
+            else
+                file.SetCol(1, c.value);
+            file.SetCol(2, QStringLiteral("Y"));
+            ASSERT_TRUE(file.Update());
+            ASSERT_TRUE(file.CloseFile());
+            EXPECT_EQ(written, "X\t" + c.bytes + "\tY\r\n");
+            EXPECT_EQ(interchange::cp1252::encode(c.value.toString()), c.bytes);
+        }
+    }
+}
+
 TEST_F(TlxFileTest, UpdateOfARowWithoutFieldsIsAnError) {
     ASSERT_TRUE(file.OpenFile(tempPath(QStringLiteral("out.tlx")), false));
     file.AddNew();
@@ -438,14 +548,18 @@ TEST_F(TlxFileTest, AWriteFailureShowsWhy) {
         messages.answerNext(platform::vbOK);
         bool failed = false;
         int rows = 0;
+        QByteArray expected;
         // Rows are written out in blocks: the failure shows at the Update that writes a block.
         for (; rows < 10000 && !failed; ++rows) {
             file.AddNew();
             file.SetCol(0, QStringLiteral("ROW"));
             file.SetCol(1, QString::number(rows));
+            expected += "ROW\t" + QByteArray::number(rows) + "\r\n";
             failed = !file.Update();
         }
         EXPECT_TRUE(failed);
+        EXPECT_EQ(written.size(), 20000);
+        EXPECT_TRUE(expected.startsWith(written)) << "what reached the file is the rows as written";
         EXPECT_FALSE(file.Update()) << "nothing is reported written after a failure";
         EXPECT_FALSE(file.CloseFile());
         ASSERT_EQ(messages.prompts().size(), 1u) << "the failure is shown once";

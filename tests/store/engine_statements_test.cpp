@@ -258,4 +258,38 @@ TEST_F(EngineListsTest, AStatementThatChangesTheSchemaIsSeenByTheNextRecordset) 
     EXPECT_EQ(after.value(QStringLiteral("Extra")).toInt(), 7);
 }
 
+TEST_F(EngineListsTest, AStatementRunAgainKeepsItsColumnTypesUntilTheSchemaChangesThem) {
+    // The same stored number, typed by the column's declaration: a number, then a yes/no.
+    auto makeTable = [&](const char* declaration) {
+        auto make =
+            db.prepare(QStringLiteral("CREATE TABLE Typed (Value %1)").arg(QLatin1String(declaration)));
+        make.exec();
+        auto put = db.prepare(QStringLiteral("INSERT INTO Typed (Value) VALUES (1)"));
+        put.exec();
+    };
+    auto valueOfRun = [](dao::Statement& statement) {
+        dao::ForwardReader r = statement.query();
+        EXPECT_TRUE(r.next());
+        const QVariant v = r.value(0);
+        EXPECT_FALSE(r.next());
+        return v;
+    };
+    makeTable("INTEGER");
+    auto read = db.prepare(QStringLiteral("SELECT Value FROM Typed"));
+    const QVariant number = valueOfRun(read);
+    EXPECT_EQ(valueOfRun(read), number) << "a second run types its columns as the first did";
+    EXPECT_EQ(number.toLongLong(), 1);
+    // The table made again: the statement is prepared again, and its values take the new
+    // declaration, as a statement prepared afresh gives them.
+    auto drop = db.prepare(QStringLiteral("DROP TABLE Typed"));
+    drop.exec();
+    makeTable("YESNO");
+    auto fresh = db.prepare(QStringLiteral("SELECT Value FROM Typed"));
+    const QVariant yes = valueOfRun(fresh);
+    ASSERT_TRUE(yes.typeId() != number.typeId() || yes != number) << "the declarations give different values";
+    const QVariant again = valueOfRun(read);
+    EXPECT_EQ(again.typeId(), yes.typeId());
+    EXPECT_EQ(again, yes);
+}
+
 } // namespace

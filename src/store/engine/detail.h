@@ -383,16 +383,19 @@ public:
     // Texts bound without a copy: SQLite reads them where they are until they are bound again.
     std::vector<QByteArray> boundTexts;
     qint64 lastInsertId = 0;
-    // The type of each column value() has read in this run: the declared one, worked out on the
-    // column's first value (working it out from the declaration is far dearer than reading a
-    // value), or none for a column without a declaration, typed by each value. A statement is
-    // prepared again, and its declarations may change, only as a run begins: a run starts afresh.
+    // The type of each column value() has read: the declared one, worked out on the column's
+    // first value (working it out from the declaration is far dearer than reading a value), or
+    // none for a column without a declaration, typed by each value. The types hold for every run
+    // of the statement until SQLite prepares it again (after a change of the schema, as a run
+    // begins), when its declarations may change: typesPrepared is how often it had been prepared
+    // again when they were worked out.
     struct ColumnType {
         bool known = false;
         bool declared = false;
         FieldType type = FieldType::Memo;
     };
     std::vector<ColumnType> columnTypes;
+    int typesPrepared = 0;
     ~ReaderImpl() { finalize(); }
     void close() {
         finalize();

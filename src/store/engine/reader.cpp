@@ -96,6 +96,15 @@ bool ForwardReader::next() {
         return false;
     const int rc = sqlite3_step(r.stmt);
     if (rc == SQLITE_ROW) {
+        if (!r.atRow) {
+            // The run's first row: a statement prepared again since its columns were typed is
+            // typed afresh.
+            const int prepared = sqlite3_stmt_status(r.stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+            if (prepared != r.typesPrepared) {
+                r.columnTypes.clear();
+                r.typesPrepared = prepared;
+            }
+        }
         r.atRow = true;
         return true;
     }

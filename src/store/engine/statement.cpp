@@ -249,7 +249,6 @@ ForwardReader Statement::query() {
         raise(errNotSupported, QStringLiteral("A statement that writes is run with exec()."));
     s.done = false;
     s.atRow = false;
-    s.columnTypes.clear();
     return ForwardReader(impl_);
 }
 
