@@ -25,7 +25,9 @@ int errorNumberFor(int sqliteCode);
 // Read before anything else runs on db: the cause is that of its last failed call.
 int errorNumberOf(sqlite3* db, int sqliteCode);
 // The description of errDiskFull.
-QString diskFullText();
+inline QString diskFullText() {
+    return DbError::diskFullText();
+}
 
 // Opens a file exclusively, as the engine holds every timer file; raises 3356 when another holds it.
 sqlite3* openExclusive(const QString& path);
@@ -440,5 +442,11 @@ bool likeMatch(const QString& text, const QString& pattern);
 bool validLikePattern(const QString& pattern);
 
 const QByteArray& vfsName();
+// The name of the engine's file system over the one vfsName() chooses (causevfs.cpp): every file the
+// engine opens goes through it, so that the cause of a refused write is known.
+const char* engineVfsName();
+// The cause (an errno) of the thread's last write, sync or truncation that the file system refused
+// with this code; 0 when the last refusal was of another kind.
+int refusalCause(int sqliteCode);
 
 } // namespace dao::detail

@@ -45,6 +45,10 @@ int compareListText(QStringView a, QStringView b) {
     return j < b.size() ? -1 : 0;
 }
 
+QString DbError::diskFullText() {
+    return QStringLiteral("Not enough space on disk.");
+}
+
 namespace detail {
 
 void raise(int number, const QString& description) {
@@ -79,18 +83,16 @@ int errorNumberFor(int sqliteCode) {
 // A write the disk has no room for comes as SQLITE_FULL, or (from a sync or a write the file system
 // refuses otherwise) as an I/O error whose cause is ENOSPC or EDQUOT: a full disk either way, not
 // damage.
+// SQLite's own record of the cause is read first; where it lost it (at a commit, SQLite reads it only
+// after its rollback), the cause the engine's file system kept as it refused the call.
 int errorNumberOf(sqlite3* db, int sqliteCode) {
     const int number = errorNumberFor(sqliteCode);
-    if (number == errDiskIO && db) {
-        const int cause = sqlite3_system_errno(db);
-        if (cause == ENOSPC || cause == EDQUOT)
+    if (number == errDiskIO) {
+        const auto full = [](int cause) { return cause == ENOSPC || cause == EDQUOT; };
+        if ((db && full(sqlite3_system_errno(db))) || full(refusalCause(sqliteCode)))
             return errDiskFull;
     }
     return number;
-}
-
-QString diskFullText() {
-    return QStringLiteral("Not enough space on disk.");
 }
 
 void raiseSqlite(sqlite3* db, int rc, const QString& context) {
