@@ -171,13 +171,18 @@ void BM_FirstShowAfterLoad65500(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstShowAfterLoad65500)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Showing the generated activity: each list finds its entry by ID near the end of the list.
+// Showing the generated activity again: each list finds its entry by ID near the end of the list.
+// The first showing (BM_FirstShowAfterLoad65500) comes before the timing, so that what it alone
+// does is not spread over the later ones.
 void BM_ShowActivity65500(benchmark::State& state) {
     OpenFile file;
     StoppedClock clock;
     EditActModal editor(clock);
     editor.LoadEditActModalCombos();
     auto* lastName = editor.findChild<QLineEdit*>(QStringLiteral("ComboEdit0"));
+    editor.ActivityID = 1;
+    editor.show();
+    editor.hide();
     for (auto _ : state) {
         editor.ActivityID = 1;
         editor.show();

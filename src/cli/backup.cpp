@@ -42,9 +42,13 @@ int runBackup(const QStringList& arguments) {
             (result == FileResult::TargetProtected ? text(3550) : text(3551)));
         return Failure;
     }
-    if (openForCommand(QStringLiteral("backup"), path))
-        CPrefs::SaveStrSetting(LoadResString(3541), LoadResString(3542), backup);
+    const bool remembered =
+        !openForCommand(QStringLiteral("backup"), path) || maintenance::rememberBackupPath(backup);
     say(QStringLiteral("backup: %1 (%2)").arg(text(3554), backup));
+    // The backup is made: a disk with no room left to remember its path is said, and is no failure.
+    if (!remembered)
+        say(QStringLiteral("backup: ") +
+            maintenance::backupPathNotKept().replace(QLatin1Char('\r'), QLatin1Char(' ')));
     return Success;
 }
 

@@ -126,7 +126,8 @@ int runExport(const QStringList& arguments) {
     }
     Prefs().ExportFile = exportFile;
     writer.WriteHeader();
-    CPrefs::SaveStrSetting(LoadResString(3541), LoadResString(3633), exportFile);
+    if (!interchange::RememberExportFile(exportFile))
+        return Failure; // the writer gives its file up
     TerminalProgress progress(QStringLiteral("export"));
     const bool written = writer.Run(selection.SelectedRows, &progress);
     progress.finish();

@@ -111,8 +111,9 @@ bool ExportWriter::WriteHeader() {
 
 void ExportWriter::discardFile() {
     if (RecordsetOut.isOpen()) {
-        // What is still held is not wanted: the file goes.
-        RecordsetOut.CloseFile();
+        // What is still held is not wanted: the file goes, without writing it (on a full disk
+        // that would only bring a second message).
+        RecordsetOut.DiscardFile();
     }
     if (!tempPath_.isEmpty()) {
         QFile::remove(tempPath_);

@@ -183,6 +183,8 @@ ListImport::Result ListImport::RunImport(const QString& path) {
         preview_.prepare();
     {
         dao::Transaction transaction;
+        // A full disk anywhere in the import is its own failure, given up with the transaction.
+        const FullDiskRaised fullDiskIsTheImports;
         try {
             for (const char* q :
                  {"Names Seen On Import = No", "Items Seen On Import = No", "Classes Seen On Import = No",

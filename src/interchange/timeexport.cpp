@@ -443,6 +443,18 @@ QString chooseExportFile(const QString& remembered) {
 
 } // namespace
 
+bool RememberExportFile(const QString& path) {
+    try {
+        CPrefs::SaveStrSettingOrRaiseFull(res(3541), res(3633), path);
+        return true;
+    } catch (const dao::DbError& e) {
+        // Outside any transaction: the setting is as it was. Told as a full disk while marking is.
+        ShowMsg(res(7563) + QString::number(e.number()) + QStringLiteral(" - ") + e.description());
+        ShowMsg(res(13523));
+        return false;
+    }
+}
+
 bool ChooseFileAndExport(const std::function<bool(ExportWriter&)>& run, bool* written) {
     *written = false;
     QString path;
@@ -469,9 +481,9 @@ bool ChooseFileAndExport(const std::function<bool(ExportWriter&)>& run, bool* wr
         if (writer.OpenFile(path)) {
             Prefs().ExportFile = path;
             writer.WriteHeader();
-            CPrefs::SaveStrSetting(res(3541), res(3633), path);
-            *written = run(writer);
-            return true;
+            if (RememberExportFile(path))
+                *written = run(writer);
+            return true; // the writer gives up its file when it is not written
         }
         const int again = ShowMsg(res(6509) + writer.GetLastErrorStr() + CR + res(6510),
                                   platform::vbYesNo | platform::vbCritical, res(6511));

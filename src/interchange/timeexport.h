@@ -165,6 +165,11 @@ private:
     std::vector<qint64> markedNames_;
 };
 
+// Remembers path as the last export file (the timer file's "ExportFile" setting), once the export
+// file is open and before the export runs. A full disk is the export's failure: its messages, as at
+// a full disk while marking, and false; the caller then gives the file up.
+bool RememberExportFile(const QString& path);
+
 // Asks for the export file and writes it: ".tlx" is added to a name without a dot, an existing
 // file is replaced only when the user agrees, a file that cannot be created offers another try.
 // run shows the progress and runs the writer. Answers true when the export ran; *written tells

@@ -124,8 +124,8 @@ void BackUpTimerFile(TimerFileHost& host) {
     OpenTimerFile(host);
     host.hideWorkingMsg();
     if (app.TimerFileOpen) {
-        CPrefs::SaveStrSetting(res(3541), res(3542), backup);
-        ShowMsg(res(3554));
+        // The backup stands even when the disk has no room left to remember its path.
+        ShowMsg(rememberBackupPath(backup) ? res(3554) : res(3554) + CR + CR + backupPathNotKept());
     } else {
         ShowMsg(res(3555));
     }

@@ -1,6 +1,8 @@
 #include "maintenance/fileoperations.h"
 
 #include "maintenance/safefile.h"
+#include "resources/strings.h"
+#include "store/access.h"
 #include "store/engine/dao.h"
 #include "store/shared.h"
 
@@ -35,6 +37,21 @@ bool isProtected(const QString& path) {
 FileResult backUpFile(const QString& path, const QString& backup) {
     // the earlier backup stays whole until the new one is complete
     return compactOver(path, backup);
+}
+
+bool rememberBackupPath(const QString& backup) {
+    try {
+        CPrefs::SaveStrSettingOrRaiseFull(LoadResString(3541), LoadResString(3542), backup);
+        return true;
+    } catch (const dao::DbError&) {
+        return false; // outside any transaction: the setting is as it was
+    }
+}
+
+QString backupPathNotKept() {
+    return LoadResString(7563) + QString::number(dao::errDiskFull) + QStringLiteral(" - ") +
+           dao::DbError::diskFullText() +
+           QStringLiteral("\rIts path is not kept to be proposed for the next backup.");
 }
 
 FileResult restoreFile(const QString& backup, const QString& target) {

@@ -25,6 +25,13 @@ bool isProtected(const QString& path);
 // A compacted copy of the timer file at path replaces backup once it is complete.
 FileResult backUpFile(const QString& path, const QString& backup);
 
+// Stores backup as the open timer file's last backup path, once the backup is made. False when the
+// disk has no room for it (the setting is then as it was, and the backup stands); any other failure
+// is a damaged file.
+bool rememberBackupPath(const QString& backup);
+// What is said after the backup's success when its path could not be remembered (two lines).
+QString backupPathNotKept();
+
 // A compacted copy of backup replaces target (the timer file to restore to) once it is complete.
 FileResult restoreFile(const QString& backup, const QString& target);
 

@@ -4,11 +4,48 @@
 #include "store/shared.h"
 #include "store/state.h"
 
+#include <exception>
+#include <utility>
+
 namespace {
 
 DamagedFileHandler* installedHandler = nullptr;
+int fullDiskRaised = 0; // FullDiskRaised guards living, outside a suspension
+
+// Inside a FullDiskRaised, raises a full disk being handled to the guard's caller, with the
+// engine's words for it (not those of the statement that met it).
+void raiseFullDiskToGuard() {
+    if (fullDiskRaised == 0)
+        return;
+    const std::exception_ptr current = std::current_exception();
+    if (!current)
+        return;
+    int number = 0;
+    try {
+        std::rethrow_exception(current);
+    } catch (const dao::DbError& e) {
+        number = e.number();
+    } catch (...) {
+    }
+    if (number == dao::errDiskFull)
+        throw dao::DbError(dao::errDiskFull, dao::DbError::diskFullText());
+}
 
 } // namespace
+
+FullDiskRaised::FullDiskRaised() {
+    ++fullDiskRaised;
+}
+
+FullDiskRaised::~FullDiskRaised() {
+    --fullDiskRaised;
+}
+
+FullDiskRaised::Suspended::Suspended() : saved_(std::exchange(fullDiskRaised, 0)) {}
+
+FullDiskRaised::Suspended::~Suspended() {
+    fullDiskRaised = saved_;
+}
 
 dao::Recordset GetRecordSet(const QString& name, int type) {
     try {
@@ -59,6 +96,7 @@ bool DeliverGuarded(const std::function<bool()>& deliver) {
 }
 
 void HandleDamagedFile() {
+    raiseFullDiskToGuard();
     if (installedHandler)
         installedHandler->handleDamagedFile();
     // Without windows there is nobody to ask: the program ends, leaving the file as it is.

@@ -36,8 +36,34 @@ public:
     static void install(DamagedFileHandler* handler); // not owned; nullptr removes it
 };
 
-// Hands the damaged open file to the installed handler; the program ends afterwards.
+// Hands the damaged open file to the installed handler; the program ends afterwards. Called while
+// a FullDiskRaised lives and a full disk is being handled, it raises that to the caller instead.
 [[noreturn]] void HandleDamagedFile();
+
+// While one lives, a full disk (dao::errDiskFull) met by the guarded operations, or by any code
+// that hands its failure to HandleDamagedFile, is raised to the caller as a dao::DbError instead of
+// being taken for a damaged file: for work inside a transaction that its caller gives up, with a
+// message of its own, when the disk fills (the list import). Events delivered meanwhile (a
+// dialog's, the clock's) keep the rule that a failure is a damaged file: their delivery suspends it.
+class FullDiskRaised {
+public:
+    FullDiskRaised();
+    ~FullDiskRaised();
+    FullDiskRaised(const FullDiskRaised&) = delete;
+    FullDiskRaised& operator=(const FullDiskRaised&) = delete;
+
+    // No FullDiskRaised counts while one of these lives (the delivery of an event).
+    class Suspended {
+    public:
+        Suspended();
+        ~Suspended();
+        Suspended(const Suspended&) = delete;
+        Suspended& operator=(const Suspended&) = delete;
+
+    private:
+        int saved_;
+    };
+};
 // Hands a damaged file the user has just chosen to the installed handler; without one it is not
 // repaired (Failed).
 ChosenRepair RepairChosenFile();

@@ -1,5 +1,6 @@
 // The activity editor's four list boxes on lists of awkward entries: every row's text, in the
-// order the list's stored query gives, and the entry each row stands for.
+// order the list's stored query gives, and the entry each row stands for; the entries an activity
+// refers to selected from the editor's first showing on, in boxes placed as on every showing.
 
 #include "activities/activityrules.h"
 #include "activities/editact.h"
@@ -9,9 +10,16 @@
 #include "test_support.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QMap>
+#include <QRect>
+#include <QSize>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -130,6 +138,119 @@ TEST_F(EditActListsTest, EveryListShowsItsQueryRowsInOrderAndEachRowIsItsEntry) 
                 combo->setCurrentIndex(row);
                 EXPECT_EQ(edit->text(), fullNames[row]) << "the row's entry, row " << row;
             }
+        }
+    }
+}
+
+// Where every named control of the editor lies and the sizes it asks for.
+struct Placement {
+    QRect geometry;
+    QSize sizeHint;
+    QSize minimumSizeHint;
+    bool operator==(const Placement&) const = default;
+};
+
+QMap<QString, Placement> placements(const QWidget& window) {
+    QMap<QString, Placement> found;
+    found.insert(window.objectName(), {window.geometry(), window.sizeHint(), window.minimumSizeHint()});
+    for (const QWidget* child : window.findChildren<QWidget*>())
+        if (!child->objectName().isEmpty() && !child->isWindow())
+            found.insert(child->objectName(),
+                         {child->geometry(), child->sizeHint(), child->minimumSizeHint()});
+    return found;
+}
+
+// An editor shows the entries of the activity it edits in each list from its first showing on
+// (the showing that first looks entries up by ID in lists just filled), at the first row, in the
+// middle and at the last, with every control where a later showing places it.
+TEST_F(EditActListsTest, TheFirstShowingSelectsTheActivitysEntriesWithTheControlsInPlace) {
+    openAsTimerFile(fileWithAwkwardEntries());
+    struct List {
+        QList<qint32> ids;
+        QStringList fullNames;
+    };
+    std::vector<List> lists(4);
+    for (int list = 0; list < 4; ++list) {
+        const auto& source = activityrules::listSource(list);
+        dao::ForwardReader rows = App().TimerDB.OpenForwardOnly(QString::fromLatin1(source.query));
+        const int id = rows.column(QString::fromLatin1(source.idField));
+        const int full = rows.column(QString::fromLatin1(source.nameField));
+        while (rows.next()) {
+            lists[static_cast<size_t>(list)].ids << static_cast<qint32>(rows.toInt(id));
+            lists[static_cast<size_t>(list)].fullNames << rows.toString(full);
+        }
+        ASSERT_GT(lists[static_cast<size_t>(list)].ids.size(), kAwkward.size());
+    }
+    // one activity per place in the lists: the first row, one in the middle, the last
+    const auto rowAt = [&](size_t list, int place) {
+        const auto count = static_cast<int>(lists[list].ids.size());
+        return place == 0 ? 0 : place == 1 ? count / 2 : count - 1;
+    };
+    std::vector<int> activities;
+    for (int place = 0; place < 3; ++place) {
+        dao::Recordset rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenDynaset);
+        rs.AddNew();
+        for (size_t list = 0; list < 4; ++list)
+            rs.setValue(QString::fromLatin1(activityrules::listSource(static_cast<int>(list)).activityField),
+                        lists[list].ids[rowAt(list, place)]);
+        rs.setValue(QStringLiteral("UserDate"), 46000.0);
+        rs.setValue(QStringLiteral("CreateTime"), 46000.0);
+        rs.setValue(QStringLiteral("Duration"), 0.25);
+        rs.setValue(QStringLiteral("Billable Status"), 0);
+        rs.setValue(QStringLiteral("Exported"), 0);
+        rs.Update();
+        rs.setBookmark(rs.LastModified());
+        activities.push_back(rs.value(QStringLiteral("ID")).toInt());
+        rs.Close();
+    }
+
+    std::optional<QMap<QString, Placement>> shownBefore;
+    for (int place = 0; place < 3; ++place) {
+        SCOPED_TRACE(place);
+        // a fresh editor, loaded as opening the file does, for each first showing; then a later one
+        editor = std::make_unique<EditActModal>(timing);
+        editor->LoadEditActModalCombos();
+        for (int showing = 0; showing < 2; ++showing) {
+            SCOPED_TRACE(showing);
+            const int shownPlace = (place + showing) % 3;
+            editor->ActivityID = activities[static_cast<size_t>(shownPlace)];
+            editor->show();
+            QCoreApplication::processEvents();
+            for (size_t list = 0; list < 4; ++list) {
+                SCOPED_TRACE(list);
+                auto* combo = editor->findChild<QComboBox*>(QStringLiteral("Combo%1").arg(list));
+                auto* edit = editor->findChild<QLineEdit*>(QStringLiteral("ComboEdit%1").arg(list));
+                ASSERT_TRUE(combo && edit);
+                const int row = rowAt(list, shownPlace);
+                EXPECT_EQ(combo->count(), lists[list].ids.size());
+                EXPECT_EQ(combo->currentIndex(), row);
+                EXPECT_EQ(edit->text(), lists[list].fullNames[row]);
+                // the box and its overlay where the window places them
+                EXPECT_EQ(combo->parentWidget()->geometry(),
+                          QRect(112, 44 + 32 * static_cast<int>(list), 344, 26));
+                EXPECT_EQ(combo->geometry(), QRect(0, 1, 344, 24))
+                    << "its own height, in the middle of the box";
+                // the overlay over the box's text, clear of its arrow
+                QStyleOptionComboBox option;
+                option.initFrom(combo);
+                option.subControls = QStyle::SC_All;
+                const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                   QStyle::SC_ComboBoxArrow, combo);
+                EXPECT_TRUE(combo->rect().contains(edit->geometry())) << edit->geometry().x();
+                EXPECT_FALSE(edit->geometry().intersects(arrow));
+                EXPECT_GE(edit->width(), 300);
+            }
+            EXPECT_EQ(editor->size(), QSize(470, 372));
+            const QMap<QString, Placement> shown = placements(*editor);
+            if (shownBefore) {
+                for (auto it = shown.begin(); it != shown.end(); ++it) {
+                    EXPECT_TRUE(shownBefore->contains(it.key())) << it.key().toStdString();
+                    EXPECT_TRUE(shownBefore->value(it.key()) == it.value()) << it.key().toStdString();
+                }
+                EXPECT_EQ(shown.size(), shownBefore->size());
+            }
+            shownBefore = shown;
+            editor->hide();
         }
     }
 }

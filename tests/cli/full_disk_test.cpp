@@ -14,11 +14,13 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 
 using namespace testing_support;
 using ::testing::TestParamInfo;
@@ -38,8 +40,9 @@ QString cli() {
 }
 
 // Runs chronel-cli with a disk that is full from the given write on (0: not at all; -1: not at all,
-// and the shim tells how many calls there were).
-Outcome run(const QStringList& arguments, long fullAt = 0) {
+// and the shim tells how many calls there were); a refused write fails with the given errno
+// (ENOSPC, which SQLite reports as SQLITE_FULL, or EDQUOT, which it reports as an I/O error).
+Outcome run(const QStringList& arguments, long fullAt = 0, int cause = ENOSPC) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (fullAt != 0) {
@@ -48,6 +51,7 @@ Outcome run(const QStringList& arguments, long fullAt = 0) {
             env.insert(QStringLiteral("CHRONEL_FULL_AT"), QString::number(fullAt));
         else
             env.insert(QStringLiteral("CHRONEL_COUNT_CALLS"), QStringLiteral("1"));
+        env.insert(QStringLiteral("CHRONEL_FULL_ERRNO"), QString::number(cause));
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
     }
@@ -59,9 +63,12 @@ Outcome run(const QStringList& arguments, long fullAt = 0) {
             QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
+// A full disk is told as one: never as a timer file that could not be read or written (which is
+// what a damaged one is told as).
 bool saysTheDiskIsFull(const QString& err) {
-    return err.contains(QStringLiteral("full"), Qt::CaseInsensitive) ||
-           err.contains(QStringLiteral("space"), Qt::CaseInsensitive);
+    return (err.contains(QStringLiteral("full"), Qt::CaseInsensitive) ||
+            err.contains(QStringLiteral("space"), Qt::CaseInsensitive)) &&
+           !err.contains(QStringLiteral("could not be read or written"));
 }
 
 // Once the export has begun (its progress is shown), a full disk is the export's failure: its own
@@ -75,6 +82,24 @@ void expectTheExportsOwnMessage(const QString& err) {
                 err.contains(LoadResString(2020)))
         << err.toStdString();
     EXPECT_TRUE(err.contains(LoadResString(13523))) << err.toStdString();
+}
+
+// The last two lines of standard error: the full disk in the engine's words (after where in the
+// list file the import was, when it was reading), then the command's own failure.
+void expectAFullDiskThen(const QString& err, int failed) {
+    const QStringList lines = err.trimmed().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2) << err.toStdString();
+    static const QRegularExpression fullDisk(QStringLiteral(
+        "(^|: )Error 3026 - Not enough space on disk\\.( The transaction was rolled back\\.)?$"));
+    EXPECT_TRUE(fullDisk.match(lines.at(lines.size() - 2)).hasMatch()) << err.toStdString();
+    EXPECT_EQ(lines.last(), LoadResString(failed)) << err.toStdString();
+}
+
+// Before the export begins, the disk fills as the export file's name is remembered (outside any
+// transaction): the export's failure all the same, with nothing else said.
+QString fullBeforeTheExport() {
+    return LoadResString(7563) + QStringLiteral("3026 - Not enough space on disk.\n") + LoadResString(13523) +
+           QLatin1Char('\n');
 }
 
 class FullDiskCliTest : public ChronelTest {
@@ -96,7 +121,12 @@ protected:
     }
 };
 
-TEST_F(FullDiskCliTest, AtEveryWriteOfTheImportTheFileIsLeftAsItWas) {
+// The disk's refusal as SQLite reports it: SQLITE_FULL (ENOSPC), or an I/O error whose cause SQLite
+// may have lost by the time it reports it (EDQUOT, at a commit): a full disk either way.
+class FullDiskCauseTest : public FullDiskCliTest, public WithParamInterface<int> {};
+
+TEST_P(FullDiskCauseTest, AtEveryWriteOfTheImportTheFileIsLeftAsItWas) {
+    const int cause = GetParam();
     const QString base = copyTemplate(QStringLiteral("Base.tdb"));
     const QString list = tempPath(QStringLiteral("lists.tlx"));
     bench::writeListFile(list, 15);
@@ -106,11 +136,12 @@ TEST_F(FullDiskCliTest, AtEveryWriteOfTheImportTheFileIsLeftAsItWas) {
         const QString timer = tempPath(QStringLiteral("Import%1.tdb").arg(write));
         ASSERT_TRUE(QFile::copy(base, timer));
         const QByteArray before = fileBytes(timer);
-        const Outcome r = run({cli(), "import", timer, list}, write);
+        const Outcome r = run({cli(), "import", timer, list}, write, cause);
         if (r.status == 0)
             break; // the disk filled only after the last write
         EXPECT_EQ(r.status, 1) << r.err.toStdString();
         EXPECT_TRUE(saysTheDiskIsFull(r.err)) << r.err.toStdString();
+        expectAFullDiskThen(r.err, 7584);
         EXPECT_TRUE(fileBytes(timer) == before) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(timer + QStringLiteral("-journal")));
     }
@@ -118,29 +149,45 @@ TEST_F(FullDiskCliTest, AtEveryWriteOfTheImportTheFileIsLeftAsItWas) {
     EXPECT_GT(write, 10);
 }
 
-TEST_F(FullDiskCliTest, AtEveryWriteOfTheExportNothingIsMarkedAndNoFileLeft) {
+TEST_P(FullDiskCauseTest, AtEveryWriteOfTheExportNothingIsMarkedAndNoFileLeft) {
+    const int cause = GetParam();
     const QString base = copyTemplate(QStringLiteral("Base.tdb"));
     export_data::fill(base);
     const QStringList unmarked = marked(base);
+    const QByteArray baseBytes = fileBytes(base);
     long write = 1;
+    long beforeTheExport = 0;
     for (;; ++write) {
         SCOPED_TRACE(write);
         const QString folder = tempPath(QStringLiteral("export%1").arg(write));
         QDir().mkpath(folder);
         const QString timer = folder + QStringLiteral("/Firm.tdb");
         ASSERT_TRUE(QFile::copy(base, timer));
-        const Outcome r = run({cli(), "export", timer, folder + "/out.tlx", "--through", "3/8/1998"}, write);
+        const Outcome r =
+            run({cli(), "export", timer, folder + "/out.tlx", "--through", "3/8/1998"}, write, cause);
         if (r.status == 0)
             break;
         EXPECT_EQ(r.status, 1) << r.err.toStdString();
         EXPECT_TRUE(saysTheDiskIsFull(r.err)) << r.err.toStdString();
         expectTheExportsOwnMessage(r.err);
+        if (!r.err.contains(QStringLiteral("export: 0%"))) {
+            ++beforeTheExport;
+            EXPECT_EQ(r.err, fullBeforeTheExport());
+            EXPECT_TRUE(fileBytes(timer) == baseBytes) << "the name is not remembered";
+        }
         EXPECT_EQ(marked(timer), unmarked);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Firm.tdb"});
     }
-    std::printf("a full disk at each of %ld writes of the export\n", write - 1);
+    std::printf("a full disk at each of %ld writes of the export, %ld of them before it began\n", write - 1,
+                beforeTheExport);
     EXPECT_GT(write, 10);
+    EXPECT_GT(beforeTheExport, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Causes, FullDiskCauseTest, Values(ENOSPC, EDQUOT),
+                         [](const TestParamInfo<int>& info) {
+                             return std::string(info.param == ENOSPC ? "no_space" : "over_quota");
+                         });
 
 // An export large enough that the marks no longer fit in the timer file's page cache: SQLite
 // writes some of them to the file (and the pages they replace to the journal) while the marking
@@ -201,6 +248,9 @@ TEST_F(FullDiskCliTest, AFullDiskWhileALargeExportMarksLeavesNothingMarked) {
         EXPECT_EQ(r.status, 1) << r.err.toStdString();
         EXPECT_TRUE(saysTheDiskIsFull(r.err)) << r.err.toStdString();
         expectTheExportsOwnMessage(r.err);
+        if (!r.err.contains(QStringLiteral("export: 0%"))) {
+            EXPECT_EQ(r.err, fullBeforeTheExport());
+        }
         if (r.err.contains(QStringLiteral("export: 0%")) &&
             r.err.contains(LoadResString(7563) + QString::number(dao::errDiskFull)))
             ++marking;
@@ -380,6 +430,21 @@ TEST_P(FullDiskMaintenanceTest, AtEveryWriteTheFilesAreLeftAsTheyWere) {
         ++runs;
         if (r.status == 0) { // no write after this one made a file longer
             ++succeeded;
+            EXPECT_FALSE(r.err.contains(QStringLiteral("could not be read or written")))
+                << r.err.toStdString();
+            // A backup made when the disk then has no room to remember its path stands, and says so;
+            // the timer file is as it was.
+            if (r.err.contains(QStringLiteral("Not enough space"))) {
+                EXPECT_EQ(QString::fromLatin1(c.name), QStringLiteral("backup")) << r.err.toStdString();
+                EXPECT_EQ(r.err,
+                          QStringLiteral("backup: %1 (%2)\nbackup: %3\n")
+                              .arg(LoadResString(3554), arguments.last(),
+                                   LoadResString(7563) +
+                                       QStringLiteral("3026 - Not enough space on disk. Its path is "
+                                                      "not kept to be proposed for the next backup.")));
+                EXPECT_TRUE(fileBytes(dir.filePath(QStringLiteral("Firm.tdb"))) == before.value("Firm.tdb"));
+                EXPECT_EQ(soundActivities(arguments.last()), activities);
+            }
             continue;
         }
         EXPECT_EQ(r.status, 1) << r.err.toStdString();

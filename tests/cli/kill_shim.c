@@ -3,7 +3,9 @@
  *  - with CHRONEL_KILL_AT=n, ends the process with SIGKILL just before call n, after naming it on
  *    standard error;
  *  - with CHRONEL_FULL_AT=n, makes the disk full from call n on: every write that would make a file
- *    longer fails with ENOSPC (writes within a file's length still succeed, as on a real disk);
+ *    longer fails with ENOSPC (writes within a file's length still succeed, as on a real disk),
+ *    or with the errno CHRONEL_FULL_ERRNO gives (EDQUOT: a quota, which SQLite reports as an I/O
+ *    error, not as SQLITE_FULL);
  *  - with CHRONEL_COUNT_CALLS set, says on standard error how many calls there were when the
  *    process ends normally ("calls: n").
  * Writes to the standard streams are not counted. */
@@ -23,6 +25,7 @@
 
 static long killAt = -2;
 static long fullAt = -1;
+static int fullErrno = ENOSPC;
 static long calls = 0;
 
 static void say(const char* text) {
@@ -35,6 +38,9 @@ static void step(const char* what, int fd, const char* path) {
         const char* full = getenv("CHRONEL_FULL_AT");
         killAt = at ? atol(at) : -1;
         fullAt = full ? atol(full) : -1;
+        const char* cause = getenv("CHRONEL_FULL_ERRNO");
+        if (cause)
+            fullErrno = atoi(cause);
     }
     if (fd >= 0 && fd <= 2)
         return;
@@ -75,7 +81,7 @@ static int full(int fd, size_t size, off_t offset) {
         offset = lseek(fd, 0, SEEK_CUR);
     if (offset >= 0 && offset + (off_t)size <= info.st_size)
         return 0;
-    errno = ENOSPC;
+    errno = fullErrno;
     return 1;
 }
 

@@ -2,7 +2,9 @@
 // box, the file name, and the questions asked once.
 
 #include "export_data.h"
+#include "full_disk_vfs.h"
 #include "interchange/exportwindows.h"
+#include "platform/programend.h"
 #include "resources/strings.h"
 #include "store/access.h"
 #include "store/state.h"
@@ -16,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include <cerrno>
 
 using namespace testing_support;
 
@@ -203,6 +207,61 @@ TEST_F(ExportWindowsTest, AFileThatCannotBeCreatedOffersAnotherTry) {
     EXPECT_FALSE(written);
     EXPECT_TRUE(messages.prompts()[0].text.startsWith(res(6509)));
     EXPECT_EQ(messages.prompts()[0].title, res(6511));
+}
+
+// The export file's name is remembered in the timer file once the file is open, before the export
+// runs. When the disk is full there (SQLITE_FULL, or an I/O error for want of room), that is the
+// export's failure, told as at a full disk while marking: its two messages, no export, no file, and
+// the timer file as it was. Another I/O error is a damaged file, for its handler.
+TEST_F(ExportWindowsTest, AFullDiskAsTheFileNameIsRememberedIsTheExportsFailure) {
+    const struct {
+        const char* name;
+        int cause; // 0: SQLITE_FULL
+        bool damaged;
+    } cases[] = {
+        {"full disk", 0, false},
+        {"I/O error for want of room", ENOSPC, false},
+        {"I/O error over quota", EDQUOT, false},
+        {"another I/O error", EIO, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        const QString timer = App().TimerFilePath;
+        App().TimerDB.Close();
+        const QByteArray before = fileBytes(timer);
+        {
+            FullDiskVfs journalFull(".tdb-journal", c.cause);
+            openAsTimerFile(timer);
+        }
+        const QString out = tempPath(QStringLiteral("full/out.tlx"));
+        QDir().mkpath(tempPath(QStringLiteral("full")));
+        fileDialogs.answerNext(out);
+        bool ran = false;
+        bool written = true;
+        const auto run = [&](interchange::ExportWriter& writer) {
+            ran = true;
+            return writer.Run({}, nullptr);
+        };
+        if (c.damaged) {
+            EXPECT_THROW(interchange::ChooseFileAndExport(run, &written), platform::ProgramEnded);
+            EXPECT_TRUE(messages.prompts().empty());
+        } else {
+            messages.answerNext(platform::vbOK,
+                                res(7563) + QStringLiteral("3026 - Not enough space on disk."));
+            messages.answerNext(platform::vbOK, res(13523));
+            EXPECT_TRUE(interchange::ChooseFileAndExport(run, &written));
+            EXPECT_FALSE(written);
+            EXPECT_EQ(messages.prompts().size(), 2u);
+        }
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(QDir(tempPath(QStringLiteral("full"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList());
+        App().TimerDB.Close();
+        EXPECT_TRUE(fileBytes(timer) == before);
+        EXPECT_FALSE(QFile::exists(timer + QStringLiteral("-journal")));
+        openAsTimerFile(timer);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

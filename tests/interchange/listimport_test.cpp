@@ -1,13 +1,18 @@
 // The run of a list import on real timer files: the reading pass, the reconciliation and the one
 // transaction around them.
 
+#include "full_disk_vfs.h"
 #include "import_support.h"
 #include "interchange/listimport.h"
+#include "platform/programend.h"
 #include "platform/progress.h"
 #include "resources/strings.h"
 #include "store/state.h"
 #include "test_support.h"
 
+#include <QFile>
+
+#include <cerrno>
 #include <deque>
 
 using namespace testing_support;
@@ -222,6 +227,45 @@ TEST_F(ListImportTest, RefusedFilesChangeNothing) {
         std::find_if(p.begin(), p.end(), [](const Prompt& x) { return x.text.contains("Other Co"); });
     ASSERT_NE(critical, p.end());
     EXPECT_EQ(critical->buttons, platform::vbCritical);
+}
+
+// The timer file's journal cannot grow from the import's first write on: for want of room
+// (SQLITE_FULL, or an I/O error caused by ENOSPC or EDQUOT) that is the import's own failure, told
+// as a full disk, with nothing kept; another I/O error is a damaged file, for its handler.
+TEST_F(ListImportTest, AFullDiskIsTheImportsOwnFailure) {
+    const struct {
+        const char* name;
+        int cause; // 0: SQLITE_FULL
+        bool damaged;
+    } cases[] = {
+        {"full disk", 0, false},
+        {"I/O error for want of room", ENOSPC, false},
+        {"I/O error over quota", EDQUOT, false},
+        {"another I/O error", EIO, true},
+    };
+    const QByteArray list = listFile(base());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        const QByteArray before = fileBytes(path);
+        {
+            FullDiskVfs journalFull(".tdb-journal", c.cause);
+            open();
+        }
+        if (c.damaged) {
+            EXPECT_THROW(import(list), platform::ProgramEnded);
+            EXPECT_TRUE(messages.prompts().empty());
+        } else {
+            messages.answerNext(platform::vbOK, LoadResString(7563) + "3026 - Not enough space on disk.");
+            messages.answerNext(platform::vbOK, LoadResString(7584));
+            EXPECT_EQ(import(list), Result::Failed);
+            EXPECT_EQ(messages.prompts().size(), 2u);
+        }
+        EXPECT_EQ(dao::DBEngine::Workspaces(0).transactionDepth(), 0);
+        App().TimerDB.Close();
+        EXPECT_TRUE(fileBytes(path) == before);
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+    }
 }
 
 TEST_F(ListImportTest, CompanyIsStoredAndCheckedByCreationTime) {

@@ -6,6 +6,7 @@
 #include "maintenance/update.h"
 #include "maintenance_host.h"
 #include "oldfiles.h"
+#include "platform/programend.h"
 #include "platform/settings.h"
 #include "resources/strings.h"
 #include "store/access.h"
@@ -16,6 +17,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+
+#include <cerrno>
 
 using namespace testing_support;
 using platform::vbOK;
@@ -80,6 +83,51 @@ TEST_F(FaultsTest, BackUpOnAFullDiskKeepsTheEarlierBackupAndReopensTheFile) {
     EXPECT_EQ(fileBytes(path), original);
     EXPECT_EQ(fileBytes(backup), earlier);
     EXPECT_EQ(leftOver(tempPath(QString()), baseFiles + QStringList{"Firm.bdb"}), QStringList());
+}
+
+// The backup is made, and then the disk has no room to remember its path in the timer file: the
+// backup stands and says so, with a line on the path not kept; the timer file is as it was. Another
+// failure there is a damaged file, for its handler.
+TEST_F(FaultsTest, ABackUpWhosePathCannotBeRememberedStandsAndSaysSo) {
+    const struct {
+        const char* name;
+        int cause; // 0: SQLITE_FULL
+        bool damaged;
+    } cases[] = {
+        {"full disk", 0, false},
+        {"I/O error for want of room", ENOSPC, false},
+        {"I/O error over quota", EDQUOT, false},
+        {"another I/O error", EIO, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        const QString path = openFirm();
+        CloseTimerFile(host);
+        const QByteArray original = fileBytes(path);
+        OpenTimerFile(host);
+        const QString backup = tempPath(QStringLiteral("Firm.bdb"));
+        QFile::remove(backup);
+        FullDiskVfs full(".tdb-journal", c.cause);
+        fileDialogs.answerNext(backup);
+        if (c.damaged) {
+            EXPECT_THROW(BackUpTimerFile(host), platform::ProgramEnded);
+        } else {
+            messages.answerNext(vbOK, res(3554));
+            BackUpTimerFile(host);
+            ASSERT_EQ(messages.prompts().size(), 1u);
+            EXPECT_EQ(
+                messages.prompts()[0].text,
+                res(3554) + "\r\r" + res(7563) +
+                    "3026 - Not enough space on disk.\rIts path is not kept to be proposed for the next "
+                    "backup.");
+            EXPECT_TRUE(App().TimerFileOpen);
+        }
+        CloseTimerFile(host);
+        EXPECT_EQ(fileBytes(path), original);
+        EXPECT_EQ(activitiesIn(backup), activitiesIn(path)) << "the backup is whole";
+        EXPECT_EQ(leftOver(tempPath(QString()), baseFiles + QStringList{"Firm.bdb"}), QStringList());
+    }
 }
 
 TEST_F(FaultsTest, CondenseOnAFullDiskLeavesTheFileAsItWas) {

@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <optional>
+
 using namespace testing_support;
 using platform::ProgramEnded;
 
@@ -23,6 +25,50 @@ TEST(GuardedAccess, WithoutARepairFlowADamagedFileEndsTheProgramAsItIs) {
     } catch (const ProgramEnded& e) {
         EXPECT_EQ(e.exitCode, 1);
     }
+    platform::ProgramEnd::install(nullptr);
+}
+
+// Inside a FullDiskRaised a full disk handed to the damaged-file handler comes back to the guard's
+// caller as a full disk, in the engine's words; any other failure, a failure outside a guard, and
+// one in an event delivered meanwhile (Suspended) still end the program as a damaged file.
+TEST(GuardedAccess, AFullDiskIsRaisedToAFullDiskRaisedGuardOnly) {
+    testing_support::ThrowingEnd end;
+    platform::ProgramEnd::install(&end);
+    enum Where { Guarded, Unguarded, SuspendedInGuard };
+    const struct {
+        const char* name;
+        int number;
+        Where where;
+        bool raised;
+    } cases[] = {
+        {"full disk in a guard", dao::errDiskFull, Guarded, true},
+        {"I/O error in a guard", dao::errDiskIO, Guarded, false},
+        {"full disk outside a guard", dao::errDiskFull, Unguarded, false},
+        {"full disk in an event delivered meanwhile", dao::errDiskFull, SuspendedInGuard, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<FullDiskRaised> guard;
+        if (c.where != Unguarded)
+            guard.emplace();
+        std::optional<FullDiskRaised::Suspended> event;
+        if (c.where == SuspendedInGuard)
+            event.emplace();
+        try {
+            DeliverGuarded(
+                [&]() -> bool { throw dao::DbError(c.number, QStringLiteral("Query 'X': words")); });
+            ADD_FAILURE() << "the failure came back as nothing";
+        } catch (const dao::DbError& e) {
+            EXPECT_TRUE(c.raised);
+            EXPECT_EQ(e.number(), dao::errDiskFull);
+            EXPECT_EQ(e.description(), QStringLiteral("Not enough space on disk."));
+        } catch (const ProgramEnded&) {
+            EXPECT_FALSE(c.raised);
+        }
+    }
+    // Once the guards are gone a full disk is a damaged file again.
+    EXPECT_THROW(DeliverGuarded([]() -> bool { throw dao::DbError(dao::errDiskFull, QString()); }),
+                 ProgramEnded);
     platform::ProgramEnd::install(nullptr);
 }
 

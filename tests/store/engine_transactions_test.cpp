@@ -124,13 +124,21 @@ TEST_F(EngineListsTest, AFullDiskAtCommitIsReportedAndLeavesTheFileAsItWas) {
 
 // A write that fails for want of room is a full disk (3026) however SQLite reports it: as
 // SQLITE_FULL, or as an I/O error whose cause is ENOSPC or EDQUOT. Another I/O error stays one
-// (3043), which the program takes for a damaged file. Here the journal's writes fail, while the
-// transaction's statements run.
+// (3043), which the program takes for a damaged file. The journal's writes fail while the
+// transaction's statements run; the file's own writes fail at the commit, where SQLite reads the
+// cause only after its rollback, by which time the Unix file system's errno may be another's (the
+// engine keeps the cause the file system gave as it refused the write).
 struct WriteFailure {
     const char* name;
-    int cause; // 0: SQLITE_FULL
+    const char* failing; // the suffix of the file whose writes fail
+    int cause;           // 0: SQLITE_FULL
+    FullDiskVfs::Cause told;
     int number;
 };
+
+void PrintTo(const WriteFailure& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EngineWriteFailureTest : public EngineListsTest, public ::testing::WithParamInterface<WriteFailure> {};
 
@@ -139,9 +147,10 @@ TEST_P(EngineWriteFailureTest, TheFailedWriteIsReportedForWhatItIs) {
     db.Close();
     const QString failing = tempPath(QStringLiteral("Firm.full"));
     ASSERT_TRUE(QFile::copy(path, failing));
+    const QByteArray before = fileBytes(failing);
     auto& ws = dao::DBEngine::Workspaces(0);
     {
-        FullDiskVfs fullDisk(".full-journal", c.cause);
+        FullDiskVfs fullDisk(c.failing, c.cause, c.told);
         db = ws.OpenDatabase(failing, true);
     }
     auto names = db.OpenRecordset(QStringLiteral("Names"), dao::dbOpenDynaset);
@@ -162,15 +171,27 @@ TEST_P(EngineWriteFailureTest, TheFailedWriteIsReportedForWhatItIs) {
             << description.toStdString();
     }
     EXPECT_EQ(ws.transactionDepth(), 0);
+    db.Close();
+    EXPECT_TRUE(fileBytes(failing) == before) << "rolled back";
+    if (QByteArray(c.failing).endsWith("-journal")) { // (the file's own writes still fail: its
+        EXPECT_FALSE(QFile::exists(failing + QStringLiteral("-journal"))); // rollback waits for space)
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Causes, EngineWriteFailureTest,
-                         ::testing::Values(WriteFailure{"full", 0, dao::errDiskFull},
-                                           WriteFailure{"no_space", ENOSPC, dao::errDiskFull},
-                                           WriteFailure{"over_quota", EDQUOT, dao::errDiskFull},
-                                           WriteFailure{"io_error", EIO, dao::errDiskIO}),
-                         [](const ::testing::TestParamInfo<WriteFailure>& info) {
-                             return std::string(info.param.name);
-                         });
+constexpr auto kKept = FullDiskVfs::Cause::Kept;
+constexpr auto kErrno = FullDiskVfs::Cause::AsErrno;
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, EngineWriteFailureTest,
+    ::testing::Values(WriteFailure{"full", ".full-journal", 0, kKept, dao::errDiskFull},
+                      WriteFailure{"no_space", ".full-journal", ENOSPC, kKept, dao::errDiskFull},
+                      WriteFailure{"over_quota", ".full-journal", EDQUOT, kKept, dao::errDiskFull},
+                      WriteFailure{"io_error", ".full-journal", EIO, kKept, dao::errDiskIO},
+                      WriteFailure{"no_space_in_errno", ".full-journal", ENOSPC, kErrno, dao::errDiskFull},
+                      WriteFailure{"commit_full", ".full", 0, kErrno, dao::errDiskFull},
+                      WriteFailure{"commit_no_space", ".full", ENOSPC, kErrno, dao::errDiskFull},
+                      WriteFailure{"commit_over_quota", ".full", EDQUOT, kErrno, dao::errDiskFull},
+                      WriteFailure{"commit_io_error", ".full", EIO, kErrno, dao::errDiskIO}),
+    [](const ::testing::TestParamInfo<WriteFailure>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 // Repairing damaged timer files: a filled file is damaged in one way per case, repaired, and the
 // result compared row by row with the undamaged original.
 
+#include "full_disk_vfs.h"
 #include "store/engine/dao.h"
 #include "store/state.h"
 #include "test_support.h"
@@ -11,6 +12,8 @@
 #include <QtEndian>
 
 #include <sqlite3.h>
+
+#include <cerrno>
 
 #include <map>
 #include <random>
@@ -503,6 +506,54 @@ TEST_F(RepairFiles, TheDamagedOriginalTakesAFreeNameBesideTheRepairedFile) {
     const QByteArray sound = fileBytes(path);
     EXPECT_TRUE(dao::DBEngine::RepairDatabase(path, App().TemplateFilePath).damagedCopy.isEmpty());
     EXPECT_EQ(fileBytes(path), sound);
+}
+
+// Writing the compacted copy or the repaired file fails: for want of room (SQLITE_FULL, or an I/O
+// error whose cause is ENOSPC or EDQUOT) that is a full disk (3026), as the maintenance commands
+// tell it; another I/O error is not. Either way the file is as it was and no part-written copy
+// remains.
+TEST_F(RepairFiles, AFailedWriteOfTheCopyIsAFullDiskOnlyForWantOfRoom) {
+    const struct {
+        const char* name;
+        int cause; // 0: SQLITE_FULL
+        int number;
+    } causes[] = {
+        {"full disk", 0, dao::errDiskFull},
+        {"I/O error for want of room", ENOSPC, dao::errDiskFull},
+        {"I/O error over quota", EDQUOT, dao::errDiskFull},
+        {"another I/O error", EIO, dao::errDiskIO},
+    };
+    for (const bool repair : {false, true}) {
+        for (const auto& c : causes) {
+            SCOPED_TRACE(std::string(repair ? "repair, " : "compact, ") + c.name);
+            const QString path = copySample(QStringLiteral("Firm.tdb"));
+            if (repair)
+                overwrite(path, 0, QByteArray(100, '\0'));
+            const QByteArray before = fileBytes(path);
+            const QString copy = tempPath(QStringLiteral("Firm.copy"));
+            int number = 0;
+            QString description;
+            try {
+                testing_support::FullDiskVfs full(repair ? ".rebuild" : ".copy", c.cause);
+                if (repair)
+                    dao::DBEngine::RepairDatabase(path, App().TemplateFilePath);
+                else
+                    dao::DBEngine::CompactDatabase(path, copy);
+            } catch (const dao::DbError& e) {
+                number = e.number();
+                description = e.description();
+            }
+            EXPECT_EQ(number, c.number) << description.toStdString();
+            if (c.number == dao::errDiskFull) {
+                EXPECT_EQ(description, QStringLiteral("Not enough space on disk."));
+            }
+            EXPECT_TRUE(fileBytes(path) == before);
+            EXPECT_FALSE(QFile::exists(copy));
+            EXPECT_FALSE(QFile::exists(path + QStringLiteral(".rebuild")));
+            EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("Firm (damaged).tdb"))));
+            QFile::remove(path);
+        }
+    }
 }
 
 // Rows longer than a page continue on overflow pages; a chain that is broken or loops loses its

@@ -426,3 +426,127 @@ TEST_F(SnapshotTest, ADamagedListIsRefusedWithTheEnginesMessage) {
 }
 
 } // namespace
+
+// FindFirst and FindNext by a number on copied rows: every row whose value is that number, in
+// row order, whatever kind the cell holds (whole, double, a number written as text with spaces),
+// -0 and 0 one value, nulls and words never; from the current row on for FindNext; a miss leaves
+// the current row. Checked against the rows themselves compared one by one.
+struct NumberFindCase {
+    const char* criteria;
+    std::vector<int> rows; // every match in order
+};
+
+std::ostream& operator<<(std::ostream& os, const NumberFindCase& c) {
+    return os << c.criteria;
+}
+
+class SnapshotNumbersTest : public SnapshotTest {
+protected:
+    // Row i holds reals[i] in "Real" and shorts[i] in "Short".
+    void addRows() {
+        const QVariant reals[] = {
+            QVariant(3),   QVariant(-0.0), QVariant(2.5),          QVariant(),
+            QVariant(0.0), QVariant(3.0),  QVariant(4294967296.0), QVariant(QStringLiteral("x")),
+            QVariant(-7),  QVariant(3)};
+        const QVariant shorts[] = {QVariant(QStringLiteral(" 12 ")),
+                                   QVariant(QStringLiteral("12")),
+                                   QVariant(QStringLiteral("abc")),
+                                   QVariant(QStringLiteral("3")),
+                                   QVariant(),
+                                   QVariant(QStringLiteral("12.0")),
+                                   QVariant(QStringLiteral("")),
+                                   QVariant(QStringLiteral("-0")),
+                                   QVariant(QStringLiteral("4294967296")),
+                                   QVariant(QStringLiteral("0"))};
+        auto insert =
+            db.prepare(QStringLiteral("INSERT INTO \"Cells\" (\"Real\", \"Short\") VALUES (?1, ?2)"));
+        for (size_t i = 0; i < std::size(reals); ++i) {
+            insert.bind(1, reals[i]);
+            insert.bind(2, shorts[i]);
+            insert.exec();
+        }
+    }
+};
+
+class SnapshotNumberFindTest : public SnapshotNumbersTest,
+                               public ::testing::WithParamInterface<NumberFindCase> {};
+
+TEST_P(SnapshotNumberFindTest, FindsEveryRowOfTheNumberInOrder) {
+    addRows();
+    const auto& c = GetParam();
+    const QString criteria = QString::fromUtf8(c.criteria);
+    auto rows = db.OpenRecordset(QStringLiteral("All Cells"), dao::dbOpenSnapshot);
+    ASSERT_EQ(rows.RecordCount(), 10);
+    // The first searches of a column read it through; many more of the same column use a lookup
+    // made for it: both give the same rows.
+    for (const bool searchedMuchBefore : {false, true}) {
+        SCOPED_TRACE(searchedMuchBefore);
+        if (searchedMuchBefore) {
+            const QString field =
+                criteria.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+            for (int i = 0; i < 80; ++i)
+                rows.FindFirst(field + QStringLiteral(" = %1").arg(i % 5));
+        }
+        rows.setAbsolutePosition(6);
+        std::vector<int> found;
+        rows.FindFirst(criteria);
+        while (!rows.NoMatch() && found.size() <= 10) {
+            found.push_back(rows.AbsolutePosition());
+            rows.FindNext(criteria);
+        }
+        EXPECT_EQ(found, c.rows);
+        EXPECT_EQ(rows.AbsolutePosition(), c.rows.empty() ? 6 : c.rows.back()) << "a miss leaves the row";
+
+        // FindNext from a row in the middle finds the matches after it, as FindFirst from the
+        // start followed by moves would.
+        rows.setAbsolutePosition(4);
+        rows.FindNext(criteria);
+        const auto after = std::find_if(c.rows.begin(), c.rows.end(), [](int row) { return row > 4; });
+        if (after == c.rows.end()) {
+            EXPECT_TRUE(rows.NoMatch());
+            EXPECT_EQ(rows.AbsolutePosition(), 4);
+        } else {
+            ASSERT_FALSE(rows.NoMatch());
+            EXPECT_EQ(rows.AbsolutePosition(), *after);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Criteria, SnapshotNumberFindTest,
+    ::testing::Values(NumberFindCase{"Real = 3", {0, 5, 9}}, NumberFindCase{"[Real] = 3.0", {0, 5, 9}},
+                      NumberFindCase{"Real = 0", {1, 4}}, NumberFindCase{"Real = -0", {1, 4}},
+                      NumberFindCase{"Real = 2.5", {2}}, NumberFindCase{"Real = -7", {8}},
+                      NumberFindCase{"Real = 4294967296", {6}}, NumberFindCase{"Real = 4", {}},
+                      NumberFindCase{"Short = 12", {0, 1, 5}}, NumberFindCase{"Short = 0", {7, 9}},
+                      NumberFindCase{"Short = 3", {3}}, NumberFindCase{"Short = 4294967296", {8}},
+                      NumberFindCase{"Short = 'abc'", {2}}, NumberFindCase{"Short = '12'", {1}}));
+
+// The lookup a FindFirst builds belongs to the rows it was built from: after a Requery the rows
+// read again are searched, a number added or changed is found at its new row, one gone is not.
+TEST_F(SnapshotNumbersTest, ARequeryIsSearchedAsItIsReadAgain) {
+    addRows();
+    auto rows = db.OpenRecordset(QStringLiteral("All Cells"), dao::dbOpenSnapshot);
+    rows.FindFirst(QStringLiteral("Real = 2.5"));
+    ASSERT_FALSE(rows.NoMatch());
+    EXPECT_EQ(rows.AbsolutePosition(), 2);
+    for (int i = 0; i < 80; ++i) // a lookup made for the column
+        rows.FindFirst(QStringLiteral("Real = 8"));
+    EXPECT_TRUE(rows.NoMatch());
+
+    db.prepare(QStringLiteral("UPDATE \"Cells\" SET \"Real\" = 8 WHERE \"Real\" = 2.5")).exec();
+    db.prepare(QStringLiteral("DELETE FROM \"Cells\" WHERE \"Real\" = -7")).exec();
+    rows.Requery();
+    rows.FindFirst(QStringLiteral("Real = 8"));
+    ASSERT_FALSE(rows.NoMatch());
+    EXPECT_EQ(rows.AbsolutePosition(), 2);
+    rows.FindFirst(QStringLiteral("Real = 2.5"));
+    EXPECT_TRUE(rows.NoMatch());
+    rows.FindFirst(QStringLiteral("Real = -7"));
+    EXPECT_TRUE(rows.NoMatch());
+    rows.FindFirst(QStringLiteral("Real = 3"));
+    rows.FindNext(QStringLiteral("Real = 3"));
+    rows.FindNext(QStringLiteral("Real = 3"));
+    ASSERT_FALSE(rows.NoMatch());
+    EXPECT_EQ(rows.AbsolutePosition(), 8) << "the last 3 moved up a row";
+}

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace testing_support {
@@ -12,6 +13,7 @@ namespace {
 
 QByteArray failingSuffix;
 int ioErrorCause = 0; // 0: SQLITE_FULL
+bool causeInErrno = false;
 sqlite3_vfs* realVfs = nullptr;
 sqlite3_vfs shimVfs;
 
@@ -34,8 +36,11 @@ int shimRead(sqlite3_file* f, void* p, int n, sqlite3_int64 o) {
     return real(f)->pMethods->xRead(real(f), p, n, o);
 }
 int shimWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
-    if (reinterpret_cast<ShimFile*>(f)->full)
+    if (reinterpret_cast<ShimFile*>(f)->full) {
+        if (causeInErrno)
+            errno = ioErrorCause;
         return ioErrorCause != 0 ? SQLITE_IOERR_WRITE : SQLITE_FULL;
+    }
     return real(f)->pMethods->xWrite(real(f), p, n, o);
 }
 int shimTruncate(sqlite3_file* f, sqlite3_int64 s) {
@@ -133,6 +138,8 @@ int shimCurrentTime(sqlite3_vfs*, double* t) {
     return realVfs->xCurrentTime(realVfs, t);
 }
 int shimGetLastError(sqlite3_vfs*, int n, char* m) {
+    if (causeInErrno)
+        return errno;
     if (ioErrorCause != 0)
         return ioErrorCause;
     return realVfs->xGetLastError(realVfs, n, m);
@@ -164,10 +171,11 @@ void registerOnce() {
 
 } // namespace
 
-FullDiskVfs::FullDiskVfs(const QByteArray& suffix, int cause) {
+FullDiskVfs::FullDiskVfs(const QByteArray& suffix, int cause, Cause told) {
     registerOnce();
     failingSuffix = suffix;
     ioErrorCause = cause;
+    causeInErrno = told == Cause::AsErrno;
     dao::DBEngine::setVfs(QByteArrayLiteral("chronel-full-disk"));
 }
 

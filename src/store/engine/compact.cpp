@@ -72,14 +72,15 @@ void CompactDatabase(const QString& source, const QString& target, bool sourceRe
         if (rc == SQLITE_DONE)
             rc = SQLITE_OK;
     }
+    // What failed, read before the statement goes (an I/O error's cause is that of the last call).
+    const int number = rc == SQLITE_OK ? 0 : errorNumberOf(src.db, sqlite3_extended_errcode(src.db));
+    const QString message = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(src.db));
     sqlite3_finalize(stmt);
     if (rc != SQLITE_OK) {
         // a full disk leaves a part-written target behind
-        const int number = errorNumberFor(rc);
-        const QString message = QString::fromUtf8(sqlite3_errmsg(src.db));
         QFile::remove(target);
         if (number == errDiskFull)
-            raise(errDiskFull, QStringLiteral("Not enough space on disk."));
+            raise(errDiskFull, diskFullText());
         raise(number, QStringLiteral("Could not compact '%1': %2").arg(source, message));
     }
     if (!syncFile(target)) {

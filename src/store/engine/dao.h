@@ -50,6 +50,8 @@ enum ErrorNumber {
 
 class DbError : public std::exception {
 public:
+    // The description of errDiskFull, wherever it arose.
+    static QString diskFullText();
     DbError(int number, QString description);
     int number() const { return number_; }
     const QString& description() const { return description_; }

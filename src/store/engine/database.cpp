@@ -382,9 +382,8 @@ void checkIsFile(const QString& path) {
 sqlite3* openExclusive(const QString& path) {
     checkIsFile(path);
     sqlite3* db = nullptr;
-    const QByteArray& vfs = vfsName();
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                             vfs.isEmpty() ? nullptr : vfs.constData());
+                             engineVfsName());
     if (rc != SQLITE_OK)
         failOpen(db, path, rc);
     sqlite3_extended_result_codes(db, 1);
@@ -413,9 +412,8 @@ sqlite3* openExclusive(const QString& path) {
 sqlite3* openForReading(const QString& path) {
     checkIsFile(path);
     sqlite3* db = nullptr;
-    const QByteArray& vfs = vfsName();
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                             vfs.isEmpty() ? nullptr : vfs.constData());
+                             engineVfsName());
     if (rc != SQLITE_OK)
         failOpen(db, path, rc);
     sqlite3_extended_result_codes(db, 1);

@@ -25,7 +25,9 @@ int errorNumberFor(int sqliteCode);
 // Read before anything else runs on db: the cause is that of its last failed call.
 int errorNumberOf(sqlite3* db, int sqliteCode);
 // The description of errDiskFull.
-QString diskFullText();
+inline QString diskFullText() {
+    return DbError::diskFullText();
+}
 
 // Opens a file exclusively, as the engine holds every timer file; raises 3356 when another holds it.
 sqlite3* openExclusive(const QString& path);
@@ -194,6 +196,11 @@ public:
     void appendColumn(sqlite3_stmt* stmt, int column, FieldType type);
     void appendRow(const CellStore& from, size_t row);
     QVariant at(size_t row, int column) const;
+    // A whole number's or a double's value, without making a QVariant; nothing for any other cell.
+    std::optional<double> numberAt(size_t row, int column) const;
+    // The first row from from on, before end, whose cell in column holds wanted as a whole number
+    // or a double, or holds a text or bytes (which may read as a number); end when there is none.
+    size_t findNumberOrText(int column, double wanted, size_t from, size_t end) const;
     // The UTF-8 bytes of a text cell, shared with the store; nothing for any other cell.
     std::optional<QByteArray> textAt(size_t row, int column) const;
     // Puts the rows in the given order (order[i] is the row that becomes row i).
@@ -254,6 +261,13 @@ struct RowSet {
     quint64 serial = 0; // part of a copied set's bookmarks, so that another set's do not fit
     // Equality lookups of FindFirst on copied rows: per column and kind, value -> positions.
     QHash<QString, QHash<QString, std::vector<int>>> lookups;
+    // Numeric equality lookups, per column: (value, position) in order of value, then position.
+    // Made of numbers rather than their texts, so that a list of 65,500 IDs is indexed in a few
+    // milliseconds when a window first looks an entry up by its ID.
+    QHash<int, std::vector<std::pair<double, int>>> numberLookups;
+    // Numeric searches answered by reading a column through, per column: a lookup is made for a
+    // column once it has been read through about as many times as making the lookup costs.
+    QHash<int, int> numberScans;
 
     // how to read the rows again: the statement, its parameters, then the sorts in turn
     QString sql;
@@ -430,5 +444,11 @@ bool likeMatch(const QString& text, const QString& pattern);
 bool validLikePattern(const QString& pattern);
 
 const QByteArray& vfsName();
+// The name of the engine's file system over the one vfsName() chooses (causevfs.cpp): every file the
+// engine opens goes through it, so that the cause of a refused write is known.
+const char* engineVfsName();
+// The cause (an errno) of the thread's last write, sync or truncation that the file system refused
+// with this code; 0 when the last refusal was of another kind.
+int refusalCause(int sqliteCode);
 
 } // namespace dao::detail

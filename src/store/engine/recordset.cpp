@@ -381,6 +381,8 @@ void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& 
     set.cells.reset(columns);
     set.keys.clear();
     set.lookups.clear();
+    set.numberLookups.clear();
+    set.numberScans.clear();
     set.serial = nextSetSerial();
     if (sizeHint && sizeHint->cells.columns() == columns) {
         set.cells.reserveLike(sizeHint->cells);

@@ -3,6 +3,7 @@
 #include "store/engine/detail.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace dao {
@@ -178,12 +179,74 @@ bool sqlCandidates(RecordsetImpl& r, const Criterion& c,
     return true;
 }
 
-// Positions of copied rows whose value equals the criterion's, from a lookup built once per set.
-const std::vector<int>* copiedCandidates(RecordsetImpl& r, const Criterion& c) {
+// A copied cell's value as a number compares it: nothing for a null, a text that is no number,
+// or a value that is not a number at all (NaN, which no order can hold).
+std::optional<double> numberOf(const CellStore& cells, size_t row, int column) {
+    std::optional<double> number = cells.numberAt(row, column);
+    if (!number) {
+        const QVariant v = cells.at(row, column);
+        if (v.isNull() || !v.isValid())
+            return std::nullopt;
+        bool ok = false;
+        const double d =
+            v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+        number = d;
+    }
+    if (std::isnan(*number))
+        return std::nullopt;
+    return number;
+}
+
+// Numeric searches of one column of copied rows answered by reading the column through before a
+// lookup is made for it: a read through of numbers costs about a thirtieth of sorting the column,
+// so a window that looks up one entry per list each time it is shown sorts none of them, and a
+// column searched again and again pays at most about twice what the lookup alone would cost.
+constexpr int kScansBeforeLookup = 32;
+
+// Visits, in ascending order from position from, the positions of copied rows whose value equals
+// the criterion's, from a lookup built once per set, until visit returns true. False when the
+// criterion is not one a lookup answers (the rows are then searched one by one).
+bool copiedCandidates(RecordsetImpl& r, const Criterion& c, int from, const std::function<bool(int)>& visit) {
     if (c.op != Criterion::Equal)
-        return nullptr;
+        return false;
     auto& set = *r.set;
-    const QString lookupName = QString::number(c.field) + (c.numeric ? QLatin1Char('n') : QLatin1Char('t'));
+    if (c.numeric) {
+        const double wanted = c.value.toDouble();
+        if (std::isnan(wanted))
+            return false;
+        const int n = static_cast<int>(set.keys.size());
+        auto it = set.numberLookups.find(c.field);
+        if (it == set.numberLookups.end()) {
+            if (int& scans = set.numberScans[c.field]; scans < kScansBeforeLookup) {
+                ++scans;
+                const auto end = static_cast<size_t>(n);
+                for (auto i = static_cast<size_t>(std::max(from, 0));
+                     (i = set.cells.findNumberOrText(c.field, wanted, i, end)) < end; ++i) {
+                    const auto d = numberOf(set.cells, i, c.field);
+                    if (d && *d == wanted && visit(static_cast<int>(i)))
+                        return true;
+                }
+                return true;
+            }
+            std::vector<std::pair<double, int>> lookup;
+            lookup.reserve(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                if (const auto d = numberOf(set.cells, static_cast<size_t>(i), c.field))
+                    lookup.emplace_back(*d, i);
+            // -0 and 0 are one value here, as they are to ==; equal values stay in position order
+            std::sort(lookup.begin(), lookup.end());
+            it = set.numberLookups.insert(c.field, std::move(lookup));
+        }
+        const auto& lookup = it.value();
+        for (auto at = std::lower_bound(lookup.begin(), lookup.end(), std::make_pair(wanted, from));
+             at != lookup.end() && at->first == wanted; ++at)
+            if (visit(at->second))
+                return true;
+        return true;
+    }
+    const QString lookupName = QString::number(c.field) + QLatin1Char('t');
     auto it = set.lookups.find(lookupName);
     if (it == set.lookups.end()) {
         QHash<QString, std::vector<int>> lookup;
@@ -192,27 +255,18 @@ const std::vector<int>* copiedCandidates(RecordsetImpl& r, const Criterion& c) {
             const QVariant v = set.cells.at(static_cast<size_t>(i), c.field);
             if (v.isNull() || !v.isValid())
                 continue;
-            QString key;
-            if (c.numeric) {
-                bool ok = false;
-                const double d =
-                    v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
-                if (!ok)
-                    continue;
-                key = QString::number(d == 0 ? 0.0 : d, 'g', 17);
-            } else {
-                key = v.toString().toCaseFolded();
-            }
-            lookup[key].push_back(i);
+            lookup[v.toString().toCaseFolded()].push_back(i);
         }
         it = set.lookups.insert(lookupName, std::move(lookup));
     }
-    static const std::vector<int> none;
-    const double wanted = c.numeric ? c.value.toDouble() : 0.0;
-    const QString key =
-        c.numeric ? QString::number(wanted == 0 ? 0.0 : wanted, 'g', 17) : c.text.toCaseFolded();
-    auto found = it.value().constFind(key);
-    return found == it.value().constEnd() ? &none : &found.value();
+    const auto found = it.value().constFind(c.text.toCaseFolded());
+    if (found == it.value().constEnd())
+        return true;
+    const auto& positions = found.value();
+    for (auto at = std::lower_bound(positions.begin(), positions.end(), from); at != positions.end(); ++at)
+        if (visit(*at))
+            return true;
+    return true;
 }
 
 void find(RecordsetImpl& r, const QString& criteria, bool next) {
@@ -256,13 +310,21 @@ void find(RecordsetImpl& r, const QString& criteria, bool next) {
             r.cacheRow(r.set->keys[static_cast<size_t>(best)], std::move(bestRow));
             return place(best);
         }
-    } else if (const auto* positions = copiedCandidates(r, c)) {
-        for (auto it = std::lower_bound(positions->begin(), positions->end(), from); it != positions->end();
-             ++it)
-            if (matches(c, r.set->cells.at(static_cast<size_t>(*it), c.field)))
-                return place(*it);
-        r.noMatch = true;
-        return;
+    } else {
+        int found = -1;
+        const bool answered = copiedCandidates(r, c, from, [&](int at) {
+            if (!matches(c, r.set->cells.at(static_cast<size_t>(at), c.field)))
+                return false;
+            found = at;
+            return true;
+        });
+        if (answered) {
+            if (found < 0) {
+                r.noMatch = true;
+                return;
+            }
+            return place(found);
+        }
     }
 
     const auto& column = r.searchColumn(c.field);

@@ -292,10 +292,11 @@ void bindStored(sqlite3_stmt* stmt, int index, const StoredValue& v, const QByte
     }
 }
 
+// Raises what writing the repaired file met: a full disk (SQLITE_FULL, or an I/O error for want of
+// room) as one, anything else as an I/O error. Called before anything else runs on db.
 [[noreturn]] void writeFailed(sqlite3* db, int rc, const QString& target) {
-    const int number = errorNumberFor(rc);
-    if (number == errDiskFull)
-        raise(errDiskFull, QStringLiteral("Not enough space on disk."));
+    if (errorNumberOf(db, rc) == errDiskFull)
+        raise(errDiskFull, diskFullText());
     raise(errDiskIO, QStringLiteral("Could not write the repaired file '%1': %2")
                          .arg(target, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString()));
 }
@@ -310,7 +311,7 @@ qint64 writeRecovered(const QString& templatePath, const QString& target, Templa
         SQLITE_OK)
         raise(errFileNotFound, QStringLiteral("Could not find the template file '%1'.").arg(templatePath));
     if (sqlite3_open_v2(target.toUtf8().constData(), &to.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        vfsName().isEmpty() ? nullptr : vfsName().constData()) != SQLITE_OK)
+                        engineVfsName()) != SQLITE_OK)
         raise(errCannotOpen, QStringLiteral("Could not create '%1'.").arg(target));
     sqlite3_backup* copy = sqlite3_backup_init(to.db, "main", from.db, "main");
     if (!copy)
@@ -362,8 +363,10 @@ qint64 writeRecovered(const QString& templatePath, const QString& target, Templa
             sqlite3_prepare_v2(to.db, sql.toUtf8().constData(), -1, &del.stmt, nullptr);
             for (const auto& [rowid, record] : t.rows) {
                 sqlite3_bind_int64(del.stmt, 1, rowid);
-                sqlite3_step(del.stmt);
+                rc = sqlite3_step(del.stmt);
                 sqlite3_reset(del.stmt);
+                if (rc != SQLITE_DONE)
+                    writeFailed(to.db, rc, target);
             }
         }
         std::map<size_t, Stmt> inserts; // by the number of values a record holds
@@ -422,13 +425,17 @@ qint64 writeRecovered(const QString& templatePath, const QString& target, Templa
                 continue;
             bindText(raise.stmt, 1, t.name);
             sqlite3_bind_int64(raise.stmt, 2, seq);
-            sqlite3_step(raise.stmt);
+            rc = sqlite3_step(raise.stmt);
             sqlite3_reset(raise.stmt);
+            if (rc != SQLITE_DONE)
+                writeFailed(to.db, rc, target);
             if (sqlite3_changes(to.db) == 0) {
                 bindText(add.stmt, 1, t.name);
                 sqlite3_bind_int64(add.stmt, 2, seq);
-                sqlite3_step(add.stmt);
+                rc = sqlite3_step(add.stmt);
                 sqlite3_reset(add.stmt);
+                if (rc != SQLITE_DONE)
+                    writeFailed(to.db, rc, target);
             }
         }
     }

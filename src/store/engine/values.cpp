@@ -45,6 +45,10 @@ int compareListText(QStringView a, QStringView b) {
     return j < b.size() ? -1 : 0;
 }
 
+QString DbError::diskFullText() {
+    return QStringLiteral("Not enough space on disk.");
+}
+
 namespace detail {
 
 void raise(int number, const QString& description) {
@@ -79,18 +83,16 @@ int errorNumberFor(int sqliteCode) {
 // A write the disk has no room for comes as SQLITE_FULL, or (from a sync or a write the file system
 // refuses otherwise) as an I/O error whose cause is ENOSPC or EDQUOT: a full disk either way, not
 // damage.
+// SQLite's own record of the cause is read first; where it lost it (at a commit, SQLite reads it only
+// after its rollback), the cause the engine's file system kept as it refused the call.
 int errorNumberOf(sqlite3* db, int sqliteCode) {
     const int number = errorNumberFor(sqliteCode);
-    if (number == errDiskIO && db) {
-        const int cause = sqlite3_system_errno(db);
-        if (cause == ENOSPC || cause == EDQUOT)
+    if (number == errDiskIO) {
+        const auto full = [](int cause) { return cause == ENOSPC || cause == EDQUOT; };
+        if ((db && full(sqlite3_system_errno(db))) || full(refusalCause(sqliteCode)))
             return errDiskFull;
     }
     return number;
-}
-
-QString diskFullText() {
-    return QStringLiteral("Not enough space on disk.");
 }
 
 void raiseSqlite(sqlite3* db, int rc, const QString& context) {
@@ -500,6 +502,48 @@ QVariant CellStore::at(size_t row, int column) const {
         return QByteArray(bytesAt(bits), static_cast<qsizetype>(bits >> 32));
     }
     return {};
+}
+
+std::optional<double> CellStore::numberAt(size_t row, int column) const {
+    const size_t i = cellIndex(row, column);
+    const quint64 bits = values_[i];
+    switch (kinds_[i]) {
+    case Int:
+        return static_cast<double>(static_cast<int>(static_cast<qint64>(bits)));
+    case Int64:
+        return static_cast<double>(static_cast<qint64>(bits));
+    case Double:
+        return std::bit_cast<double>(bits);
+    default:
+        return std::nullopt;
+    }
+}
+
+size_t CellStore::findNumberOrText(int column, double wanted, size_t from, size_t end) const {
+    for (size_t row = from; row < end; ++row) {
+        const size_t i = cellIndex(row, column);
+        const quint64 bits = values_[i];
+        switch (kinds_[i]) {
+        case Null:
+            break;
+        case Int:
+            if (static_cast<double>(static_cast<int>(static_cast<qint64>(bits))) == wanted)
+                return row;
+            break;
+        case Int64:
+            if (static_cast<double>(static_cast<qint64>(bits)) == wanted)
+                return row;
+            break;
+        case Double:
+            if (std::bit_cast<double>(bits) == wanted)
+                return row;
+            break;
+        case Text:
+        case Bytes:
+            return row;
+        }
+    }
+    return end;
 }
 
 std::optional<QByteArray> CellStore::textAt(size_t row, int column) const {
