@@ -2,6 +2,7 @@
 // activities, and the marks.
 
 #include "interchange/exportfields.h"
+#include "interchange/exportmarks.h"
 #include "interchange/timeexport.h"
 
 #include "platform/messages.h"
@@ -146,34 +147,6 @@ bool ExportWriter::WriteHeaderRow(const QString& commaList) {
 
 namespace {
 
-// Marks the rows with these IDs exported, in one statement; the IDs of those not marked before are
-// added to changed. A full disk is raised to the export, which gives up its transaction (a large
-// export's marks reach the file before the commit, when they no longer fit in the page cache);
-// any other failure is a damaged file.
-void markExported(const char* table, const std::vector<qint64>& ids, std::vector<qint64>& changed) {
-    if (ids.empty())
-        return;
-    // A row already marked is left alone: rewritten, its page would go to the journal for nothing.
-    // The statement names the rows it marks: no second reading of them.
-    dao::Statement mark =
-        exportQuery(QStringLiteral("UPDATE \"%1\" SET \"Exported\" = -1 WHERE \"ID\" IN "
-                                   "(SELECT value FROM json_each(?1)) AND \"Exported\" IS NOT -1 "
-                                   "RETURNING \"ID\"")
-                        .arg(QLatin1String(table)));
-    std::vector<qint64> sorted = ids;
-    std::sort(sorted.begin(), sorted.end());
-    try {
-        mark.bindText(1, idArray(sorted));
-        mark.exec(changed);
-    } catch (const dao::DbError& e) {
-        mark.close();
-        if (e.number() == dao::errDiskFull)
-            throw;
-        HandleDamagedFile();
-    }
-    mark.close();
-}
-
 // Where each field's cell is, worked out once per block.
 template <size_t N> std::array<int, N> cellIndexes(const CellColumns& cells, const FieldMap (&fields)[N]) {
     std::array<int, N> at{};
@@ -211,7 +184,7 @@ bool ExportWriter::WriteCustJobs() {
             written.push_back(m.key);
         step();
     }
-    markExported("Names", written, markedNames_);
+    exportmarks::markExported("Names", written, markedNames_);
     return true;
 }
 
@@ -335,7 +308,7 @@ bool ExportWriter::WriteActivities(const std::vector<ExportActivity>& rows) {
         written.push_back(a.activityId);
         step();
     }
-    markExported("Activities", written, markedActivities_);
+    exportmarks::markExported("Activities", written, markedActivities_);
     return true;
 }
 

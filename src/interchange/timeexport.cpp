@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <numeric>
 
 namespace interchange {
 
@@ -53,6 +55,107 @@ ExportActivity activityFrom(const dao::Recordset& rs) {
     return a;
 }
 
+// A value as SQLite orders it in an ORDER BY without a collation: NULL first, then numbers by
+// value (an integer and a real compared exactly), then texts byte by byte, then blobs.
+struct SortValue {
+    enum Class { Null, Number, Text, Blob } kind = Null;
+    bool integer = false;
+    qint64 whole = 0;
+    double real = 0;
+    QByteArray bytes;
+
+    // The column's value; type is what typeof() gave for it.
+    static SortValue read(const dao::ForwardReader& r, int type, int column) {
+        SortValue v;
+        switch (r.utf8(type).isEmpty() ? 'n' : r.utf8(type).front()) {
+        case 'i':
+            v.kind = Number;
+            v.integer = true;
+            v.whole = r.toInt(column);
+            break;
+        case 'r':
+            v.kind = Number;
+            v.real = r.toDouble(column);
+            break;
+        case 't':
+            v.kind = Text;
+            v.bytes = r.utf8(column).toByteArray();
+            break;
+        case 'b':
+            v.kind = Blob;
+            v.bytes = r.utf8(column).toByteArray();
+            break;
+        default:
+            break;
+        }
+        return v;
+    }
+};
+
+// An integer against a real as SQLite compares them: exactly, not by converting either.
+int compareWholeReal(qint64 whole, double real) {
+    if (real < -9223372036854775808.0)
+        return 1;
+    if (real >= 9223372036854775808.0)
+        return -1;
+    const auto truncated = static_cast<qint64>(real);
+    if (whole != truncated)
+        return whole < truncated ? -1 : 1;
+    const auto asReal = static_cast<double>(whole);
+    return asReal < real ? -1 : asReal > real ? 1 : 0;
+}
+
+int compare(const SortValue& a, const SortValue& b) {
+    if (a.kind != b.kind)
+        return a.kind < b.kind ? -1 : 1;
+    switch (a.kind) {
+    case SortValue::Null:
+        return 0;
+    case SortValue::Number:
+        if (a.integer && b.integer)
+            return a.whole < b.whole ? -1 : a.whole > b.whole ? 1 : 0;
+        if (!a.integer && !b.integer)
+            return a.real < b.real ? -1 : a.real > b.real ? 1 : 0;
+        return a.integer ? compareWholeReal(a.whole, b.real) : -compareWholeReal(b.whole, a.real);
+    default: {
+        const int common = std::memcmp(a.bytes.constData(), b.bytes.constData(),
+                                       static_cast<size_t>(std::min(a.bytes.size(), b.bytes.size())));
+        if (common != 0)
+            return common;
+        return a.bytes.size() < b.bytes.size() ? -1 : a.bytes.size() > b.bytes.size() ? 1 : 0;
+    }
+    }
+}
+
+// The order of rows that come in date order once those of each date are put in the order of
+// their creation time, then ID, as ORDER BY "UserDate", "CreateTime", "ID" puts them; empty when
+// they are in that order already.
+std::vector<size_t> creationOrder(const std::vector<qint64>& ids, const std::vector<SortValue>& dates,
+                                  const std::vector<SortValue>& created) {
+    std::vector<size_t> order(ids.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    auto before = [&](size_t a, size_t b) {
+        const int c = compare(created[a], created[b]);
+        return c != 0 ? c < 0 : ids[a] < ids[b];
+    };
+    bool moved = false;
+    for (size_t first = 0; first < order.size();) {
+        size_t end = first + 1;
+        while (end < order.size() && compare(dates[end], dates[first]) == 0)
+            ++end;
+        const auto from = order.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto to = order.begin() + static_cast<std::ptrdiff_t>(end);
+        if (!std::is_sorted(from, to, before)) {
+            std::sort(from, to, before);
+            moved = true;
+        }
+        first = end;
+    }
+    if (!moved)
+        order.clear();
+    return order;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -62,7 +165,9 @@ ExportActivity activityFrom(const dao::Recordset& rs) {
 // conditions, the same order, the rounded duration worked out by the same expression), but with
 // the list entries' names looked up once per entry used rather than once per activity: the
 // activities come through the date index alone, then each list's names in one query over the keys
-// the activities use, in key order.
+// the activities use, in key order. The index gives them in date order; the activities of one
+// date are put in the order of their creation time and ID here (SQLite would sort every row again,
+// with all its columns, though they nearly always come in that order already).
 std::vector<ExportActivity> ReadUnexportedThrough(double endDate) {
     using exportfields::exportQuery;
     struct Keys {
@@ -70,15 +175,18 @@ std::vector<ExportActivity> ReadUnexportedThrough(double endDate) {
     };
     std::vector<ExportActivity> rows;
     std::vector<Keys> used;
+    std::vector<qint64> ids;
+    std::vector<SortValue> dates, created;
     dao::Statement activities = exportQuery(QStringLiteral(
         "SELECT a.\"ID\", a.\"UserDate\", "
         "((CAST(round(a.\"Duration\" * 86400) AS INTEGER) + 30) / 60) / 1440.0, a.\"Duration\", "
         "a.\"Note\", CASE WHEN a.\"Billable Status\" <> 0 THEN -1 ELSE 0 END, a.\"Exported\", "
-        "a.\"CustJob ID\", a.\"Name ID\", a.\"Service ID\", a.\"Class ID\" "
+        "a.\"CustJob ID\", a.\"Name ID\", a.\"Service ID\", a.\"Class ID\", "
+        "typeof(a.\"UserDate\"), typeof(a.\"CreateTime\"), a.\"CreateTime\" "
         "FROM \"Activities\" AS a "
         "WHERE IFNULL(a.\"Exported\", 0) = 0 AND a.\"UserDate\" >= ?1 AND a.\"UserDate\" < ?2 + 1 "
         "AND (CAST(round(a.\"Duration\" * 86400) AS INTEGER) + 30) / 60 > 0 "
-        "ORDER BY a.\"UserDate\", a.\"CreateTime\", a.\"ID\""));
+        "ORDER BY a.\"UserDate\""));
     try {
         activities.bindDouble(1, 0.0);
         activities.bindDouble(2, std::floor(endDate));
@@ -97,6 +205,9 @@ std::vector<ExportActivity> ReadUnexportedThrough(double endDate) {
             a.serviceId = static_cast<qint32>(r.toInt(9));
             a.classId = static_cast<qint32>(r.toInt(10));
             used.push_back({!r.isNull(7), !r.isNull(8), !r.isNull(9), !r.isNull(10)});
+            ids.push_back(r.toInt(0));
+            dates.push_back(SortValue::read(r, 11, 1));
+            created.push_back(SortValue::read(r, 12, 13));
             rows.push_back(std::move(a));
         }
         r.close();
@@ -105,6 +216,18 @@ std::vector<ExportActivity> ReadUnexportedThrough(double endDate) {
         HandleDamagedFile();
     }
     activities.close();
+    if (const std::vector<size_t> order = creationOrder(ids, dates, created); !order.empty()) {
+        std::vector<ExportActivity> sorted;
+        std::vector<Keys> sortedUsed;
+        sorted.reserve(rows.size());
+        sortedUsed.reserve(rows.size());
+        for (const size_t i : order) {
+            sorted.push_back(std::move(rows[i]));
+            sortedUsed.push_back(used[i]);
+        }
+        rows.swap(sorted);
+        used.swap(sortedUsed);
+    }
 
     // The names of the entries with these keys; an entry that is not there has none.
     auto namesOf = [](const char* table, const char* nameColumn, std::vector<qint64> keys) {

@@ -643,7 +643,8 @@ QString readRow(const ExportActivity& a) {
 }
 
 // The export reads the activities the stored query gives, in its order, with the same names: on a
-// file whose activities are stored out of order, with dates and creation times shared, marks of
+// file whose activities are stored out of order, with dates and creation times shared, creation
+// times of every kind SQLite orders (none, whole and fractional numbers, texts, blobs), marks of
 // every kind, durations about the 00:00 rounding, entries that are gone or not named, and notes of
 // every kind.
 TEST_F(ExportTest, TheUnexportedActivitiesAreTheStoredQuerysRowsInItsOrder) {
@@ -664,8 +665,11 @@ TEST_F(ExportTest, TheUnexportedActivitiesAreTheStoredQuerysRowsInItsOrder) {
                     "\"Name ID\", \"Service ID\", \"Class ID\", \"Duration\", \"Billable Status\", "
                     "\"Note\", \"Exported\") VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11)")
                     .arg(id)
-                    .arg(35855 + random() % 8)
-                    .arg(pick({"35855.5", "35856.25", "35858.75", "35858.75", "35860.1"}))
+                    .arg(pick(
+                        {"35855", "35856", "35857", "35857.5", "35858", "35859", "35860", "35861", "35862"}))
+                    .arg(
+                        pick({"35855.5", "35856.25", "35858.75", "35858.75", "35860.1", "35858", "NULL",
+                              "'35858.75'", "'later'", "'Later'", "'later on'", "x'01'", "x'0102'", "35858"}))
                     .arg(pick({"5", "6", "7", "1", "999", "NULL", "0"}))
                     .arg(pick({"8", "9", "10", "2", "998", "NULL"}))
                     .arg(pick({"2", "3", "1", "997", "NULL"}))

@@ -64,6 +64,39 @@ TEST_F(StatementTest, AnUpdateNamesTheRowsItChangedAndOnlyThose) {
     EXPECT_TRUE(none.empty());
 }
 
+// KeptKey(key, value) in an UPDATE's SET names the rows it changed as RETURNING does, each once,
+// to the run of exec(keys) only: a run without a list, or a selection, gets the value alone.
+TEST_F(StatementTest, KeptKeyNamesTheRowsAnUpdateChangedToItsOwnRun) {
+    auto mark = db.prepare(QStringLiteral("UPDATE Activities SET Exported = KeptKey(ID, -1) WHERE ID IN "
+                                          "(SELECT value FROM json_each(?1)) AND Exported IS NOT -1"));
+    mark.bindText(1, QStringLiteral("[%1,%2,%3,%3]").arg(ids[0]).arg(ids[2]).arg(ids[3]));
+    std::vector<qint64> changed{99};
+    EXPECT_EQ(mark.exec(changed), 2);
+    std::sort(changed.begin() + 1, changed.end());
+    EXPECT_EQ(changed, (std::vector<qint64>{99, ids[0], ids[3]}));
+
+    auto exported = db.prepare(QStringLiteral("SELECT ID, Exported FROM Activities ORDER BY ID"));
+    std::vector<qint64> values;
+    for (auto rows = exported.query(); rows.next();)
+        values.push_back(rows.toInt(1));
+    EXPECT_EQ(values, (std::vector<qint64>{-1, 0, -1, -1})) << "the value is what is set";
+
+    // Runs without a list keep nothing, and leave nothing for the next run that has one.
+    auto unmark = db.prepare(QStringLiteral("UPDATE Activities SET Exported = KeptKey(ID, 0) WHERE ID = ?1"));
+    unmark.bindInt(1, ids[0]);
+    EXPECT_EQ(unmark.exec(), 1);
+    auto select = db.prepare(QStringLiteral("SELECT KeptKey(ID, 'seen') FROM Activities WHERE ID = ?1"));
+    select.bindInt(1, ids[1]);
+    auto row = select.query();
+    ASSERT_TRUE(row.next());
+    EXPECT_EQ(row.toString(0), QStringLiteral("seen"));
+    row.close();
+    std::vector<qint64> again;
+    mark.bindText(1, QStringLiteral("[%1]").arg(ids[1]));
+    EXPECT_EQ(mark.exec(again), 1);
+    EXPECT_EQ(again, (std::vector<qint64>{ids[1]}));
+}
+
 // A column's declared type decides its values' type on every row and every run; a column without
 // one (an expression) is typed by each value.
 TEST_F(StatementTest, ValuesKeepTheirDeclaredTypesAcrossRowsAndRuns) {

@@ -179,8 +179,11 @@ public:
     // Runs the statement to its end (rows it gives are passed over) and returns the number of rows
     // it inserted, changed or deleted.
     int exec();
-    // Runs the statement as exec() does, appending the first column of every row it gives (the
-    // keys an UPDATE ... RETURNING names) to keys.
+    // Runs the statement as exec() does, appending to keys the first column of every row it gives
+    // (the keys an UPDATE ... RETURNING names) and every key the SQL function KeptKey(key, value)
+    // is given while it runs. KeptKey answers its value: an UPDATE that sets a column to
+    // KeptKey("ID", value) names exactly the rows it changed, each once, at a fraction of what
+    // RETURNING costs (which stores its rows aside and reads every column of each).
     int exec(std::vector<qint64>& keys);
     // Runs a selection with the values bound now. Read the rows to the end or close the reader
     // before the statement runs again.

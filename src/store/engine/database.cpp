@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <new>
 
 namespace dao {
 namespace detail {
@@ -25,6 +26,20 @@ void todayFunction(sqlite3_context* context, int, sqlite3_value**) {
 
 void nowFunction(sqlite3_context* context, int, sqlite3_value**) {
     sqlite3_result_double(context, platform::oleNow());
+}
+
+// KeptKey(key, value): the value, the key kept for the Statement::exec(keys) that runs it.
+void keptKeyFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
+    auto* connection = static_cast<Connection*>(sqlite3_user_data(context));
+    if (connection->keptKeys) {
+        try {
+            connection->keptKeys->push_back(sqlite3_value_int64(arguments[0]));
+        } catch (const std::bad_alloc&) {
+            sqlite3_result_error_nomem(context);
+            return;
+        }
+    }
+    sqlite3_result_value(context, arguments[1]);
 }
 
 QVariant parseDefault(const FieldInfo& field, const QString& text) {
@@ -77,6 +92,7 @@ Connection::Connection(sqlite3* handle, QString filePath) : db(handle), path(std
     registerListCollation(db);
     sqlite3_create_function(db, "Today", 0, SQLITE_UTF8, nullptr, todayFunction, nullptr, nullptr);
     sqlite3_create_function(db, "Now", 0, SQLITE_UTF8, nullptr, nowFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "KeptKey", 2, SQLITE_UTF8, this, keptKeyFunction, nullptr, nullptr);
 }
 
 Connection::~Connection() {

@@ -158,6 +158,8 @@ public:
     // the transaction, with no journal left beside it (see the definition).
     void settleJournal();
     bool rollbackUnfinished = false;
+    // Where KeptKey(key, value) puts its keys while Statement::exec(keys) runs; otherwise null.
+    std::vector<qint64>* keptKeys = nullptr;
 
     // Records being edited, so that a second edit of the same record is refused.
     bool lockRecord(const QString& tableKey, qint64 rowid, const void* owner);

@@ -2,6 +2,8 @@
 
 #include "store/engine/detail.h"
 
+#include <utility>
+
 namespace dao {
 
 namespace detail {
@@ -213,9 +215,17 @@ int Statement::run(std::vector<qint64>* keys) {
     if (writes)
         c.checkTransactionAlive();
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        if (keys && sqlite3_column_count(stmt) > 0)
-            keys->push_back(sqlite3_column_int64(stmt, 0));
+    {
+        // KeptKey's keys go to this run's list, and to no other's once it ends.
+        struct Keeping {
+            Connection& c;
+            std::vector<qint64>* const outer;
+            ~Keeping() { c.keptKeys = outer; }
+        } keeping{c, std::exchange(c.keptKeys, keys)};
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            if (keys && sqlite3_column_count(stmt) > 0)
+                keys->push_back(sqlite3_column_int64(stmt, 0));
+    }
     const int code = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(c.db);
     const int number = code == SQLITE_OK ? 0 : errorNumberOf(c.db, code);
     const QString message = code == SQLITE_OK       ? QString()
