@@ -442,19 +442,10 @@ TEST_F(ExportTest, ACancelOrAFullDiskLeavesNothingBehind) {
 }
 
 // The timer file's journal cannot grow, so the marking statements fail: for want of room
-// (SQLITE_FULL, or an I/O error caused by ENOSPC) the export says so as at a full disk at the
+// (SQLITE_FULL, or an I/O error caused by ENOSPC or EDQUOT) the export says so as at a full disk at the
 // commit and leaves nothing marked; another I/O error is a damaged file, for its handler.
 TEST_F(ExportTest, AFailedWriteWhileMarkingIsAFullDiskOrADamagedFile) {
-    const struct {
-        const char* name;
-        int cause; // 0: SQLITE_FULL
-        bool damaged;
-    } cases[] = {
-        {"full disk", 0, false},
-        {"I/O error for want of room", ENOSPC, false},
-        {"another I/O error", EIO, true},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : testing_support::WriteRefusals) {
         SCOPED_TRACE(c.name);
         freshFile();
         const QString timer = App().TimerFilePath;

@@ -214,17 +214,7 @@ TEST_F(ExportWindowsTest, AFileThatCannotBeCreatedOffersAnotherTry) {
 // export's failure, told as at a full disk while marking: its two messages, no export, no file, and
 // the timer file as it was. Another I/O error is a damaged file, for its handler.
 TEST_F(ExportWindowsTest, AFullDiskAsTheFileNameIsRememberedIsTheExportsFailure) {
-    const struct {
-        const char* name;
-        int cause; // 0: SQLITE_FULL
-        bool damaged;
-    } cases[] = {
-        {"full disk", 0, false},
-        {"I/O error for want of room", ENOSPC, false},
-        {"I/O error over quota", EDQUOT, false},
-        {"another I/O error", EIO, true},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : testing_support::WriteRefusals) {
         SCOPED_TRACE(c.name);
         messages.clear();
         const QString timer = App().TimerFilePath;

@@ -233,18 +233,8 @@ TEST_F(ListImportTest, RefusedFilesChangeNothing) {
 // (SQLITE_FULL, or an I/O error caused by ENOSPC or EDQUOT) that is the import's own failure, told
 // as a full disk, with nothing kept; another I/O error is a damaged file, for its handler.
 TEST_F(ListImportTest, AFullDiskIsTheImportsOwnFailure) {
-    const struct {
-        const char* name;
-        int cause; // 0: SQLITE_FULL
-        bool damaged;
-    } cases[] = {
-        {"full disk", 0, false},
-        {"I/O error for want of room", ENOSPC, false},
-        {"I/O error over quota", EDQUOT, false},
-        {"another I/O error", EIO, true},
-    };
     const QByteArray list = listFile(base());
-    for (const auto& c : cases) {
+    for (const auto& c : testing_support::WriteRefusals) {
         SCOPED_TRACE(c.name);
         messages.clear();
         const QByteArray before = fileBytes(path);

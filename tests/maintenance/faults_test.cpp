@@ -89,17 +89,7 @@ TEST_F(FaultsTest, BackUpOnAFullDiskKeepsTheEarlierBackupAndReopensTheFile) {
 // backup stands and says so, with a line on the path not kept; the timer file is as it was. Another
 // failure there is a damaged file, for its handler.
 TEST_F(FaultsTest, ABackUpWhosePathCannotBeRememberedStandsAndSaysSo) {
-    const struct {
-        const char* name;
-        int cause; // 0: SQLITE_FULL
-        bool damaged;
-    } cases[] = {
-        {"full disk", 0, false},
-        {"I/O error for want of room", ENOSPC, false},
-        {"I/O error over quota", EDQUOT, false},
-        {"another I/O error", EIO, true},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : testing_support::WriteRefusals) {
         SCOPED_TRACE(c.name);
         messages.clear();
         const QString path = openFirm();

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 
+#include <array>
+#include <cerrno>
+
 namespace testing_support {
 
 // An SQLite file system that behaves as a full disk for files whose name ends in a given suffix:
@@ -19,5 +22,20 @@ public:
     FullDiskVfs(const FullDiskVfs&) = delete;
     FullDiskVfs& operator=(const FullDiskVfs&) = delete;
 };
+
+// The ways a write can be refused, for a table of cases: for want of room (SQLITE_FULL, or an I/O
+// error caused by ENOSPC or EDQUOT), which is a full disk, and another I/O error, which is a damaged
+// file for its handler.
+struct WriteRefusal {
+    const char* name;
+    int cause; // 0: SQLITE_FULL
+    bool damaged;
+};
+inline constexpr std::array<WriteRefusal, 4> WriteRefusals = {{
+    {"full disk", 0, false},
+    {"I/O error for want of room", ENOSPC, false},
+    {"I/O error over quota", EDQUOT, false},
+    {"another I/O error", EIO, true},
+}};
 
 } // namespace testing_support
