@@ -266,6 +266,12 @@ public:
     Bookmark LastModified() const;
     Recordset Clone() const;
     void Requery();
+    // Requery, unless the copied rows cannot have changed since they were read: the file is held
+    // by this process alone and nothing has been written to it through its connection since
+    // (rows, the schema, a rollback), it is still the day the rows were read (the stored queries'
+    // Today()), and the query asks nothing else of the clock (Now()). Then the rows are kept and
+    // the first record becomes current, as after a Requery.
+    void RequeryIfChanged();
 
     // Table type only: the current index by name, and an exact lookup on it.
     QString Index() const;
