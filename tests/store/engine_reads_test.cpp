@@ -6,6 +6,7 @@
 #include "store/engine/detail.h"
 #include "test_support.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -212,3 +213,127 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::to_string(info.index); });
 
 } // namespace
+
+// A closed file's whole number read from its pages, as the template's version is read at every
+// opening; anything unusual is left to the usual reading.
+class PeekTest : public ChronelTest {
+protected:
+    // A database file made with plain SQLite from the given statements.
+    QString makeFile(const char* name, const char* sql) {
+        const QString file = tempPath(QString::fromLatin1(name));
+        sqlite3* raw = nullptr;
+        EXPECT_EQ(sqlite3_open(file.toUtf8().constData(), &raw), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+        return file;
+    }
+};
+
+TEST_F(PeekTest, TheTemplatesVersionIsTheOneItsTableHolds) {
+    const QString file = copyTemplate();
+    int stored = -1;
+    {
+        auto db = dao::DBEngine::Workspaces(0).OpenDatabase(file, false, true);
+        auto version = db.OpenRecordset(QStringLiteral("Version"), dao::dbOpenDynaset);
+        stored = version.value(QStringLiteral("Version Number")).toInt();
+        version.Close();
+        db.Close();
+    }
+    EXPECT_GT(stored, 30);
+    EXPECT_EQ(
+        dao::DBEngine::PeekFirstInteger(file, QStringLiteral("Version"), QStringLiteral("Version Number")),
+        stored);
+    EXPECT_EQ(
+        dao::DBEngine::PeekFirstInteger(file, QStringLiteral("VERSION"), QStringLiteral("version number")),
+        stored);
+    EXPECT_EQ(
+        dao::DBEngine::PeekFirstInteger(file, QStringLiteral("Versions"), QStringLiteral("Version Number")),
+        std::nullopt);
+    EXPECT_EQ(dao::DBEngine::PeekFirstInteger(file, QStringLiteral("Version"), QStringLiteral("Number")),
+              std::nullopt);
+}
+
+TEST_F(PeekTest, ReadsTheFirstRowByKeyPastQuotedAndBracketedNames) {
+    const QString file = makeFile(
+        "Quoted.tdb", "CREATE TABLE \"T\" (\"a,b\" TEXT(10) DEFAULT 'x,(y', [c d] INT CHECK (\"c d\" > 0), "
+                      "`e``f` REAL, \"N\"\"o\" INTEGER, UNIQUE (\"N\"\"o\"));"
+                      "INSERT INTO \"T\" (rowid, \"N\"\"o\") VALUES (5, 50), (2, 20), (9, 90);");
+    EXPECT_EQ(dao::DBEngine::PeekFirstInteger(file, QStringLiteral("T"), QStringLiteral("N\"o")), 20);
+    EXPECT_EQ(dao::DBEngine::PeekFirstInteger(file, QStringLiteral("T"), QStringLiteral("a,b")), std::nullopt)
+        << "a null";
+}
+
+struct PeekMissCase {
+    const char* what;
+    const char* sql; // the file's contents; nullptr: the template
+    std::function<void(const QString& file)> prepare;
+};
+
+class PeekMissTest : public PeekTest, public ::testing::WithParamInterface<PeekMissCase> {};
+
+TEST_P(PeekMissTest, LeavesTheUnusualToTheUsualReading) {
+    const PeekMissCase& c = GetParam();
+    const QString file = c.sql ? makeFile("Unusual.tdb", c.sql) : copyTemplate();
+    if (c.prepare)
+        c.prepare(file);
+    EXPECT_EQ(
+        dao::DBEngine::PeekFirstInteger(file, QStringLiteral("Version"), QStringLiteral("Version Number")),
+        std::nullopt)
+        << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PeekMissTest,
+    ::testing::Values(
+        PeekMissCase{"no row",
+                     "CREATE TABLE \"Version\" (\"ID\" INTEGER PRIMARY KEY, \"Version Number\" SMALLINT)",
+                     {}},
+        PeekMissCase{
+            "a text",
+            "CREATE TABLE \"Version\" (\"Version Number\" TEXT); INSERT INTO \"Version\" VALUES ('31')",
+            {}},
+        PeekMissCase{"a real",
+                     "CREATE TABLE \"Version\" (\"Version Number\"); INSERT INTO \"Version\" VALUES (31.5)",
+                     {}},
+        PeekMissCase{"a column added later",
+                     "CREATE TABLE \"Version\" (\"ID\" INTEGER); INSERT INTO \"Version\" VALUES (1);"
+                     "ALTER TABLE \"Version\" ADD COLUMN \"Version Number\" SMALLINT DEFAULT 31",
+                     {}},
+        PeekMissCase{"a view of that name",
+                     "CREATE TABLE \"V\" (\"Version Number\"); INSERT INTO \"V\" VALUES (31);"
+                     "CREATE VIEW \"Version\" AS SELECT * FROM \"V\"",
+                     {}},
+        PeekMissCase{"a journal beside it", nullptr,
+                     [](const QString& file) {
+                         QFile journal(file + QStringLiteral("-journal"));
+                         ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+                     }},
+        PeekMissCase{"not a database", nullptr,
+                     [](const QString& file) {
+                         QFile text(file);
+                         ASSERT_TRUE(text.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                         text.write(QByteArray(8192, 'x'));
+                     }},
+        PeekMissCase{"no file", nullptr, [](const QString& file) { ASSERT_TRUE(QFile::remove(file)); }}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+// A file another opener holds for itself is not read past its lock: the usual opening then tells.
+TEST_F(PeekTest, AFileHeldExclusivelyIsNotRead) {
+    const QString file = copyTemplate();
+    auto holder = dao::DBEngine::Workspaces(0).OpenDatabase(file, true);
+    EXPECT_EQ(
+        dao::DBEngine::PeekFirstInteger(file, QStringLiteral("Version"), QStringLiteral("Version Number")),
+        std::nullopt);
+    int error = 0;
+    try {
+        dao::DBEngine::Workspaces(0).OpenDatabase(file, false, true);
+    } catch (const dao::DbError& e) {
+        error = e.number();
+    }
+    EXPECT_EQ(error, dao::errOpenedExclusively);
+    // and the holder still holds it
+    holder.OpenRecordset(QStringLiteral("Version"), dao::dbOpenDynaset).Close();
+    holder.Close();
+    EXPECT_TRUE(
+        dao::DBEngine::PeekFirstInteger(file, QStringLiteral("Version"), QStringLiteral("Version Number")));
+}
