@@ -32,7 +32,13 @@ QString hoursMinutes(qint64 minutes) {
 
 } // namespace
 
-ActivityLogModel::ActivityLogModel(QObject* parent) : QAbstractTableModel(parent) {}
+ActivityLogModel::ActivityLogModel(QObject* parent) : QAbstractTableModel(parent) {
+    finishTimer_.setSingleShot(true);
+    finishTimer_.setInterval(0);
+    connect(&finishTimer_, &QTimer::timeout, this, &ActivityLogModel::finishLoad);
+}
+
+ActivityLogModel::~ActivityLogModel() = default;
 
 namespace {
 
@@ -43,6 +49,19 @@ constexpr const char* kRowsSql =
     R"( (CAST(round(a."Duration" * 86400) AS INTEGER) + 30) / 60, a."Billable Status", a."Exported")"
     R"( FROM "Activities" AS a WHERE a."UserDate" >= ?1 AND a."UserDate" < ?2 + 1)"
     R"( ORDER BY a."UserDate", a."CreateTime", a."ID")";
+
+// The same rows in the table's own order, which a range over most of the table reads several times
+// faster than through the date's index; the query's order is then made in memory. The last column
+// tells the creation time's kind as the query's order ranks it: 0 none, 1 a number, 2 anything else.
+constexpr const char* kScanSql =
+    R"(SELECT a."ID", a."UserDate", a."CustJob ID", a."Service ID", a."Class ID",)"
+    R"( (CAST(round(a."Duration" * 86400) AS INTEGER) + 30) / 60, a."Billable Status", a."Exported",)"
+    R"( a."CreateTime", CASE WHEN a."CreateTime" IS NULL THEN 0 WHEN a."CreateTime" < '' THEN 1 ELSE 2 END)"
+    R"( FROM "Activities" AS a NOT INDEXED WHERE a."UserDate" >= ?1 AND a."UserDate" < ?2 + 1)";
+
+// The table is read whole rather than through the date's index when the range holds at least a
+// third of the activities (by their highest ID, which no delete lowers) and this many.
+constexpr qint64 kScanAtLeast = 2000;
 
 } // namespace
 
@@ -60,14 +79,54 @@ void ActivityLogModel::setLookupLimit(size_t entries) {
     lookupLimit_ = entries;
 }
 
+ActivityLogModel::Lookups::Lookups()
+    : lists{
+          {QStringLiteral("Names"), QStringLiteral("ID"), QStringLiteral("NameStr"), &Row::custJob, &custJobs},
+          {QStringLiteral("Items"), QStringLiteral("ID"), QStringLiteral("Name"), &Row::service, &services},
+          {QStringLiteral("Classes"), QStringLiteral("ID"), QStringLiteral("Name"), &Row::klass, &classes},
+          {QStringLiteral("Billable Status Key"), QStringLiteral("Billable Status"),
+           QStringLiteral("Description"), &Row::billable, &billables},
+      } {}
+
+const ActivityLogModel::ListNames* ActivityLogModel::Lookups::listOf(int column) const {
+    switch (column) {
+    case CustomerJob:
+        return &lists[0];
+    case Service:
+        return &lists[1];
+    case Class:
+        return &lists[2];
+    case Billable:
+        return &lists[3];
+    default:
+        return nullptr;
+    }
+}
+
+// What a load in another sort than the date's keeps while only its first screen is shown.
+struct ActivityLogModel::Pending {
+    dao::Database* db = nullptr;
+    Lookups lookups;
+    const ListNames* sortList = nullptr; // its names are read for every row already
+    std::vector<qint32> keys;            // each row's sort key
+    std::vector<qint32> rest;            // the rows not yet shown, whose other names are to read
+};
+
 void ActivityLogModel::resolveNames(dao::Database& db, const ListNames& list, size_t firstRow) {
-    // The entries the new rows use that earlier rows did not, each given one text of the pool.
+    std::vector<qint32> which(rows_.size() - std::min(firstRow, rows_.size()));
+    std::iota(which.begin(), which.end(), static_cast<qint32>(firstRow));
+    resolveNames(db, list, which);
+}
+
+void ActivityLogModel::resolveNames(dao::Database& db, const ListNames& list, const std::vector<qint32>& which) {
+    // The entries the rows use that earlier rows did not, each given one text of the pool.
     QHash<qint32, qint32>& textOf = *list.textOf;
     qsizetype unknown = 0;
-    for (size_t i = firstRow; i < rows_.size(); ++i) {
-        auto found = textOf.constFind(rows_[i].*list.member);
+    for (qint32 i : which) {
+        const qint32 entry = rows_[static_cast<size_t>(i)].*list.member;
+        auto found = textOf.constFind(entry);
         if (found == textOf.cend()) {
-            textOf.insert(rows_[i].*list.member, -1);
+            textOf.insert(entry, -1);
             ++unknown;
         }
     }
@@ -108,12 +167,15 @@ void ActivityLogModel::resolveNames(dao::Database& db, const ListNames& list, si
         // The names not read show empty.
     }
     // An entry the list lacks shows as the empty text, as the query's outer join gives it.
-    for (size_t i = firstRow; i < rows_.size(); ++i)
-        rows_[i].*list.member = std::max(0, textOf.value(rows_[i].*list.member));
+    for (qint32 i : which) {
+        qint32& member = rows_[static_cast<size_t>(i)].*list.member;
+        member = std::max(0, textOf.value(member));
+    }
 }
 
 void ActivityLogModel::load(dao::Database& db, double firstDay, double lastDay, int firstRows,
                             const std::function<void()>& firstRowsShown) {
+    dropPending();
     beginResetModel();
     rows_.clear();
     order_.clear();
@@ -121,17 +183,16 @@ void ActivityLogModel::load(dao::Database& db, double firstDay, double lastDay, 
     texts_.emplace_back(); // index 0: the empty text
     orderedRuns_.clear();
     totalMinutes_ = 0;
-    QHash<qint32, qint32> custJobs, services, classes, billables;
-    const ListNames lists[] = {
-        {QStringLiteral("Names"), QStringLiteral("ID"), QStringLiteral("NameStr"), &Row::custJob, &custJobs},
-        {QStringLiteral("Items"), QStringLiteral("ID"), QStringLiteral("Name"), &Row::service, &services},
-        {QStringLiteral("Classes"), QStringLiteral("ID"), QStringLiteral("Name"), &Row::klass, &classes},
-        {QStringLiteral("Billable Status Key"), QStringLiteral("Billable Status"),
-         QStringLiteral("Description"), &Row::billable, &billables},
-    };
+    if (sortColumn_ >= 0 && sortColumn_ != Date) {
+        loadSorted(db, firstDay, lastDay, firstRowsShown ? static_cast<size_t>(std::max(0, firstRows)) : 0,
+                   firstRowsShown);
+        return;
+    }
+    Lookups lookups;
+    const auto& lists = lookups.lists;
     // In the query's own order (or by date, the same) the first rows are known before the rest
     // are read: they are shown at once.
-    const bool early = firstRows > 0 && firstRowsShown && (sortColumn_ < 0 || sortColumn_ == Date);
+    const bool early = firstRows > 0 && firstRowsShown;
     size_t shown = 0;
     try {
         dao::Statement query = rowsQuery(db, firstDay, lastDay);
@@ -184,11 +245,218 @@ void ActivityLogModel::load(dao::Database& db, double firstDay, double lastDay, 
     endResetModel();
 }
 
+void ActivityLogModel::readRows(dao::Database& db, double firstDay, double lastDay) {
+    auto readRow = [this](dao::ForwardReader& reader) -> Row* {
+        Row row;
+        row.activityId = static_cast<qint32>(reader.toInt(0));
+        if (!only_.isEmpty() && !only_.contains(row.activityId))
+            return nullptr;
+        row.userDate = reader.toDouble(1);
+        row.custJobId = static_cast<qint32>(reader.toInt(2));
+        row.custJob = row.custJobId; // an entry's ID until its name is read
+        row.service = static_cast<qint32>(reader.toInt(3));
+        row.klass = static_cast<qint32>(reader.toInt(4));
+        row.minutes = static_cast<qint32>(reader.toInt(5));
+        row.billable = static_cast<qint32>(reader.toInt(6));
+        row.exported = reader.toInt(7) != 0;
+        totalMinutes_ += row.minutes;
+        rows_.push_back(row);
+        return &rows_.back();
+    };
+    bool scan = false;
+    try {
+        dao::Statement highest = db.prepare(QStringLiteral(R"(SELECT max("ID") FROM "Activities")"));
+        dao::ForwardReader top = highest.query();
+        const qint64 third = top.next() ? top.toInt(0) / 3 : 0;
+        top.close();
+        if (third >= kScanAtLeast) {
+            dao::Statement count = db.prepare(QStringLiteral(
+                R"(SELECT count(*) FROM (SELECT 1 FROM "Activities" WHERE "UserDate" >= ?1 AND "UserDate" < ?2 + 1 LIMIT ?3))"));
+            count.bindDouble(1, firstDay);
+            count.bindDouble(2, lastDay);
+            count.bindInt(3, third);
+            dao::ForwardReader counted = count.query();
+            scan = counted.next() && counted.toInt(0) >= third;
+        }
+    } catch (const dao::DbError&) {
+    }
+    if (scan) {
+        // In the table's order, each row's creation time beside it; a creation time that is not a
+        // number (which no window writes) has the query order the rows instead.
+        struct Tie {
+            double createTime;
+            qint32 kind;
+        };
+        std::vector<Tie> ties;
+        bool numbers = true;
+        try {
+            dao::Statement query = db.prepare(QString::fromLatin1(kScanSql));
+            query.bindDouble(1, firstDay);
+            query.bindDouble(2, lastDay);
+            dao::ForwardReader reader = query.query();
+            rows_.reserve(4096);
+            while (numbers && reader.next()) {
+                if (!readRow(reader))
+                    continue;
+                const auto kind = static_cast<qint32>(reader.toInt(9));
+                numbers = kind < 2;
+                ties.push_back({kind == 1 ? reader.toDouble(8) : 0.0, kind});
+            }
+        } catch (const dao::DbError&) {
+            numbers = false;
+        }
+        if (numbers) {
+            // The query's order: by date, then creation time (none first), then ID.
+            std::vector<qint32> byQuery(rows_.size());
+            std::iota(byQuery.begin(), byQuery.end(), 0);
+            std::sort(byQuery.begin(), byQuery.end(), [&](qint32 a, qint32 b) {
+                const Row& ra = rows_[static_cast<size_t>(a)];
+                const Row& rb = rows_[static_cast<size_t>(b)];
+                if (ra.userDate != rb.userDate)
+                    return ra.userDate < rb.userDate;
+                const Tie& ta = ties[static_cast<size_t>(a)];
+                const Tie& tb = ties[static_cast<size_t>(b)];
+                if (ta.kind != tb.kind)
+                    return ta.kind < tb.kind;
+                if (ta.createTime != tb.createTime)
+                    return ta.createTime < tb.createTime;
+                return ra.activityId < rb.activityId;
+            });
+            std::vector<Row> ordered;
+            ordered.reserve(rows_.size());
+            for (qint32 i : byQuery)
+                ordered.push_back(rows_[static_cast<size_t>(i)]);
+            rows_ = std::move(ordered);
+            return;
+        }
+        rows_.clear();
+        totalMinutes_ = 0;
+    }
+    try {
+        dao::Statement query = rowsQuery(db, firstDay, lastDay);
+        dao::ForwardReader reader = query.query();
+        rows_.reserve(4096);
+        while (reader.next())
+            readRow(reader);
+    } catch (const dao::DbError&) {
+        // What was read is shown; the rest of a failed read is left out.
+    }
+    rows_.shrink_to_fit();
+}
+
+std::vector<qint32> ActivityLogModel::sortKeys() const {
+    std::vector<qint32> keys(rows_.size());
+    auto fill = [&](auto key) {
+        for (size_t i = 0; i < rows_.size(); ++i)
+            keys[i] = key(rows_[i]);
+    };
+    switch (sortColumn_) {
+    case Duration:
+        fill([](const Row& r) { return r.minutes; });
+        break;
+    case Export:
+        fill([](const Row& r) { return r.exported ? 1 : 0; });
+        break;
+    case CustomerJob:
+    case Service:
+    case Billable:
+    case Class: {
+        qint32 Row::*member = sortColumn_ == CustomerJob ? &Row::custJob
+                              : sortColumn_ == Service   ? &Row::service
+                              : sortColumn_ == Billable  ? &Row::billable
+                                                         : &Row::klass;
+        const std::vector<qint32> rank = textRanks(member);
+        fill([&](const Row& r) { return rank[static_cast<size_t>(r.*member)]; });
+        break;
+    }
+    default:
+        break;
+    }
+    return keys;
+}
+
+void ActivityLogModel::loadSorted(dao::Database& db, double firstDay, double lastDay, size_t firstRows,
+                                  const std::function<void()>& firstRowsShown) {
+    auto pending = std::make_unique<Pending>();
+    pending->db = &db;
+    readRows(db, firstDay, lastDay);
+    // The sort's own names for every row, then each row's key: the order is known before the other
+    // names are read.
+    pending->sortList = pending->lookups.listOf(sortColumn_);
+    if (pending->sortList)
+        resolveNames(db, *pending->sortList, 0);
+    pending->keys = sortKeys();
+    const std::vector<qint32>& keys = pending->keys;
+    // By key, ties in the query's order: the order a stable sort by the column gives.
+    auto before = [&keys](qint32 a, qint32 b) {
+        const qint32 ka = keys[static_cast<size_t>(a)], kb = keys[static_cast<size_t>(b)];
+        return ka != kb ? ka < kb : a < b;
+    };
+    order_.resize(rows_.size());
+    std::iota(order_.begin(), order_.end(), 0);
+    if (firstRows == 0 || rows_.size() <= firstRows) {
+        for (const ListNames& list : pending->lookups.lists)
+            if (&list != pending->sortList)
+                resolveNames(db, list, 0);
+        std::sort(order_.begin(), order_.end(), before);
+        endResetModel();
+        return;
+    }
+    // The first screen: the top of the order picked out without sorting the rest, its other names
+    // read, and shown.
+    const auto screen = static_cast<std::ptrdiff_t>(firstRows);
+    std::partial_sort(order_.begin(), order_.begin() + screen, order_.end(), before);
+    std::vector<char> shown(rows_.size(), 0);
+    for (auto it = order_.begin(); it != order_.begin() + screen; ++it)
+        shown[static_cast<size_t>(*it)] = 1;
+    const std::vector<qint32> first(order_.begin(), order_.begin() + screen);
+    pending->rest.reserve(rows_.size() - firstRows);
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (!shown[i])
+            pending->rest.push_back(static_cast<qint32>(i));
+    for (const ListNames& list : pending->lookups.lists)
+        if (&list != pending->sortList)
+            resolveNames(db, list, first);
+    order_.resize(firstRows);
+    pending_ = std::move(pending);
+    endResetModel();
+    firstRowsShown();
+    finishTimer_.start();
+}
+
+void ActivityLogModel::finishLoad() {
+    finishTimer_.stop();
+    if (!pending_)
+        return;
+    const std::unique_ptr<Pending> pending = std::move(pending_);
+    for (const ListNames& list : pending->lookups.lists)
+        if (&list != pending->sortList)
+            resolveNames(*pending->db, list, pending->rest);
+    const std::vector<qint32>& keys = pending->keys;
+    std::vector<qint32> order(rows_.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&keys](qint32 a, qint32 b) {
+        const qint32 ka = keys[static_cast<size_t>(a)], kb = keys[static_cast<size_t>(b)];
+        return ka != kb ? ka < kb : a < b;
+    });
+    // The whole order starts with the rows shown, in their places: the rest go in after them.
+    const auto shown = static_cast<int>(order_.size());
+    beginInsertRows({}, shown, static_cast<int>(order.size()) - 1);
+    order_ = std::move(order);
+    endInsertRows();
+}
+
+void ActivityLogModel::dropPending() {
+    finishTimer_.stop();
+    pending_.reset();
+}
+
 void ActivityLogModel::setOnly(const std::vector<qint32>& activityIds) {
     only_ = QSet<qint32>(activityIds.begin(), activityIds.end());
 }
 
 void ActivityLogModel::clear() {
+    dropPending();
     beginResetModel();
     totalMinutes_ = 0;
     rows_.clear();
@@ -246,45 +514,23 @@ std::vector<qint32> ActivityLogModel::textRanks(qint32 Row::*member) const {
 
 void ActivityLogModel::applySort() {
     std::iota(order_.begin(), order_.end(), 0);
-    auto sortBy = [this](auto key) {
-        std::stable_sort(order_.begin(), order_.end(), [&](qint32 a, qint32 b) {
-            return key(rows_[static_cast<size_t>(a)]) < key(rows_[static_cast<size_t>(b)]);
+    if (sortColumn_ == Date) {
+        std::stable_sort(order_.begin(), order_.end(), [this](qint32 a, qint32 b) {
+            return rows_[static_cast<size_t>(a)].userDate < rows_[static_cast<size_t>(b)].userDate;
         });
-    };
-    auto sortByText = [&](qint32 Row::*member) {
-        const std::vector<qint32> rank = textRanks(member);
-        sortBy([&](const Row& r) { return rank[static_cast<size_t>(r.*member)]; });
-    };
-    switch (sortColumn_) {
-    case Date:
-        sortBy([](const Row& r) { return r.userDate; });
-        break;
-    case Duration:
-        sortBy([](const Row& r) { return r.minutes; });
-        break;
-    case Export:
-        sortBy([](const Row& r) { return r.exported; });
-        break;
-    case CustomerJob:
-        sortByText(&Row::custJob);
-        break;
-    case Service:
-        sortByText(&Row::service);
-        break;
-    case Billable:
-        sortByText(&Row::billable);
-        break;
-    case Class:
-        sortByText(&Row::klass);
-        break;
-    default:
-        break;
+    } else if (sortColumn_ >= 0) {
+        // The keys a load in this sort orders its rows by, ties in the query's order.
+        const std::vector<qint32> keys = sortKeys();
+        std::stable_sort(order_.begin(), order_.end(), [&keys](qint32 a, qint32 b) {
+            return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)];
+        });
     }
 }
 
 void ActivityLogModel::sortByColumn(int column) {
     if (column < 0 || column >= ColumnCount || fieldName(column).isEmpty())
         column = -1;
+    finishLoad(); // every row, in the order they were coming in, before the new one
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<qint32> rowsBefore;
@@ -319,11 +565,14 @@ QString ActivityLogModel::custJob(int row) const {
     return row >= 0 && row < rowCount() ? texts_[static_cast<size_t>(at(row).custJob)] : QString();
 }
 
-int ActivityLogModel::rowOfActivity(qint32 activityId) const {
+int ActivityLogModel::rowOfActivity(qint32 activityId) {
     for (size_t i = 0; i < order_.size(); ++i)
         if (rows_[static_cast<size_t>(order_[i])].activityId == activityId)
             return static_cast<int>(i);
-    return -1;
+    if (!pending_)
+        return -1;
+    finishLoad();
+    return rowOfActivity(activityId);
 }
 
 QString ActivityLogModel::fieldName(int column) {

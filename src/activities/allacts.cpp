@@ -438,7 +438,8 @@ void AllActs::LoadActivities() {
         SetUpGrid();
         SelectedRows.clear();
         // The rows and their total in one read; on a shown log the first screen of rows is
-        // painted as soon as it is read.
+        // painted as soon as it is known (in a sort by another column than the date, the rest
+        // come in when the event loop next runs).
         std::function<void()> paintFirstRows;
         int screenRows = 0;
         if (isVisible()) {
@@ -680,6 +681,7 @@ bool AllActs::datesValid() {
 // What the editor asks
 
 std::optional<int> AllActs::stepRow(int step) {
+    model_.finishLoad(); // the next row may be one still to come
     const int rows = model_.rowCount();
     if (rows == 0)
         return std::nullopt;
