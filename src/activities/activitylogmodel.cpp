@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -72,6 +73,52 @@ dao::Statement ActivityLogModel::rowsQuery(dao::Database& db, double firstDay, d
     return query;
 }
 
+std::optional<ActivityLogModel::Days> ActivityLogModel::allDays(dao::Database& db) {
+    // Through the date's index, which holds no dates before numbers and any other value after
+    // them: when the lowest and the highest are numbers, all are, and three seeks answer.
+    auto ends = [&db](const char* sql, double& value) -> std::optional<bool> {
+        dao::Statement query = db.prepare(QString::fromLatin1(sql));
+        dao::ForwardReader end = query.query();
+        if (!end.next())
+            return std::nullopt;
+        value = end.toDouble(0);
+        return end.toInt(1) != 0;
+    };
+    auto lowest = [&db](const char* sql) -> std::optional<double> {
+        dao::Statement query = db.prepare(QString::fromLatin1(sql));
+        dao::ForwardReader low = query.query();
+        if (!low.next() || low.isNull(0))
+            return std::nullopt;
+        return low.toDouble(0);
+    };
+    double low = 0, high = 0;
+    const auto lowIsNumber =
+        ends(R"(SELECT "UserDate", "UserDate" < '' FROM "Activities" ORDER BY "UserDate" LIMIT 1)", low);
+    if (!lowIsNumber)
+        return std::nullopt;
+    if (*lowIsNumber &&
+        ends(R"(SELECT "UserDate", "UserDate" < '' FROM "Activities" ORDER BY "UserDate" DESC LIMIT 1)", high)
+            .value_or(false)) {
+        Days days{lowest(R"(SELECT min("UserDate") FROM "Activities" WHERE "UserDate" < 0)"), high};
+        if (!days.first)
+            days.first = lowest(R"(SELECT min("UserDate") FROM "Activities" WHERE "UserDate" >= 1)");
+        return days;
+    }
+    // A date that is no number (none the program writes) counts as it reads, row by row.
+    std::optional<Days> days;
+    dao::ForwardReader rows = db.OpenForwardOnly(QStringLiteral("Activities"));
+    const int date = rows.column(QStringLiteral("UserDate"));
+    while (rows.next()) {
+        const double day = rows.toDouble(date);
+        if (!days)
+            days = Days{std::nullopt, day};
+        days->last = std::max(days->last, day);
+        if (std::floor(day) != 0 && (!days->first || day < *days->first))
+            days->first = day;
+    }
+    return days;
+}
+
 // Up to this many entries of a list are looked up one by one; more, and the list is read whole.
 size_t ActivityLogModel::lookupLimit_ = 512;
 
@@ -109,8 +156,97 @@ struct ActivityLogModel::Pending {
     Lookups lookups;
     const ListNames* sortList = nullptr; // its names are read for every row already
     std::vector<qint32> keys;            // each row's sort key
+    bool keysPartial = false;            // only the top of the order has its own keys yet
+    std::vector<qint32> sortRest;        // rows whose sort names are still to read
     std::vector<qint32> rest;            // the rows not yet shown, whose other names are to read
 };
+
+bool ActivityLogModel::readSortTop(dao::Database& db, const ListNames& list, size_t firstRows, Pending& pending) {
+    // Rows per entry; an entry the list holds is marked negative.
+    QHash<qint32, qint32> uses;
+    for (const Row& row : rows_)
+        ++uses[row.*list.member];
+    if (static_cast<size_t>(uses.size()) <= lookupLimit_)
+        return false; // looked up one by one, all of them are read soon enough
+    const QString from = QStringLiteral(" FROM \"") + list.table + QStringLiteral("\"");
+    const QString key = QStringLiteral("\"") + list.key + QStringLiteral("\"");
+    qint64 covered = static_cast<qint64>(rows_.size()); // rows of entries the list lacks, first
+    std::vector<std::pair<qint32, QString>> top;
+    bool whole = true;
+    try {
+        dao::Statement keys = db.prepare(QStringLiteral("SELECT ") + key + from);
+        dao::ForwardReader held = keys.query();
+        while (held.next()) {
+            const auto found = uses.find(static_cast<qint32>(held.toInt(0)));
+            if (found != uses.end() && found.value() > 0) {
+                covered -= found.value();
+                found.value() = -found.value();
+            }
+        }
+        held.close();
+        // The names in list order until the first screen is covered and the next name is a later
+        // one; a name out of that order (or not UTF-8) has the whole list read instead.
+        dao::Statement names = db.prepare(QStringLiteral("SELECT ") + key + QStringLiteral(", \"") + list.field +
+                                          QStringLiteral("\"") + from + QStringLiteral(" ORDER BY \"") +
+                                          list.field + QStringLiteral("\""));
+        dao::ForwardReader inOrder = names.query();
+        std::optional<QString> boundary;
+        while (inOrder.next()) {
+            const auto found = uses.constFind(static_cast<qint32>(inOrder.toInt(0)));
+            if (found == uses.cend() || found.value() >= 0)
+                continue;
+            const QByteArrayView utf8 = inOrder.utf8(1);
+            if (!utf8.isValidUtf8())
+                return false;
+            QString text = QString::fromUtf8(utf8);
+            if (!top.empty() && dao::compareListText(text, top.back().second) < 0)
+                return false;
+            if (boundary && dao::compareListText(text, *boundary) > 0) {
+                whole = false;
+                break;
+            }
+            covered -= found.value(); // negative: held
+            if (!boundary && covered >= static_cast<qint64>(firstRows))
+                boundary = text;
+            top.emplace_back(found.key(), std::move(text));
+            uses[found.key()] = 0; // read
+        }
+    } catch (const dao::DbError&) {
+        return false;
+    }
+    // The names read go into the pool in list order, ranked after the empty text of the entries
+    // the list lacks.
+    QHash<qint32, qint32>& textOf = *list.textOf;
+    const auto begin = static_cast<qint32>(texts_.size());
+    std::vector<qint32> rank(texts_.size() + top.size(), 0);
+    qint32 current = 0;
+    size_t previous = 0; // the empty text
+    for (auto& [entry, text] : top) {
+        if (dao::compareListText(texts_[previous], text) < 0)
+            ++current;
+        previous = texts_.size();
+        rank[previous] = current;
+        textOf.insert(entry, static_cast<qint32>(previous));
+        texts_.push_back(std::move(text));
+    }
+    orderedRuns_.emplace_back(begin, static_cast<qint32>(texts_.size()));
+    pending.keys.assign(rows_.size(), std::numeric_limits<qint32>::max());
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        qint32& member = rows_[i].*list.member;
+        const auto text = textOf.constFind(member);
+        if (text != textOf.cend()) {
+            member = text.value();
+            pending.keys[i] = rank[static_cast<size_t>(member)];
+        } else if (whole || uses.value(member) > 0) {
+            member = 0; // the list lacks it
+            pending.keys[i] = 0;
+        } else {
+            pending.sortRest.push_back(static_cast<qint32>(i));
+        }
+    }
+    pending.keysPartial = !pending.sortRest.empty();
+    return true;
+}
 
 void ActivityLogModel::resolveNames(dao::Database& db, const ListNames& list, size_t firstRow) {
     std::vector<qint32> which(rows_.size() - std::min(firstRow, rows_.size()));
@@ -383,9 +519,13 @@ void ActivityLogModel::loadSorted(dao::Database& db, double firstDay, double las
     // The sort's own names for every row, then each row's key: the order is known before the other
     // names are read.
     pending->sortList = pending->lookups.listOf(sortColumn_);
-    if (pending->sortList)
-        resolveNames(db, *pending->sortList, 0);
-    pending->keys = sortKeys();
+    const bool early = firstRows > 0 && rows_.size() > firstRows;
+    // A list read whole is read only as far as the first screen needs, the rest later.
+    if (!pending->sortList || !early || !readSortTop(db, *pending->sortList, firstRows, *pending)) {
+        if (pending->sortList)
+            resolveNames(db, *pending->sortList, 0);
+        pending->keys = sortKeys();
+    }
     const std::vector<qint32>& keys = pending->keys;
     // By key, ties in the query's order: the order a stable sort by the column gives.
     auto before = [&keys](qint32 a, qint32 b) {
@@ -394,7 +534,7 @@ void ActivityLogModel::loadSorted(dao::Database& db, double firstDay, double las
     };
     order_.resize(rows_.size());
     std::iota(order_.begin(), order_.end(), 0);
-    if (firstRows == 0 || rows_.size() <= firstRows) {
+    if (!early) {
         for (const ListNames& list : pending->lookups.lists)
             if (&list != pending->sortList)
                 resolveNames(db, list, 0);
@@ -432,6 +572,10 @@ void ActivityLogModel::finishLoad() {
     for (const ListNames& list : pending->lookups.lists)
         if (&list != pending->sortList)
             resolveNames(*pending->db, list, pending->rest);
+    if (pending->keysPartial) {
+        resolveNames(*pending->db, *pending->sortList, pending->sortRest);
+        pending->keys = sortKeys();
+    }
     const std::vector<qint32>& keys = pending->keys;
     std::vector<qint32> order(rows_.size());
     std::iota(order.begin(), order.end(), 0);

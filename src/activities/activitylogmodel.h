@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ActivityLogModel final : public QAbstractTableModel {
@@ -54,6 +55,13 @@ public:
     // lastDay: their IDs, date, entries' IDs, rounded minutes, billable status and export mark, in
     // the log's order; the names are read per list afterwards.
     static dao::Statement rowsQuery(dao::Database& db, double firstDay, double lastDay);
+    // The days of all activities: the last, and the first that has a day part (a date on day 0 is
+    // a time alone); nothing when there are no activities.
+    struct Days {
+        std::optional<double> first;
+        double last = 0;
+    };
+    static std::optional<Days> allDays(dao::Database& db);
     // From the next load on, only the activities with these IDs (all of them when empty).
     void setOnly(const std::vector<qint32>& activityIds);
     // A list whose rows use more entries than this is read whole rather than entry by entry.
@@ -122,6 +130,10 @@ private:
     // index of the entry's name, reading only the names earlier rows did not.
     void resolveNames(dao::Database& db, const ListNames& list, const std::vector<qint32>& which);
     void resolveNames(dao::Database& db, const ListNames& list, size_t firstRow);
+    // Reads the names of a sort's list in list order as far as the first firstRows rows in that
+    // order need (and the entries it holds), giving each row a key that places those rows; false
+    // when the list is better read whole at once.
+    bool readSortTop(dao::Database& db, const ListNames& list, size_t firstRows, Pending& pending);
     // Reads the range into rows_ in the query's order (for loadSorted).
     void readRows(dao::Database& db, double firstDay, double lastDay);
     // load in a sort by another column than the date.

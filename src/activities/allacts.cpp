@@ -404,28 +404,16 @@ void AllActs::showAll() {
 void AllActs::GetAllDates() {
     if (Combo1->currentIndex() != activitylog::All)
         return;
-    // The first and last day of all activities; a date on day 0 (a time alone) counts for the end
-    // only.
-    std::optional<double> first, last, anyFirst;
+    std::optional<ActivityLogModel::Days> days;
     try {
-        dao::ForwardReader rows = App().TimerDB.OpenForwardOnly(QStringLiteral("Activities"));
-        const int date = rows.column(QStringLiteral("UserDate"));
-        while (rows.next()) {
-            const double day = rows.toDouble(date);
-            if (!last || day > *last)
-                last = day;
-            if (!anyFirst || day < *anyFirst)
-                anyFirst = day;
-            if (std::floor(day) != 0 && (!first || day < *first))
-                first = day;
-        }
+        days = ActivityLogModel::allDays(App().TimerDB);
     } catch (const dao::DbError&) {
         HandleDamagedFile();
     }
-    if (!last)
+    if (!days)
         return; // no activities: the boxes keep their dates
-    ToDate = platform::dateFromOle(*last);
-    FromDate = first ? platform::dateFromOle(*first) : QDate(1990, 1, 1);
+    ToDate = platform::dateFromOle(days->last);
+    FromDate = days->first ? platform::dateFromOle(*days->first) : QDate(1990, 1, 1);
     Text1->setText(NormalizeDateText(platform::formatShortDate(platform::toOleDate(FromDate))));
     Text2->setText(NormalizeDateText(platform::formatShortDate(platform::toOleDate(ToDate))));
 }
