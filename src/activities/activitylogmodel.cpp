@@ -60,10 +60,6 @@ constexpr const char* kScanSql =
     R"( a."CreateTime", CASE WHEN a."CreateTime" IS NULL THEN 0 WHEN a."CreateTime" < '' THEN 1 ELSE 2 END)"
     R"( FROM "Activities" AS a NOT INDEXED WHERE a."UserDate" >= ?1 AND a."UserDate" < ?2 + 1)";
 
-// The table is read whole rather than through the date's index when the range holds at least a
-// third of the activities (by their highest ID, which no delete lowers) and this many.
-constexpr qint64 kScanAtLeast = 2000;
-
 } // namespace
 
 dao::Statement ActivityLogModel::rowsQuery(dao::Database& db, double firstDay, double lastDay) {
@@ -121,6 +117,13 @@ std::optional<ActivityLogModel::Days> ActivityLogModel::allDays(dao::Database& d
 
 // Up to this many entries of a list are looked up one by one; more, and the list is read whole.
 size_t ActivityLogModel::lookupLimit_ = 512;
+// The table is read whole rather than through the date's index when the range holds at least a
+// third of the activities (by their highest ID, which no delete lowers) and this many.
+qint64 ActivityLogModel::scanAtLeast_ = 2000;
+
+void ActivityLogModel::setScanAtLeast(qint64 activities) {
+    scanAtLeast_ = activities;
+}
 
 void ActivityLogModel::setLookupLimit(size_t entries) {
     lookupLimit_ = entries;
@@ -128,7 +131,8 @@ void ActivityLogModel::setLookupLimit(size_t entries) {
 
 ActivityLogModel::Lookups::Lookups()
     : lists{
-          {QStringLiteral("Names"), QStringLiteral("ID"), QStringLiteral("NameStr"), &Row::custJob, &custJobs},
+          {QStringLiteral("Names"), QStringLiteral("ID"), QStringLiteral("NameStr"), &Row::custJob,
+           &custJobs},
           {QStringLiteral("Items"), QStringLiteral("ID"), QStringLiteral("Name"), &Row::service, &services},
           {QStringLiteral("Classes"), QStringLiteral("ID"), QStringLiteral("Name"), &Row::klass, &classes},
           {QStringLiteral("Billable Status Key"), QStringLiteral("Billable Status"),
@@ -161,7 +165,8 @@ struct ActivityLogModel::Pending {
     std::vector<qint32> rest;            // the rows not yet shown, whose other names are to read
 };
 
-bool ActivityLogModel::readSortTop(dao::Database& db, const ListNames& list, size_t firstRows, Pending& pending) {
+bool ActivityLogModel::readSortTop(dao::Database& db, const ListNames& list, size_t firstRows,
+                                   Pending& pending) {
     // Rows per entry; an entry the list holds is marked negative.
     QHash<qint32, qint32> uses;
     for (const Row& row : rows_)
@@ -186,9 +191,9 @@ bool ActivityLogModel::readSortTop(dao::Database& db, const ListNames& list, siz
         held.close();
         // The names in list order until the first screen is covered and the next name is a later
         // one; a name out of that order (or not UTF-8) has the whole list read instead.
-        dao::Statement names = db.prepare(QStringLiteral("SELECT ") + key + QStringLiteral(", \"") + list.field +
-                                          QStringLiteral("\"") + from + QStringLiteral(" ORDER BY \"") +
-                                          list.field + QStringLiteral("\""));
+        dao::Statement names = db.prepare(QStringLiteral("SELECT ") + key + QStringLiteral(", \"") +
+                                          list.field + QStringLiteral("\"") + from +
+                                          QStringLiteral(" ORDER BY \"") + list.field + QStringLiteral("\""));
         dao::ForwardReader inOrder = names.query();
         std::optional<QString> boundary;
         while (inOrder.next()) {
@@ -254,7 +259,8 @@ void ActivityLogModel::resolveNames(dao::Database& db, const ListNames& list, si
     resolveNames(db, list, which);
 }
 
-void ActivityLogModel::resolveNames(dao::Database& db, const ListNames& list, const std::vector<qint32>& which) {
+void ActivityLogModel::resolveNames(dao::Database& db, const ListNames& list,
+                                    const std::vector<qint32>& which) {
     // The entries the rows use that earlier rows did not, each given one text of the pool.
     QHash<qint32, qint32>& textOf = *list.textOf;
     qsizetype unknown = 0;
@@ -405,7 +411,7 @@ void ActivityLogModel::readRows(dao::Database& db, double firstDay, double lastD
         dao::ForwardReader top = highest.query();
         const qint64 third = top.next() ? top.toInt(0) / 3 : 0;
         top.close();
-        if (third >= kScanAtLeast) {
+        if (third >= scanAtLeast_) {
             dao::Statement count = db.prepare(QStringLiteral(
                 R"(SELECT count(*) FROM (SELECT 1 FROM "Activities" WHERE "UserDate" >= ?1 AND "UserDate" < ?2 + 1 LIMIT ?3))"));
             count.bindDouble(1, firstDay);

@@ -66,6 +66,9 @@ public:
     void setOnly(const std::vector<qint32>& activityIds);
     // A list whose rows use more entries than this is read whole rather than entry by entry.
     static void setLookupLimit(size_t entries);
+    // A sorted load reads the whole table, rather than through the date's index, when its range
+    // holds a third of the activities and at least this many.
+    static void setScanAtLeast(qint64 activities);
     bool showsOnly() const { return !only_.isEmpty(); }
     void clear();
     // Sorts ascending by a column (stable over the query's order); -1 is the query's own order.
@@ -149,6 +152,7 @@ private:
 
     std::vector<Row> rows_; // in the query's order
     static size_t lookupLimit_;
+    static qint64 scanAtLeast_;
     std::vector<qint32> order_; // grid row -> index into rows_
     std::vector<QString> texts_;
     // Ranges [first, second) of texts_ that hold a list's names in the list's order.
