@@ -159,6 +159,7 @@ struct ActivityLogModel::Pending {
     dao::Database* db = nullptr;
     Lookups lookups;
     const ListNames* sortList = nullptr; // its names are read for every row already
+    std::vector<Tie> ties;               // while rows_ is in the table's order, not yet the query's
     std::vector<qint32> keys;            // each row's sort key
     bool keysPartial = false;            // only the top of the order has its own keys yet
     std::vector<qint32> sortRest;        // rows whose sort names are still to read
@@ -387,7 +388,42 @@ void ActivityLogModel::load(dao::Database& db, double firstDay, double lastDay, 
     endResetModel();
 }
 
-void ActivityLogModel::readRows(dao::Database& db, double firstDay, double lastDay) {
+bool ActivityLogModel::queryBefore(const std::vector<Tie>& ties, qint32 a, qint32 b) const {
+    if (ties.empty())
+        return a < b;
+    // The query's order: by date, then creation time (none first), then ID.
+    const Row& ra = rows_[static_cast<size_t>(a)];
+    const Row& rb = rows_[static_cast<size_t>(b)];
+    if (ra.userDate != rb.userDate)
+        return ra.userDate < rb.userDate;
+    const Tie& ta = ties[static_cast<size_t>(a)];
+    const Tie& tb = ties[static_cast<size_t>(b)];
+    if (ta.kind != tb.kind)
+        return ta.kind < tb.kind;
+    if (ta.createTime != tb.createTime)
+        return ta.createTime < tb.createTime;
+    return ra.activityId < rb.activityId;
+}
+
+std::vector<qint32> ActivityLogModel::putInQueryOrder(const std::vector<Tie>& ties) {
+    std::vector<qint32> byQuery(rows_.size());
+    std::iota(byQuery.begin(), byQuery.end(), 0);
+    if (ties.empty())
+        return byQuery;
+    std::sort(byQuery.begin(), byQuery.end(), [&](qint32 a, qint32 b) { return queryBefore(ties, a, b); });
+    std::vector<Row> ordered;
+    ordered.reserve(rows_.size());
+    std::vector<qint32> placeOf(rows_.size());
+    for (size_t i = 0; i < byQuery.size(); ++i) {
+        ordered.push_back(rows_[static_cast<size_t>(byQuery[i])]);
+        placeOf[static_cast<size_t>(byQuery[i])] = static_cast<qint32>(i);
+    }
+    rows_ = std::move(ordered);
+    return placeOf;
+}
+
+std::vector<ActivityLogModel::Tie> ActivityLogModel::readRows(dao::Database& db, double firstDay,
+                                                              double lastDay) {
     auto readRow = [this](dao::ForwardReader& reader) -> Row* {
         Row row;
         row.activityId = static_cast<qint32>(reader.toInt(0));
@@ -425,10 +461,6 @@ void ActivityLogModel::readRows(dao::Database& db, double firstDay, double lastD
     if (scan) {
         // In the table's order, each row's creation time beside it; a creation time that is not a
         // number (which no window writes) has the query order the rows instead.
-        struct Tie {
-            double createTime;
-            qint32 kind;
-        };
         std::vector<Tie> ties;
         bool numbers = true;
         try {
@@ -447,30 +479,8 @@ void ActivityLogModel::readRows(dao::Database& db, double firstDay, double lastD
         } catch (const dao::DbError&) {
             numbers = false;
         }
-        if (numbers) {
-            // The query's order: by date, then creation time (none first), then ID.
-            std::vector<qint32> byQuery(rows_.size());
-            std::iota(byQuery.begin(), byQuery.end(), 0);
-            std::sort(byQuery.begin(), byQuery.end(), [&](qint32 a, qint32 b) {
-                const Row& ra = rows_[static_cast<size_t>(a)];
-                const Row& rb = rows_[static_cast<size_t>(b)];
-                if (ra.userDate != rb.userDate)
-                    return ra.userDate < rb.userDate;
-                const Tie& ta = ties[static_cast<size_t>(a)];
-                const Tie& tb = ties[static_cast<size_t>(b)];
-                if (ta.kind != tb.kind)
-                    return ta.kind < tb.kind;
-                if (ta.createTime != tb.createTime)
-                    return ta.createTime < tb.createTime;
-                return ra.activityId < rb.activityId;
-            });
-            std::vector<Row> ordered;
-            ordered.reserve(rows_.size());
-            for (qint32 i : byQuery)
-                ordered.push_back(rows_[static_cast<size_t>(i)]);
-            rows_ = std::move(ordered);
-            return;
-        }
+        if (numbers)
+            return ties;
         rows_.clear();
         totalMinutes_ = 0;
     }
@@ -484,6 +494,7 @@ void ActivityLogModel::readRows(dao::Database& db, double firstDay, double lastD
         // What was read is shown; the rest of a failed read is left out.
     }
     rows_.shrink_to_fit();
+    return {};
 }
 
 std::vector<qint32> ActivityLogModel::sortKeys() const {
@@ -521,11 +532,17 @@ void ActivityLogModel::loadSorted(dao::Database& db, double firstDay, double las
                                   const std::function<void()>& firstRowsShown) {
     auto pending = std::make_unique<Pending>();
     pending->db = &db;
-    readRows(db, firstDay, lastDay);
+    // A range read in the table's order is put in the query's order before the rest come in;
+    // until then the query's order breaks ties itself.
+    std::vector<Tie> ties = readRows(db, firstDay, lastDay);
+    const bool early = firstRows > 0 && rows_.size() > firstRows;
+    if (!early) {
+        putInQueryOrder(ties);
+        ties.clear();
+    }
     // The sort's own names for every row, then each row's key: the order is known before the other
     // names are read.
     pending->sortList = pending->lookups.listOf(sortColumn_);
-    const bool early = firstRows > 0 && rows_.size() > firstRows;
     // A list read whole is read only as far as the first screen needs, the rest later.
     if (!pending->sortList || !early || !readSortTop(db, *pending->sortList, firstRows, *pending)) {
         if (pending->sortList)
@@ -534,9 +551,9 @@ void ActivityLogModel::loadSorted(dao::Database& db, double firstDay, double las
     }
     const std::vector<qint32>& keys = pending->keys;
     // By key, ties in the query's order: the order a stable sort by the column gives.
-    auto before = [&keys](qint32 a, qint32 b) {
+    auto before = [&](qint32 a, qint32 b) {
         const qint32 ka = keys[static_cast<size_t>(a)], kb = keys[static_cast<size_t>(b)];
-        return ka != kb ? ka < kb : a < b;
+        return ka != kb ? ka < kb : queryBefore(ties, a, b);
     };
     order_.resize(rows_.size());
     std::iota(order_.begin(), order_.end(), 0);
@@ -564,6 +581,7 @@ void ActivityLogModel::loadSorted(dao::Database& db, double firstDay, double las
         if (&list != pending->sortList)
             resolveNames(db, list, first);
     order_.resize(firstRows);
+    pending->ties = std::move(ties);
     pending_ = std::move(pending);
     endResetModel();
     firstRowsShown();
@@ -575,6 +593,17 @@ void ActivityLogModel::finishLoad() {
     if (!pending_)
         return;
     const std::unique_ptr<Pending> pending = std::move(pending_);
+    if (!pending->ties.empty()) {
+        // The rows into the query's order, and every index into them with them.
+        const std::vector<qint32> placeOf = putInQueryOrder(pending->ties);
+        for (std::vector<qint32>* indexes : {&order_, &pending->rest, &pending->sortRest})
+            for (qint32& i : *indexes)
+                i = placeOf[static_cast<size_t>(i)];
+        std::vector<qint32> keys(pending->keys.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+            keys[static_cast<size_t>(placeOf[i])] = pending->keys[i];
+        pending->keys = std::move(keys);
+    }
     for (const ListNames& list : pending->lookups.lists)
         if (&list != pending->sortList)
             resolveNames(*pending->db, list, pending->rest);

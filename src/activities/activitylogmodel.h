@@ -137,8 +137,18 @@ private:
     // order need (and the entries it holds), giving each row a key that places those rows; false
     // when the list is better read whole at once.
     bool readSortTop(dao::Database& db, const ListNames& list, size_t firstRows, Pending& pending);
-    // Reads the range into rows_ in the query's order (for loadSorted).
-    void readRows(dao::Database& db, double firstDay, double lastDay);
+    // A row's creation time as the query's order ranks it: kind 0 none, 1 a number.
+    struct Tie {
+        double createTime;
+        qint32 kind;
+    };
+    // Reads the range into rows_ (for loadSorted): in the query's order, answering nothing, or in
+    // the table's, answering each row's creation time.
+    std::vector<Tie> readRows(dao::Database& db, double firstDay, double lastDay);
+    // Whether row a comes before row b in the query's order (by index when ties is empty).
+    bool queryBefore(const std::vector<Tie>& ties, qint32 a, qint32 b) const;
+    // Puts rows_ read with these ties in the query's order; answers each old row's new index.
+    std::vector<qint32> putInQueryOrder(const std::vector<Tie>& ties);
     // load in a sort by another column than the date.
     void loadSorted(dao::Database& db, double firstDay, double lastDay, size_t firstRows,
                     const std::function<void()>& firstRowsShown);
