@@ -502,9 +502,11 @@ bool CurrentJob::Load(const QString& commandLine) {
     if (!commandLine.isEmpty() && commandLine.compare(app.TemplateFilePath, Qt::CaseInsensitive) != 0)
         SaveSetting(app.AppName, reg::Startup, reg::Database, commandLine);
     CWinPos::GetPosEx(this, res(3612));
-    ShowLoadingMessage();
+    // The commands that need a file are off before the window first paints behind the loading
+    // message: turned off after it, every control would be drawn twice as the file opens.
     EnableMenus(false);
     EnableTimeCommands(false, false);
+    ShowLoadingMessage();
 
     IdleTimer.setInterval(1000);
     IdleTimer.start();
