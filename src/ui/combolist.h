@@ -1,0 +1,50 @@
+#pragma once
+
+// A combo box over a long list: the model that gives it its rows without copying them, and the
+// style that drops its list down as a plain list view instead of a menu.
+
+#include "store/engine/dao.h"
+
+#include <QAbstractListModel>
+#include <QString>
+
+#include <vector>
+
+class QStyle;
+
+// The name to make another of the style from (QStyleFactory::create): the style's own, or where it
+// is a proxy, which has none, the name of the style beneath it.
+QString StyleKey(const QStyle* style);
+
+// The rows of a combo box over a long list: one text per row, read-only. The texts are either held
+// (setTexts) or read from a recordset's field row by row as the view asks for them (setSource), so
+// that a list of 65,500 entries is not copied. Rows can be removed (so that QComboBox::clear()
+// works) but not inserted.
+class ComboListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit ComboListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+
+    // Replaces every row at once (one model reset).
+    void setTexts(std::vector<QString> texts);
+    // The rows are field of the first count rows of rs.
+    void setSource(const dao::Recordset& rs, int field, int count);
+
+private:
+    QString textAt(int row) const;
+
+    std::vector<QString> texts_;
+    dao::Recordset source_;
+    int field_ = -1;
+    int sourceCount_ = 0;
+};
+
+// The application's style, except that a combo box's list drops down as a plain list view (which,
+// with uniform rows, opens at once over 65,500 rows) and not as a menu (which measures every row).
+// One for the application.
+QStyle* PlainListPopupStyle();
