@@ -1,9 +1,15 @@
 #include "ui/combolist.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QListView>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionComboBox>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace {
 
@@ -108,4 +114,55 @@ void ComboListModel::setSource(const dao::Recordset& rs, int field, int count) {
     field_ = field;
     sourceCount_ = count;
     endResetModel();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The drop-down list
+
+void SetUpLongListPopup(QComboBox* combo) {
+    combo->setStyle(PlainListPopupStyle());
+    // measuring 65,500 rows to size the box would take longer than filling it
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (auto* list = qobject_cast<QListView*>(combo->view()))
+        list->setUniformItemSizes(true);
+}
+
+ListComboBox::ListComboBox(QWidget* parent) : QComboBox(parent) {}
+
+void ListComboBox::preparePopup() {
+    if (prepared_)
+        return;
+    prepared_ = true;
+    SetUpLongListPopup(this);
+    emit popupReady(view());
+}
+
+void ListComboBox::showPopup() {
+    preparePopup();
+    QComboBox::showPopup();
+}
+
+QSize ListComboBox::sizeHint() const {
+    return prepared_ ? QComboBox::sizeHint() : rowFreeSizeHint();
+}
+
+QSize ListComboBox::minimumSizeHint() const {
+    return prepared_ ? QComboBox::minimumSizeHint() : rowFreeSizeHint();
+}
+
+// QComboBox's size for AdjustToMinimumContentsLengthWithIcon (the same for its size hint and its
+// minimum size hint): no text width but the minimum contents length's and the placeholder's, the
+// font's height or the icon's, whichever is taller, and what the style adds around them.
+QSize ListComboBox::rowFreeSizeHint() const {
+    const QFontMetrics metrics = fontMetrics();
+    QSize size; // the width stays unset (-1) without a minimum length or placeholder, as in QComboBox
+    if (minimumContentsLength() > 0)
+        size.setWidth(minimumContentsLength() * metrics.horizontalAdvance(u'X') + iconSize().width() + 4);
+    if (!placeholderText().isEmpty())
+        size.setWidth(std::max(size.width(), metrics.boundingRect(placeholderText()).width()));
+    size.setHeight(
+        std::max(std::max(qCeil(QFontMetricsF(metrics).height()), 14) + 2, iconSize().height() + 2));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, size, this);
 }

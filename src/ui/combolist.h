@@ -6,10 +6,12 @@
 #include "store/engine/dao.h"
 
 #include <QAbstractListModel>
+#include <QComboBox>
 #include <QString>
 
 #include <vector>
 
+class QAbstractItemView;
 class QStyle;
 
 // The name to make another of the style from (QStyleFactory::create): the style's own, or where it
@@ -48,3 +50,35 @@ private:
 // with uniform rows, opens at once over 65,500 rows) and not as a menu (which measures every row).
 // One for the application.
 QStyle* PlainListPopupStyle();
+
+// Gives combo a drop-down list for a long list: the plain-list style, uniform rows, and a size that
+// reads no row (QComboBox::AdjustToMinimumContentsLengthWithIcon). This builds the drop-down list.
+void SetUpLongListPopup(QComboBox* combo);
+
+// A combo box over a long list whose drop-down list is built when it first drops down (showPopup),
+// set up by SetUpLongListPopup. Building it is most of what making a combo box costs, and such
+// boxes stand on windows made hidden (the activity editor, made as a file opens) whose lists may
+// never drop down. Until then the box asks for the size that SetUpLongListPopup gives it, computed
+// the way QComboBox computes it for that policy, which reads no row.
+class ListComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit ListComboBox(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    void showPopup() override;
+
+    // Builds the drop-down list now, once.
+    void preparePopup();
+    bool popupPrepared() const { return prepared_; }
+
+signals:
+    // The drop-down list has been built; view is the list, which has the keyboard while it is open.
+    void popupReady(QAbstractItemView* view);
+
+private:
+    QSize rowFreeSizeHint() const;
+
+    bool prepared_ = false;
+};

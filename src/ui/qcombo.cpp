@@ -76,18 +76,29 @@ void CQCombo::setCombo(QComboBox* combo) {
         popupView_->removeEventFilter(this);
     if (popup_)
         popup_->removeEventFilter(this);
+    popupView_ = nullptr;
+    popup_ = nullptr;
+    if (combo_)
+        disconnect(combo_, nullptr, this, nullptr);
     combo_ = combo;
     if (!combo)
         return;
     model_ = new ComboListModel(combo);
     combo->setModel(model_);
-    combo->setStyle(PlainListPopupStyle());
-    // measuring 65,500 rows to size the box would take longer than filling it
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    if (auto* list = qobject_cast<QListView*>(combo->view()))
-        list->setUniformItemSizes(true);
-    popupView_ = combo->view();
-    popup_ = popupView_->parentWidget();
+    auto* longList = qobject_cast<ListComboBox*>(combo);
+    if (longList && !longList->popupPrepared()) {
+        // built when it first drops down
+        connect(longList, &ListComboBox::popupReady, this, &CQCombo::watchPopup);
+        return;
+    }
+    if (!longList)
+        SetUpLongListPopup(combo);
+    watchPopup(combo->view());
+}
+
+void CQCombo::watchPopup(QAbstractItemView* view) {
+    popupView_ = view;
+    popup_ = view->parentWidget();
     popupView_->installEventFilter(this);
     if (popup_)
         popup_->installEventFilter(this);

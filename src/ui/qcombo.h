@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractItemView;
 class QKeyEvent;
 class QStyle;
 
@@ -125,6 +126,8 @@ private:
     void clearBoth();
     void openList();
     void closeList();
+    // Watches the keys of the drop-down list (view) and its frame's hiding.
+    void watchPopup(QAbstractItemView* view);
     int listRow() const;
     // The row of the first entry that starts with typed, found by halving where the list is in order:
     // -1 when none does; nothing when the list must be searched row by row.
