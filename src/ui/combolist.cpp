@@ -127,13 +127,16 @@ void SetUpLongListPopup(QComboBox* combo) {
         list->setUniformItemSizes(true);
 }
 
-ListComboBox::ListComboBox(QWidget* parent) : QComboBox(parent) {}
+ListComboBox::ListComboBox(QWidget* parent, DropDown dropDown) : QComboBox(parent), dropDown_(dropDown) {}
 
 void ListComboBox::preparePopup() {
     if (prepared_)
         return;
     prepared_ = true;
-    SetUpLongListPopup(this);
+    if (dropDown_ == DropDown::PlainList)
+        SetUpLongListPopup(this);
+    else
+        setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     emit popupReady(view());
 }
 

@@ -63,7 +63,11 @@ void SetUpLongListPopup(QComboBox* combo);
 class ListComboBox : public QComboBox {
     Q_OBJECT
 public:
-    explicit ListComboBox(QWidget* parent = nullptr);
+    // How the list drops down: as a plain list view (SetUpLongListPopup), or as the application's
+    // style shows it, only the size policy being set.
+    enum class DropDown { PlainList, StyleOwn };
+
+    explicit ListComboBox(QWidget* parent = nullptr, DropDown dropDown = DropDown::PlainList);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -80,5 +84,6 @@ signals:
 private:
     QSize rowFreeSizeHint() const;
 
+    DropDown dropDown_;
     bool prepared_ = false;
 };

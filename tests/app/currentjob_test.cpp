@@ -5,6 +5,8 @@
 #include "currentjob_fixture.h"
 #include "ui/workingmsg.h"
 
+#include <QAbstractItemView>
+
 using namespace currentjob_testing;
 
 namespace {
@@ -122,6 +124,31 @@ TEST_F(MainWindowTest, TheLoadingMessageFirstShowsOverAWindowWithItsFileAndTimeC
     EXPECT_EQ(first.enabledThen, QStringList());
     expectEnabled({"Button(0)", "Button(1)", "Button(2)", "ImportLists", "FileExport", "Preferences", "View"},
                   {});
+}
+
+// The current-activity list builds its drop-down list when it first drops down, in the style's own
+// look, and asks for the same size before and after.
+TEST_F(MainWindowTest, TheCurrentActivityListBuildsItsDropDownListWhenItFirstDropsDown) {
+    clock.set(QFileInfo(samplePath()).lastModified());
+    startWith(copySample(QStringLiteral("Firm.tdb")));
+    ASSERT_TRUE(App().TimerFileOpen);
+    window->show();
+    auto* combo = window->findChild<QComboBox*>(QStringLiteral("Combo1"));
+    ASSERT_GT(combo->count(), 1);
+    EXPECT_EQ(combo->findChild<QAbstractItemView*>(), nullptr);
+    const QSize hint = combo->sizeHint();
+    const QSize minimum = combo->minimumSizeHint();
+    const QRect placed = combo->geometry();
+
+    combo->showPopup();
+    ASSERT_TRUE(combo->view()->isVisible());
+    EXPECT_EQ(combo->view()->model()->rowCount(), combo->count());
+    EXPECT_EQ(combo->style(), QApplication::style());
+    EXPECT_EQ(combo->sizeAdjustPolicy(), QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    EXPECT_EQ(combo->sizeHint(), hint);
+    EXPECT_EQ(combo->minimumSizeHint(), minimum);
+    combo->hidePopup();
+    EXPECT_EQ(combo->geometry(), placed);
 }
 
 TEST_F(MainWindowTest, AMissingFileOnTheCommandLineIsReportedAndKept) {
