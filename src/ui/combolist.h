@@ -1,7 +1,8 @@
 #pragma once
 
-// A combo box over a long list: the model that gives it its rows without copying them, and the
-// style that drops its list down as a plain list view instead of a menu.
+// A combo box over a long list: the model that gives it its rows without copying them, the style
+// that drops its list down as a plain list view instead of a menu, and the box that builds its
+// drop-down list only when the list first drops down.
 
 #include "store/engine/dao.h"
 
