@@ -53,7 +53,7 @@ const QVariant& unlessNone(const QVariant& value, const QString& none) {
 
 } // namespace
 
-ExportWriter::ExportWriter() = default;
+ExportWriter::ExportWriter() : fileSync_(SyncFile) {}
 
 ExportWriter::~ExportWriter() {
     discardFile();
@@ -110,6 +110,9 @@ bool ExportWriter::WriteHeader() {
 }
 
 void ExportWriter::discardFile() {
+    if (sync_.valid())
+        sync_.wait(); // the file's sync ends before the file goes
+    sync_ = {};
     if (RecordsetOut.isOpen()) {
         // What is still held is not wanted: the file goes, without writing it (on a full disk
         // that would only bring a second message).
@@ -281,7 +284,8 @@ bool ExportWriter::WriteServiceItems() {
     return true;
 }
 
-bool ExportWriter::WriteActivities(const std::vector<ExportActivity>& rows) {
+// The rows only: the activities written are marked once the file is complete.
+bool ExportWriter::WriteActivities(const std::vector<ExportActivity>& rows, std::vector<qint64>& written) {
     if (!WriteHeaderRow(res(13514)))
         return false;
     const QString type = res(13515);
@@ -289,7 +293,6 @@ bool ExportWriter::WriteActivities(const std::vector<ExportActivity>& rows) {
     const QString none = res(1068);
     const QString yes = QStringLiteral("1");
     const QString no = QStringLiteral("0");
-    std::vector<qint64> written;
     written.reserve(rows.size());
     for (const ExportActivity& a : rows) {
         RecordsetOut.AddNew();
@@ -308,7 +311,6 @@ bool ExportWriter::WriteActivities(const std::vector<ExportActivity>& rows) {
         written.push_back(a.activityId);
         step();
     }
-    exportmarks::markExported("Activities", written, markedActivities_);
     return true;
 }
 
@@ -328,13 +330,20 @@ bool ExportWriter::WriteExportFile(const std::vector<ExportActivity>& rows) {
             return failed();
         if (sets_[Items].Count() > 0 && !cancelled() && !WriteServiceItems())
             return failed();
-        if (!rows.empty() && !cancelled() && !WriteActivities(rows))
+        std::vector<qint64> activities;
+        if (!rows.empty() && !cancelled() && !WriteActivities(rows, activities))
             return failed();
         if (cancelled()) {
             ShowMsg(res(13519));
             return failed();
         }
-        return RecordsetOut.CloseFile();
+        if (!RecordsetOut.CloseFile())
+            return false;
+        // The complete file goes to the disk while the activities are marked; the marks commit
+        // only once it is there (finishFile).
+        startSync();
+        exportmarks::markExported("Activities", activities, markedActivities_);
+        return true;
     } catch (const dao::DbError& e) {
         // The marks are given up (a full disk while marking): so is the file, with nothing more
         // written to it and no second message about the same disk.
@@ -358,6 +367,7 @@ bool ExportWriter::Run(const std::vector<ExportActivity>& rows, platform::Progre
             progress_->setRange(total);
             progress_->setValue(0);
         }
+        const exportmarks::ChangedPagesKept kept;
         dao::Transaction marks;
         if (WriteExportFile(rows)) {
             try {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -131,6 +132,10 @@ public:
 
     // The temporary file while one is open (tests look for what remains).
     QString temporaryPath() const { return tempPath_; }
+    // How the complete file is put on the disk (SyncFile; tests give one that fails). It runs on a
+    // thread of its own while the activities are marked.
+    using FileSync = std::function<int(const QString& path, qint64* inode, qint64* size)>;
+    void setFileSync(FileSync sync) { fileSync_ = std::move(sync); }
 
     enum SetIndex { CustJobs, Employees, OtherNames, Vendors, Classes, Items, SetCount };
     // Fills the six sets from the activities; answers the progress total.
@@ -144,8 +149,15 @@ private:
     bool WriteNames(SetIndex which);
     bool WriteClasses();
     bool WriteServiceItems();
-    bool WriteActivities(const std::vector<ExportActivity>& rows);
+    bool WriteActivities(const std::vector<ExportActivity>& rows, std::vector<qint64>& written);
     bool finishFile(dao::Transaction& marks);
+    struct Synced {
+        int error = 0;
+        qint64 inode = 0;
+        qint64 size = 0;
+    };
+    void startSync();
+    Synced awaitSync();
     void undoMarks();
     void discardFile();
     void step();
@@ -160,6 +172,8 @@ private:
     QString tempPath_;
     QString lastError_;
     FileLock tempLock_;
+    FileSync fileSync_;
+    std::future<Synced> sync_; // the complete file's sync while it runs
     // The rows whose marks this run set (not those marked before).
     std::vector<qint64> markedActivities_;
     std::vector<qint64> markedNames_;
