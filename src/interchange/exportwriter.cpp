@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <system_error>
 
 namespace interchange {
 
@@ -284,31 +285,70 @@ bool ExportWriter::WriteServiceItems() {
     return true;
 }
 
+namespace {
+
+// The texts the activity rows are made of, taken from the string table before the rows are made.
+struct ActivityTexts {
+    QString type = LoadResString(13515);
+    QString noPayroll = LoadResString(2017);
+    QString none = LoadResString(1068);
+};
+
+// The "TIMEACT" rows of the activities, one after another. Touches nothing but its arguments: it
+// runs beside the reading of the sets.
+ExportWriter::MadeRows makeActivityRows(const std::vector<ExportActivity>& rows, const ActivityTexts& t) {
+    const QString yes = QStringLiteral("1");
+    const QString no = QStringLiteral("0");
+    ExportWriter::MadeRows made;
+    made.ends.reserve(rows.size());
+    CTLXFile row;
+    for (const ExportActivity& a : rows) {
+        row.AddNew();
+        row.SetCol(0, t.type);
+        row.SetCol(1, ExportDateText(a.userDate));
+        row.SetCol(2, unlessNone(a.custJob, t.none));
+        row.SetCol(3, a.name);
+        row.SetCol(4, unlessNone(a.serviceItem, t.none));
+        row.SetCol(6, ExportDurationText(a.roundedDuration));
+        row.SetCol(7, unlessNone(a.className, t.none));
+        row.SetCol(8, NoteToExportText(a.note));
+        row.SetCol(9, t.noPayroll);
+        row.SetCol(10, a.billable ? yes : no);
+        row.AppendRowTo(made.bytes);
+        made.ends.push_back(made.bytes.size());
+    }
+    return made;
+}
+
+} // namespace
+
+void ExportWriter::startActivityRows(const std::vector<ExportActivity>& rows) {
+    try {
+        activityRows_ = std::async(std::launch::async, makeActivityRows, std::cref(rows), ActivityTexts());
+    } catch (const std::system_error&) {
+        activityRows_ = {}; // made when they are written
+    }
+}
+
+ExportWriter::MadeRows ExportWriter::takeActivityRows(const std::vector<ExportActivity>& rows) {
+    if (activityRows_.valid())
+        return activityRows_.get();
+    return makeActivityRows(rows, ActivityTexts());
+}
+
 // The rows only: the activities written are marked once the file is complete.
 bool ExportWriter::WriteActivities(const std::vector<ExportActivity>& rows, std::vector<qint64>& written) {
     if (!WriteHeaderRow(res(13514)))
         return false;
-    const QString type = res(13515);
-    const QString noPayroll = res(2017);
-    const QString none = res(1068);
-    const QString yes = QStringLiteral("1");
-    const QString no = QStringLiteral("0");
+    const MadeRows made = takeActivityRows(rows);
+    const QByteArrayView bytes(made.bytes);
     written.reserve(rows.size());
-    for (const ExportActivity& a : rows) {
-        RecordsetOut.AddNew();
-        RecordsetOut.SetCol(0, type);
-        RecordsetOut.SetCol(1, ExportDateText(a.userDate));
-        RecordsetOut.SetCol(2, unlessNone(a.custJob, none));
-        RecordsetOut.SetCol(3, a.name);
-        RecordsetOut.SetCol(4, unlessNone(a.serviceItem, none));
-        RecordsetOut.SetCol(6, ExportDurationText(a.roundedDuration));
-        RecordsetOut.SetCol(7, unlessNone(a.className, none));
-        RecordsetOut.SetCol(8, NoteToExportText(a.note));
-        RecordsetOut.SetCol(9, noPayroll);
-        RecordsetOut.SetCol(10, a.billable ? yes : no);
-        if (!RecordsetOut.Update())
+    qsizetype from = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!RecordsetOut.UpdateMade(bytes.sliced(from, made.ends[i] - from)))
             return false;
-        written.push_back(a.activityId);
+        from = made.ends[i];
+        written.push_back(rows[i].activityId);
         step();
     }
     return true;
@@ -361,7 +401,18 @@ bool ExportWriter::Run(const std::vector<ExportActivity>& rows, platform::Progre
     markedActivities_.clear();
     markedNames_.clear();
     bool ok = false;
+    // The rows made ahead are done with, whatever way this ends, before rows can go.
+    struct Joined {
+        std::future<MadeRows>& made;
+        ~Joined() {
+            if (made.valid())
+                made.wait();
+            made = {};
+        }
+    } joined{activityRows_};
     if (RecordsetOut.isOpen() && !RecordsetOut.isReading()) {
+        if (!rows.empty())
+            startActivityRows(rows);
         const qint64 total = BuildExportSets(rows);
         if (progress_) {
             progress_->setRange(total);

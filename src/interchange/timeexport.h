@@ -138,6 +138,13 @@ public:
     void setFileSync(FileSync sync) { fileSync_ = std::move(sync); }
 
     enum SetIndex { CustJobs, Employees, OtherNames, Vendors, Classes, Items, SetCount };
+
+    // The activities' rows, made ahead of the file on a thread of their own while the sets are
+    // read: their bytes one after another, and where each ends.
+    struct MadeRows {
+        QByteArray bytes;
+        std::vector<qsizetype> ends;
+    };
     // Fills the six sets from the activities; answers the progress total.
     qint64 BuildExportSets(const std::vector<ExportActivity>& rows);
     const ExportSet& set(SetIndex which) const { return sets_[which]; }
@@ -150,6 +157,8 @@ private:
     bool WriteClasses();
     bool WriteServiceItems();
     bool WriteActivities(const std::vector<ExportActivity>& rows, std::vector<qint64>& written);
+    void startActivityRows(const std::vector<ExportActivity>& rows);
+    MadeRows takeActivityRows(const std::vector<ExportActivity>& rows);
     bool finishFile(dao::Transaction& marks);
     struct Synced {
         int error = 0;
@@ -174,6 +183,7 @@ private:
     FileLock tempLock_;
     FileSync fileSync_;
     std::future<Synced> sync_; // the complete file's sync while it runs
+    std::future<MadeRows> activityRows_;
     // The rows whose marks this run set (not those marked before).
     std::vector<qint64> markedActivities_;
     std::vector<qint64> markedNames_;
