@@ -161,38 +161,107 @@ template <size_t N> std::array<int, N> cellIndexes(const CellColumns& cells, con
 
 } // namespace
 
-bool ExportWriter::WriteCustJobs() {
-    if (!WriteHeaderRow(res(13534) + res(13535)))
-        return false;
+// Makes a block's rows as the file would be written with them, and notes where the bar steps.
+class ExportWriter::BlockMaker {
+public:
+    explicit BlockMaker(MadeBlock& block) : block_(block) {}
+    CTLXFile& row() { return row_; }
+    void header(const QString& commaList) {
+        QStringList parts;
+        SplitString(commaList, parts, QStringLiteral(","), false);
+        row_.AddNew();
+        for (int i = 0; i < parts.size(); ++i)
+            row_.SetCol(i, parts.at(i));
+        made(MadeBlock::Header);
+    }
+    void made(MadeBlock::Kind kind) {
+        if (kind != MadeBlock::Skipped)
+            row_.AppendRowTo(block_.bytes);
+        block_.items.push_back({kind, block_.bytes.size()});
+    }
+
+private:
+    CTLXFile row_;
+    MadeBlock& block_;
+};
+
+// Writes a block made ahead: each row as Update would, the bar stepped where the block's writer
+// steps it; false, after the message, when a row could not be written.
+bool ExportWriter::writeMade(const MadeBlock& block) {
+    const QByteArrayView bytes(block.bytes);
+    qsizetype from = 0;
+    for (const MadeBlock::Item& item : block.items) {
+        if (item.kind == MadeBlock::Skipped) {
+            step();
+            continue;
+        }
+        const bool ok = RecordsetOut.UpdateMade(bytes.sliced(from, item.end - from));
+        from = item.end;
+        // A header row steps the bar even when it could not be written.
+        if (item.kind == MadeBlock::Header)
+            step();
+        if (!ok)
+            return false;
+        if (item.kind == MadeBlock::Row)
+            step();
+    }
+    return true;
+}
+
+// The customers:jobs the block writes, marked: those not marked already when the set was read.
+void ExportWriter::markCustJobs() {
+    const ExportSet& set = sets_[CustJobs];
+    const int name = custCells().cellOf(kCustFields[0]);
+    const QString none = res(1068);
+    std::vector<qint64> keys;
+    for (int i = 1; i <= set.Count(); ++i) {
+        const ExportSet::Member& m = set.Item(i);
+        if (!isNone(m.cells[static_cast<size_t>(name)], none) && !m.marked)
+            keys.push_back(m.key);
+    }
+    exportmarks::markExported("Names", keys, markedNames_);
+}
+
+// The blocks of the sets that have members, made ahead.
+void ExportWriter::makeListBlocks(std::array<MadeBlock, SetCount>& blocks) const {
+    for (const SetIndex which : {CustJobs, Employees, OtherNames, Vendors, Classes, Items}) {
+        if (sets_[which].Count() == 0)
+            continue;
+        BlockMaker out(blocks[which]);
+        if (which == CustJobs)
+            WriteCustJobs(out);
+        else if (which == Classes)
+            WriteClasses(out);
+        else if (which == Items)
+            WriteServiceItems(out);
+        else
+            WriteNames(which, out);
+    }
+}
+
+void ExportWriter::WriteCustJobs(BlockMaker& out) const {
+    out.header(res(13534) + res(13535));
     const ExportSet& set = sets_[CustJobs];
     const auto at = cellIndexes(custCells(), kCustFields);
     const auto dateAt = cellIndexes(custCells(), kCustJobDates);
     const QString none = res(1068);
-    std::vector<qint64> written;
+    CTLXFile& row = out.row();
     for (int i = 1; i <= set.Count(); ++i) {
         const ExportSet::Member& m = set.Item(i);
         // The name is the first field.
         if (isNone(m.cells[static_cast<size_t>(at[0])], none))
             continue;
-        RecordsetOut.AddNew();
-        RecordsetOut.SetCol(0, tlx::CUST);
+        row.AddNew();
+        row.SetCol(0, tlx::CUST);
         for (size_t f = 0; f < std::size(kCustFields); ++f)
-            RecordsetOut.SetCol(kCustFields[f].position, m.cells[static_cast<size_t>(at[f])]);
+            row.SetCol(kCustFields[f].position, m.cells[static_cast<size_t>(at[f])]);
         for (size_t f = 0; f < std::size(kCustJobDates); ++f)
-            RecordsetOut.SetCol(kCustJobDates[f].position,
-                                ExportJobDate(m.cells[static_cast<size_t>(dateAt[f])]));
-        if (!RecordsetOut.Update())
-            return false;
-        // One already marked when the set was read is left out of the statement that marks.
-        if (!m.marked)
-            written.push_back(m.key);
-        step();
+            row.SetCol(kCustJobDates[f].position, ExportJobDate(m.cells[static_cast<size_t>(dateAt[f])]));
+        out.made(MadeBlock::Row);
     }
-    exportmarks::markExported("Names", written, markedNames_);
-    return true;
 }
 
-bool ExportWriter::WriteNames(SetIndex which) {
+void ExportWriter::WriteNames(SetIndex which, BlockMaker& out) const {
     struct Block {
         int header1, header2;
         const QString& type;
@@ -203,65 +272,61 @@ bool ExportWriter::WriteNames(SetIndex which) {
                         : which == OtherNames
                             ? Block{13508, 0, tlx::OTHERNAME, kOtherFields, std::size(kOtherFields)}
                             : Block{13501, 13502, tlx::VEND, kVendFields, std::size(kVendFields)};
-    if (!WriteHeaderRow(res(block.header1) + (block.header2 ? res(block.header2) : QString())))
-        return false;
+    out.header(res(block.header1) + (block.header2 ? res(block.header2) : QString()));
     const ExportSet& set = sets_[which];
     std::vector<int> at(block.fieldCount);
     for (size_t f = 0; f < block.fieldCount; ++f)
         at[f] = nameCells().cellOf(block.fields[f]);
     const QString none = res(1068);
+    CTLXFile& row = out.row();
     for (int i = 1; i <= set.Count(); ++i) {
         const ExportSet::Member& m = set.Item(i);
-        // The name is the first field of every name block.
-        if (!isNone(m.cells[static_cast<size_t>(at[0])], none)) {
-            RecordsetOut.AddNew();
-            RecordsetOut.SetCol(0, block.type);
-            for (size_t f = 0; f < block.fieldCount; ++f)
-                RecordsetOut.SetCol(block.fields[f].position, m.cells[static_cast<size_t>(at[f])]);
-            if (!RecordsetOut.Update())
-                return false;
+        // The name is the first field of every name block; a "<None>" steps the bar all the same.
+        if (isNone(m.cells[static_cast<size_t>(at[0])], none)) {
+            out.made(MadeBlock::Skipped);
+            continue;
         }
-        step();
+        row.AddNew();
+        row.SetCol(0, block.type);
+        for (size_t f = 0; f < block.fieldCount; ++f)
+            row.SetCol(block.fields[f].position, m.cells[static_cast<size_t>(at[f])]);
+        out.made(MadeBlock::Row);
     }
-    return true;
 }
 
-bool ExportWriter::WriteClasses() {
-    if (!WriteHeaderRow(res(13539)))
-        return false;
+void ExportWriter::WriteClasses(BlockMaker& out) const {
+    out.header(res(13539));
     const ExportSet& set = sets_[Classes];
     const auto at = cellIndexes(classCells(), kClassFields);
     const QString none = res(1068);
+    CTLXFile& row = out.row();
     for (int i = 1; i <= set.Count(); ++i) {
         const ExportSet::Member& m = set.Item(i);
         if (isNone(m.cells[static_cast<size_t>(at[0])], none))
             continue;
-        RecordsetOut.AddNew();
-        RecordsetOut.SetCol(0, tlx::CLASS);
+        row.AddNew();
+        row.SetCol(0, tlx::CLASS);
         for (size_t f = 0; f < std::size(kClassFields); ++f)
-            RecordsetOut.SetCol(kClassFields[f].position, m.cells[static_cast<size_t>(at[f])]);
-        if (!RecordsetOut.Update())
-            return false;
-        step();
+            row.SetCol(kClassFields[f].position, m.cells[static_cast<size_t>(at[f])]);
+        out.made(MadeBlock::Row);
     }
-    return true;
 }
 
-bool ExportWriter::WriteServiceItems() {
+void ExportWriter::WriteServiceItems(BlockMaker& out) const {
     const QString header = res(13536) + res(13537);
-    if (!WriteHeaderRow(header))
-        return false;
-    RecordsetOut.SetHeader(header);
+    out.header(header);
+    CTLXFile& row = out.row();
+    row.SetHeader(header);
     const ExportSet& set = sets_[Items];
     const auto at = cellIndexes(itemCells(), kItemFields);
     const QString none = res(1068);
     // The header's positions of the fields, in the order of kItemFields.
-    const int name = RecordsetOut.GetColIndex(tlx::NAME);
-    const int refNum = RecordsetOut.GetColIndex(tlx::REFNUM);
-    const int timeStamp = RecordsetOut.GetColIndex(tlx::TIMESTAMP);
-    const int type = RecordsetOut.GetColIndex(tlx::INVITEMTYPE);
-    const int desc = RecordsetOut.GetColIndex(QStringLiteral("DESC"));
-    const int delCount = RecordsetOut.GetColIndex(tlx::DELCOUNT);
+    const int name = row.GetColIndex(tlx::NAME);
+    const int refNum = row.GetColIndex(tlx::REFNUM);
+    const int timeStamp = row.GetColIndex(tlx::TIMESTAMP);
+    const int type = row.GetColIndex(tlx::INVITEMTYPE);
+    const int desc = row.GetColIndex(QStringLiteral("DESC"));
+    const int delCount = row.GetColIndex(tlx::DELCOUNT);
     const QString serviceType = res(7559);
     for (int i = 1; i <= set.Count(); ++i) {
         const ExportSet::Member& m = set.Item(i);
@@ -270,19 +335,16 @@ bool ExportWriter::WriteServiceItems() {
         auto value = [&](size_t f) -> const QVariant& { return m.cells[static_cast<size_t>(at[f])]; };
         if (isNone(value(0), none))
             continue;
-        RecordsetOut.AddNew();
-        RecordsetOut.SetCol(0, tlx::INVITEM);
-        RecordsetOut.SetCol(name, value(0));
-        RecordsetOut.SetCol(refNum, value(1));
-        RecordsetOut.SetCol(timeStamp, value(2));
-        RecordsetOut.SetCol(type, serviceType);
-        RecordsetOut.SetCol(desc, value(3));
-        RecordsetOut.SetCol(delCount, value(4));
-        if (!RecordsetOut.Update())
-            return false;
-        step();
+        row.AddNew();
+        row.SetCol(0, tlx::INVITEM);
+        row.SetCol(name, value(0));
+        row.SetCol(refNum, value(1));
+        row.SetCol(timeStamp, value(2));
+        row.SetCol(type, serviceType);
+        row.SetCol(desc, value(3));
+        row.SetCol(delCount, value(4));
+        out.made(MadeBlock::Row);
     }
-    return true;
 }
 
 namespace {
@@ -361,15 +423,25 @@ bool ExportWriter::WriteExportFile(const std::vector<ExportActivity>& rows) {
         return false;
     };
     try {
-        if (sets_[CustJobs].Count() > 0 && !WriteCustJobs())
+        // The list blocks are made on a thread of their own while the customers:jobs they write
+        // are marked (the marks commit only with the complete file, in finishFile). The blocks
+        // are done with before they go, however this ends: the future waits as it goes.
+        std::array<MadeBlock, SetCount> blocks;
+        std::future<void> making;
+        try {
+            making = std::async(std::launch::async, [this, &blocks] { makeListBlocks(blocks); });
+        } catch (const std::system_error&) {
+            makeListBlocks(blocks);
+        }
+        if (sets_[CustJobs].Count() > 0)
+            markCustJobs();
+        if (making.valid())
+            making.get();
+        if (sets_[CustJobs].Count() > 0 && !writeMade(blocks[CustJobs]))
             return failed();
-        for (const SetIndex names : {Employees, OtherNames, Vendors})
-            if (sets_[names].Count() > 0 && !cancelled() && !WriteNames(names))
+        for (const SetIndex which : {Employees, OtherNames, Vendors, Classes, Items})
+            if (sets_[which].Count() > 0 && !cancelled() && !writeMade(blocks[which]))
                 return failed();
-        if (sets_[Classes].Count() > 0 && !cancelled() && !WriteClasses())
-            return failed();
-        if (sets_[Items].Count() > 0 && !cancelled() && !WriteServiceItems())
-            return failed();
         std::vector<qint64> activities;
         if (!rows.empty() && !cancelled() && !WriteActivities(rows, activities))
             return failed();

@@ -145,6 +145,17 @@ public:
         QByteArray bytes;
         std::vector<qsizetype> ends;
     };
+    // A list block made ahead of the file on a thread of its own while the customers:jobs are
+    // marked: its rows one after another, with the bar's steps among them (writeMade).
+    struct MadeBlock {
+        enum Kind { Header, Row, Skipped }; // Skipped: a member that steps the bar without a row
+        struct Item {
+            Kind kind;
+            qsizetype end; // where the item's row ends in bytes
+        };
+        QByteArray bytes;
+        std::vector<Item> items;
+    };
     // Fills the six sets from the activities; answers the progress total.
     qint64 BuildExportSets(const std::vector<ExportActivity>& rows);
     const ExportSet& set(SetIndex which) const { return sets_[which]; }
@@ -152,10 +163,14 @@ public:
 private:
     bool WriteExportFile(const std::vector<ExportActivity>& rows);
     bool WriteHeaderRow(const QString& commaList);
-    bool WriteCustJobs();
-    bool WriteNames(SetIndex which);
-    bool WriteClasses();
-    bool WriteServiceItems();
+    class BlockMaker;
+    void WriteCustJobs(BlockMaker& out) const;
+    void WriteNames(SetIndex which, BlockMaker& out) const;
+    void WriteClasses(BlockMaker& out) const;
+    void WriteServiceItems(BlockMaker& out) const;
+    void makeListBlocks(std::array<MadeBlock, SetCount>& blocks) const;
+    bool writeMade(const MadeBlock& block);
+    void markCustJobs();
     bool WriteActivities(const std::vector<ExportActivity>& rows, std::vector<qint64>& written);
     void startActivityRows(const std::vector<ExportActivity>& rows);
     MadeRows takeActivityRows(const std::vector<ExportActivity>& rows);
