@@ -108,6 +108,11 @@ private:
 // name and the record is cleared. Should the process end in between, the next open of the timer
 // file finishes the rename. After a failure or a cancel nothing is marked, no partial file remains
 // and a file that already had the chosen name is untouched.
+//
+// Work that touches neither the timer file nor the windows runs on threads of its own beside the
+// work that does: the activities' rows are made while the sets are read, the list blocks while
+// the customers:jobs are marked, and the complete file is synced while the activities are marked.
+// The timer file, the file being written, the bar and the messages stay with the caller's thread.
 class ExportWriter {
 public:
     ExportWriter();
