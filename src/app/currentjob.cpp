@@ -19,6 +19,7 @@
 #include "store/shared.h"
 #include "store/state.h"
 #include "ui/arrowicons.h"
+#include "ui/combolist.h"
 #include "ui/winpos.h"
 
 #include <QApplication>
@@ -124,9 +125,9 @@ void CurrentJob::buildControls() {
 
     Label1 = new QLabel(res(3504), central);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Combo1 = new QComboBox(central);
+    // Sized without measuring its rows; its drop-down list is built when it first drops down.
+    Combo1 = new ListComboBox(central, ListComboBox::DropDown::StyleOwn);
     Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
     Combo1->installEventFilter(this);
     connect(Combo1, &QComboBox::activated, this, [this] { comboClick(); });
@@ -502,9 +503,11 @@ bool CurrentJob::Load(const QString& commandLine) {
     if (!commandLine.isEmpty() && commandLine.compare(app.TemplateFilePath, Qt::CaseInsensitive) != 0)
         SaveSetting(app.AppName, reg::Startup, reg::Database, commandLine);
     CWinPos::GetPosEx(this, res(3612));
-    ShowLoadingMessage();
+    // The commands that need a file are off before the window first paints behind the loading
+    // message: turned off after it, every control would be drawn twice as the file opens.
     EnableMenus(false);
     EnableTimeCommands(false, false);
+    ShowLoadingMessage();
 
     IdleTimer.setInterval(1000);
     IdleTimer.start();

@@ -10,8 +10,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QProxyStyle>
-#include <QStyleFactory>
 #include <QStyleOptionComboBox>
 
 #include <algorithm>
@@ -59,108 +57,7 @@ bool isAscii(const QString& text) {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
-// Fusion (the style on Linux) shows a non-editable combo box's list as a menu that measures every
-// row each time it opens; with 65,500 rows that takes hundreds of milliseconds. The plain list
-// view with uniform rows opens at once.
-class ListPopupStyle : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override {
-        if (hint == SH_ComboBox_Popup)
-            return 0;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
-QStyle* listPopupStyle() {
-    static QPointer<QStyle> style;
-    if (!style) {
-        style = new ListPopupStyle(QStyleFactory::create(StyleKey(QApplication::style())));
-        style->setParent(qApp);
-    }
-    return style;
-}
-
 } // namespace
-
-QString StyleKey(const QStyle* style) {
-    while (const auto* proxy = qobject_cast<const QProxyStyle*>(style))
-        style = proxy->baseStyle();
-    return style ? style->name() : QString();
-}
-
-// ---------------------------------------------------------------------------------------------
-// ComboListModel
-
-ComboListModel::ComboListModel(QObject* parent) : QAbstractListModel(parent) {}
-
-int ComboListModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid())
-        return 0;
-    return source_.isOpen() ? sourceCount_ : static_cast<int>(texts_.size());
-}
-
-QString ComboListModel::textAt(int row) const {
-    if (!source_.isOpen())
-        return texts_[static_cast<size_t>(row)];
-    try {
-        return source_.valueAt(row, field_).toString();
-    } catch (const dao::DbError&) {
-        return {};
-    }
-}
-
-QVariant ComboListModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
-        return {};
-    return textAt(index.row());
-}
-
-Qt::ItemFlags ComboListModel::flags(const QModelIndex& index) const {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-}
-
-bool ComboListModel::removeRows(int row, int count, const QModelIndex& parent) {
-    if (parent.isValid() || row < 0 || count <= 0 || row + count > rowCount())
-        return false;
-    beginRemoveRows(QModelIndex(), row, row + count - 1);
-    if (source_.isOpen()) {
-        // A part of the rows goes: the rest are held from now on.
-        std::vector<QString> kept;
-        for (int i = 0; i < sourceCount_; ++i)
-            if (i < row || i >= row + count)
-                kept.push_back(textAt(i));
-        source_ = dao::Recordset();
-        sourceCount_ = 0;
-        texts_ = std::move(kept);
-    } else {
-        texts_.erase(texts_.begin() + row, texts_.begin() + row + count);
-    }
-    endRemoveRows();
-    return true;
-}
-
-void ComboListModel::setTexts(std::vector<QString> texts) {
-    beginResetModel();
-    source_ = dao::Recordset();
-    sourceCount_ = 0;
-    texts_ = std::move(texts);
-    endResetModel();
-}
-
-void ComboListModel::setSource(const dao::Recordset& rs, int field, int count) {
-    beginResetModel();
-    texts_.clear();
-    source_ = rs;
-    field_ = field;
-    sourceCount_ = count;
-    endResetModel();
-}
 
 // ---------------------------------------------------------------------------------------------
 // CQCombo: the controls and the recordset
@@ -179,18 +76,29 @@ void CQCombo::setCombo(QComboBox* combo) {
         popupView_->removeEventFilter(this);
     if (popup_)
         popup_->removeEventFilter(this);
+    popupView_ = nullptr;
+    popup_ = nullptr;
+    if (combo_)
+        disconnect(combo_, nullptr, this, nullptr);
     combo_ = combo;
     if (!combo)
         return;
     model_ = new ComboListModel(combo);
     combo->setModel(model_);
-    combo->setStyle(listPopupStyle());
-    // measuring 65,500 rows to size the box would take longer than filling it
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    if (auto* list = qobject_cast<QListView*>(combo->view()))
-        list->setUniformItemSizes(true);
-    popupView_ = combo->view();
-    popup_ = popupView_->parentWidget();
+    auto* longList = qobject_cast<ListComboBox*>(combo);
+    if (longList && !longList->popupPrepared()) {
+        // built when it first drops down
+        connect(longList, &ListComboBox::popupReady, this, &CQCombo::watchPopup);
+        return;
+    }
+    if (!longList)
+        SetUpLongListPopup(combo);
+    watchPopup(combo->view());
+}
+
+void CQCombo::watchPopup(QAbstractItemView* view) {
+    popupView_ = view;
+    popup_ = view->parentWidget();
     popupView_->installEventFilter(this);
     if (popup_)
         popup_->installEventFilter(this);

@@ -4,6 +4,7 @@
 // edit laid over the combo box's text area where the user types the start of a name.
 
 #include "store/engine/dao.h"
+#include "ui/combolist.h"
 
 #include <QAbstractListModel>
 #include <QComboBox>
@@ -16,44 +17,13 @@
 #include <optional>
 #include <vector>
 
+class QAbstractItemView;
 class QKeyEvent;
 class QStyle;
 
 // The text made safe for use inside a quoted criterion: single quotes doubled, then double quotes
 // doubled, then every "|" (which the engine never accepts) replaced by "!".
 QString QuoteCriteriaText(const QString& text);
-
-// The name to make another of the style from (QStyleFactory::create): the style's own, or where it
-// is a proxy, which has none, the name of the style beneath it.
-QString StyleKey(const QStyle* style);
-
-// The rows of a combo box over a long list: one text per row, read-only. The texts are either held
-// (setTexts) or read from a recordset's field row by row as the view asks for them (setSource), so
-// that a list of 65,500 entries is not copied. Rows can be removed (so that QComboBox::clear()
-// works) but not inserted.
-class ComboListModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    explicit ComboListModel(QObject* parent = nullptr);
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
-
-    // Replaces every row at once (one model reset).
-    void setTexts(std::vector<QString> texts);
-    // The rows are field of the first count rows of rs.
-    void setSource(const dao::Recordset& rs, int field, int count);
-
-private:
-    QString textAt(int row) const;
-
-    std::vector<QString> texts_;
-    dao::Recordset source_;
-    int field_ = -1;
-    int sourceCount_ = 0;
-};
 
 // One type-ahead pair. The window owns the controls and the recordset; this object only refers to
 // them. The recordset's current record is the selection.
@@ -156,6 +126,8 @@ private:
     void clearBoth();
     void openList();
     void closeList();
+    // Watches the keys of the drop-down list (view) and its frame's hiding.
+    void watchPopup(QAbstractItemView* view);
     int listRow() const;
     // The row of the first entry that starts with typed, found by halving where the list is in order:
     // -1 when none does; nothing when the list must be searched row by row.

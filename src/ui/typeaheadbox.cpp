@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 TypeAheadBox::TypeAheadBox(const QString& comboName, const QString& editName, QWidget* parent)
-    : QWidget(parent), combo_(new QComboBox(this)), edit_(new QLineEdit(this)),
+    : QWidget(parent), combo_(new ListComboBox(this)), edit_(new QLineEdit(this)),
       list_(std::make_unique<CQCombo>()) {
     setObjectName(comboName + QStringLiteral("Box"));
     combo_->setObjectName(comboName);

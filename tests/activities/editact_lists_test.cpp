@@ -9,14 +9,17 @@
 #include "store/state.h"
 #include "test_support.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QMap>
 #include <QRect>
 #include <QSize>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTest>
 
 #include <memory>
 #include <optional>
@@ -253,6 +256,45 @@ TEST_F(EditActListsTest, TheFirstShowingSelectsTheActivitysEntriesWithTheControl
             editor->hide();
         }
     }
+}
+
+// The editor is loaded hidden as a file opens: its four boxes build no drop-down list then, nor
+// when it is shown; a list is built when it first drops down, as a plain list, and moves nothing.
+TEST_F(EditActListsTest, EachDropDownListIsBuiltOnlyWhenItFirstDropsDown) {
+    openAsTimerFile(fileWithAwkwardEntries());
+    editor = std::make_unique<EditActModal>(timing);
+    editor->LoadEditActModalCombos();
+    const auto listsBuilt = [&] {
+        QStringList built;
+        for (int list = 0; list < 4; ++list)
+            if (editor->findChild<QComboBox*>(QStringLiteral("Combo%1").arg(list))
+                    ->findChild<QAbstractItemView*>())
+                built << QStringLiteral("Combo%1").arg(list);
+        return built;
+    };
+    EXPECT_EQ(listsBuilt(), QStringList());
+    editor->ActivityID = -1;
+    editor->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listsBuilt(), QStringList());
+    const QMap<QString, Placement> before = placements(*editor);
+
+    auto* combo = editor->findChild<QComboBox*>(QStringLiteral("Combo2"));
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.subControls = QStyle::SC_All;
+    const QRect arrow =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+    QTest::mouseClick(combo, Qt::LeftButton, {}, arrow.center());
+    ASSERT_TRUE(combo->view()->isVisible());
+    EXPECT_EQ(listsBuilt(), QStringList{QStringLiteral("Combo2")});
+    auto* view = qobject_cast<QListView*>(combo->view());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->uniformItemSizes());
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_TRUE(placements(*editor) == before);
+    editor->hide();
 }
 
 } // namespace

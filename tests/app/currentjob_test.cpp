@@ -3,6 +3,9 @@
 // window with no file open.
 
 #include "currentjob_fixture.h"
+#include "ui/workingmsg.h"
+
+#include <QAbstractItemView>
 
 using namespace currentjob_testing;
 
@@ -71,6 +74,81 @@ TEST_F(MainWindowTest, AFileWithListsOpensTheFileCommands) {
     EXPECT_FALSE(enabled(QStringLiteral("FileCloseDatabase")));
     // the file is free again
     EXPECT_NO_THROW(dao::DBEngine::Workspaces(0).OpenDatabase(path, true).Close());
+}
+
+// What the main window shows when it is first painted, behind the loading message.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(CurrentJob& window) : window_(window) { window.installEventFilter(this); }
+    bool painted = false;
+    bool loadingShown = false;
+    QStringList enabledThen; // the commands that needed a file or a time command and were on
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            const WorkingMsg* message = WorkingMsg::current();
+            loadingShown = message && message->isVisible() && message->Label1->text() == res(3652);
+            for (const char* name : {"Button(0)", "Button(1)", "Button(2)", "ShrinkGrowButton", "Combo1"})
+                if (window_.findChild<QWidget*>(QString::fromLatin1(name))->isEnabled())
+                    enabledThen << QString::fromLatin1(name);
+            for (const char* name : {"ImportLists", "FileExport", "FileCloseDatabase", "FileMenuBackUp",
+                                     "FileMenuCondense", "NewAct", "EditAct", "Start"})
+                if (window_.findChild<QAction*>(QString::fromLatin1(name))->isEnabled())
+                    enabledThen << QString::fromLatin1(name);
+            for (const char* name : {"Preferences", "TimeMenu", "View"})
+                if (window_.findChild<QMenu*>(QString::fromLatin1(name))->menuAction()->isEnabled())
+                    enabledThen << QString::fromLatin1(name);
+        }
+        return false;
+    }
+
+private:
+    CurrentJob& window_;
+};
+
+// The window is painted once in its loading state: the commands that need a file and the time
+// commands are already off when the loading message first shows over it, and are not drawn on and
+// then off again.
+TEST_F(MainWindowTest, TheLoadingMessageFirstShowsOverAWindowWithItsFileAndTimeCommandsOff) {
+    const QString path = copySample(QStringLiteral("Firm.tdb"));
+    clock.set(QFileInfo(samplePath()).lastModified());
+    SaveSetting(App().AppName, reg::Startup, reg::Database, path);
+    window = new CurrentJob;
+    FirstPaint first(*window);
+    ASSERT_TRUE(window->Load(QString()));
+    ASSERT_TRUE(App().TimerFileOpen);
+    ASSERT_TRUE(first.painted);
+    EXPECT_TRUE(first.loadingShown);
+    EXPECT_EQ(first.enabledThen, QStringList());
+    expectEnabled({"Button(0)", "Button(1)", "Button(2)", "ImportLists", "FileExport", "Preferences", "View"},
+                  {});
+}
+
+// The current-activity list builds its drop-down list when it first drops down, in the style's own
+// look, and asks for the same size before and after.
+TEST_F(MainWindowTest, TheCurrentActivityListBuildsItsDropDownListWhenItFirstDropsDown) {
+    clock.set(QFileInfo(samplePath()).lastModified());
+    startWith(copySample(QStringLiteral("Firm.tdb")));
+    ASSERT_TRUE(App().TimerFileOpen);
+    window->show();
+    auto* combo = window->findChild<QComboBox*>(QStringLiteral("Combo1"));
+    ASSERT_GT(combo->count(), 1);
+    EXPECT_EQ(combo->findChild<QAbstractItemView*>(), nullptr);
+    const QSize hint = combo->sizeHint();
+    const QSize minimum = combo->minimumSizeHint();
+    const QRect placed = combo->geometry();
+
+    combo->showPopup();
+    ASSERT_TRUE(combo->view()->isVisible());
+    EXPECT_EQ(combo->view()->model()->rowCount(), combo->count());
+    EXPECT_EQ(combo->style(), QApplication::style());
+    EXPECT_EQ(combo->sizeAdjustPolicy(), QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    EXPECT_EQ(combo->sizeHint(), hint);
+    EXPECT_EQ(combo->minimumSizeHint(), minimum);
+    combo->hidePopup();
+    EXPECT_EQ(combo->geometry(), placed);
 }
 
 TEST_F(MainWindowTest, AMissingFileOnTheCommandLineIsReportedAndKept) {

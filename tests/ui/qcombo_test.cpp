@@ -158,10 +158,20 @@ TEST_F(QComboFixture, IsEmptyBelowTwoRecords) {
     EXPECT_TRUE(list().IsEmpty());
 }
 
-TEST_F(QComboFixture, SetUpForLongLists) {
+// The box's drop-down list is built when it first drops down, and then as a plain list view with
+// uniform rows; the box asks for the same size before and after.
+TEST_F(QComboFixture, SetUpForLongListsWhenTheListFirstDropsDown) {
     ASSERT_NO_FATAL_FAILURE(openCustomers(kCustomers));
     QComboBox* combo = window->combo;
     EXPECT_EQ(combo->model(), list().listModel());
+    EXPECT_EQ(list().hWnd(), combo);
+    EXPECT_EQ(combo->findChild<QAbstractItemView*>(), nullptr) << "no drop-down list before it drops down";
+    EXPECT_FALSE(list().IsDropped());
+    const QSize before = combo->sizeHint();
+    const QSize minimumBefore = combo->minimumSizeHint();
+
+    QTest::keyClick(window->edit, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(list().IsDropped());
     EXPECT_EQ(combo->sizeAdjustPolicy(), QComboBox::AdjustToMinimumContentsLengthWithIcon);
     QStyleOptionComboBox option;
     option.initFrom(combo);
@@ -169,8 +179,80 @@ TEST_F(QComboFixture, SetUpForLongLists) {
     auto* view = qobject_cast<QListView*>(combo->view());
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->uniformItemSizes());
-    EXPECT_EQ(list().hWnd(), combo);
+    EXPECT_EQ(combo->findChildren<QAbstractItemView*>().size(), 1);
+    EXPECT_EQ(combo->sizeHint(), before);
+    EXPECT_EQ(combo->minimumSizeHint(), minimumBefore);
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(list().IsDropped());
 }
+
+// A long-list box asks for the size QComboBox gives it once its drop-down list is set up, without
+// building that list: with any font, rows or none, a minimum contents length, a placeholder, a
+// larger icon size.
+struct ListSizeCase {
+    const char* name;
+    int pointSize; // 0: the application's font
+    bool bold;
+    int rows;
+    int minimumLength;
+    const char* placeholder;
+    int iconSide; // 0: the default
+};
+
+class ListComboBoxSizeTest : public ::testing::TestWithParam<ListSizeCase> {};
+
+TEST_P(ListComboBoxSizeTest, IsTheSizeOfTheBoxWithItsListSetUp) {
+    const ListSizeCase& c = GetParam();
+    QWidget window;
+    auto* deferred = new ListComboBox(&window);
+    auto* setUp = new QComboBox(&window);
+    for (QComboBox* box : {static_cast<QComboBox*>(deferred), setUp}) {
+        if (c.pointSize > 0) {
+            QFont font = box->font();
+            font.setPointSize(c.pointSize);
+            font.setBold(c.bold);
+            box->setFont(font);
+        }
+        for (int row = 0; row < c.rows; ++row)
+            box->addItem(row == 1 ? QStringLiteral("A much longer entry than the box could ever show whole")
+                                  : QStringLiteral("Entry %1").arg(row));
+        box->setMinimumContentsLength(c.minimumLength);
+        box->setPlaceholderText(QString::fromUtf8(c.placeholder));
+        if (c.iconSide > 0)
+            box->setIconSize(QSize(c.iconSide, c.iconSide));
+    }
+    SetUpLongListPopup(setUp);
+    // (A new font or icon size is handed on to the list, which QComboBox builds for it.)
+    const bool listBefore = deferred->findChild<QAbstractItemView*>() != nullptr;
+    EXPECT_EQ(deferred->sizeHint(), setUp->sizeHint());
+    EXPECT_EQ(deferred->minimumSizeHint(), setUp->minimumSizeHint());
+    EXPECT_EQ(deferred->findChild<QAbstractItemView*>() != nullptr, listBefore)
+        << "asking the size builds no list";
+    deferred->preparePopup();
+    EXPECT_TRUE(deferred->popupPrepared());
+    EXPECT_EQ(deferred->sizeHint(), setUp->sizeHint());
+    EXPECT_EQ(deferred->minimumSizeHint(), setUp->minimumSizeHint());
+    // the same drop-down list as the box set up at once, however early QComboBox built it
+    QStyleOptionComboBox option;
+    option.initFrom(deferred);
+    EXPECT_EQ(deferred->style()->styleHint(QStyle::SH_ComboBox_Popup, &option, deferred), 0);
+    auto* view = qobject_cast<QListView*>(deferred->view());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->uniformItemSizes());
+    EXPECT_STREQ(view->itemDelegate()->metaObject()->className(),
+                 setUp->view()->itemDelegate()->metaObject()->className());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListComboBoxSizeTest,
+    ::testing::Values(ListSizeCase{"Empty", 0, false, 0, 0, "", 0},
+                      ListSizeCase{"Rows", 0, false, 3, 0, "", 0},
+                      ListSizeCase{"LargeBold", 16, true, 3, 0, "", 0},
+                      ListSizeCase{"Small", 6, false, 3, 0, "", 0},
+                      ListSizeCase{"MinimumLength", 0, false, 3, 12, "", 0},
+                      ListSizeCase{"Placeholder", 0, false, 0, 0, "Choose a name from the list", 0},
+                      ListSizeCase{"LargeIcons", 0, false, 3, 4, "", 40}),
+    [](const ::testing::TestParamInfo<ListSizeCase>& info) { return std::string(info.param.name); });
 
 // The list style is made over the application's style by name; a proxy (the program's own style
 // is one) has no name, so the name is the one of the style beneath it.
