@@ -1,5 +1,6 @@
 // The type-ahead list box on a list of 65,500 customers and jobs: filling it (goal: under 150 ms),
-// one typed key (goal: median under 5 ms), and opening its drop-down list.
+// one typed key (goal: median under 5 ms), the first key outside ASCII, and opening its drop-down
+// list.
 
 #include "bench_data.h"
 #include "store/engine/dao.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <memory>
 #include <random>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -98,6 +100,53 @@ void BM_TypeAheadKey65500(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TypeAheadKey65500)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double wallMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A key outside ASCII typed into a freshly filled list: such a prefix is searched through the list's
+// rows rather than in the list's order, the first time on rows not searched before. The same key
+// again (a fresh search, the whole text selected) searches them a second time. The generated names
+// are plain ASCII, so both searches go through the whole list and the key is refused. Wall and CPU
+// ms, medians over fresh windows.
+void BM_FirstKeyOutsideAscii65500(benchmark::State& state) {
+    std::vector<double> firstWall, firstCpu, againWall, againCpu;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<ListWindow>();
+        state.ResumeTiming();
+        for (int round = 0; round < 2; ++round) {
+            w->edit->selectAll();
+            int key = 0xC9; // É
+            const double wall = wallMs(), cpu = cpuMs();
+            w->list.KeyPress(key);
+            (round == 0 ? firstWall : againWall).push_back(wallMs() - wall);
+            (round == 0 ? firstCpu : againCpu).push_back(cpuMs() - cpu);
+            if (key != 0 || !w->edit->text().isEmpty())
+                state.SkipWithError("the key was not refused");
+        }
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["first_ms"] = median(firstWall);
+    state.counters["first_cpu_ms"] = median(firstCpu);
+    state.counters["again_ms"] = median(againWall);
+    state.counters["again_cpu_ms"] = median(againCpu);
+}
+BENCHMARK(BM_FirstKeyOutsideAscii65500)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Opening and closing the drop-down list of 65,500 rows.
 void BM_OpenList65500(benchmark::State& state) {
