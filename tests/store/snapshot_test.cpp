@@ -638,6 +638,67 @@ INSTANTIATE_TEST_SUITE_P(
                       TextFindCase{"Short = 'ünïcødé'", {}}, TextFindCase{"Whole = '42'", {0, 3}},
                       TextFindCase{"Whole = '-42'", {15}}, TextFindCase{"Whole = ' 42'", {}}));
 
+// FindFirst and FindNext by a Like pattern on copied rows: every row whose text starts with the
+// typed prefix without regard to case (letter by letter, as for equal texts), or matches the
+// pattern, in row order; NULLs never; a number as its text. Searched on rows not searched before,
+// and again after many searches of the column that compared many of its texts whole.
+class SnapshotLikeFindTest : public SnapshotTextsTest, public ::testing::WithParamInterface<TextFindCase> {};
+
+TEST_P(SnapshotLikeFindTest, FindsEveryRowThatMatchesInOrder) {
+    addRows();
+    const auto& c = GetParam();
+    const QString criteria = QString::fromUtf8(c.criteria);
+    auto rows = db.OpenRecordset(QStringLiteral("All Cells"), dao::dbOpenSnapshot);
+    ASSERT_EQ(rows.RecordCount(), kRows);
+    for (const bool searchedMuchBefore : {false, true}) {
+        SCOPED_TRACE(searchedMuchBefore);
+        if (searchedMuchBefore) {
+            const QString field = criteria.section(QLatin1Char(' '), 0, 0);
+            for (int i = 0; i < 80; ++i)
+                rows.FindFirst(field + QString::fromUtf8(" Like 'ä%1*'").arg(i % 5));
+            EXPECT_TRUE(rows.NoMatch());
+        }
+        rows.setAbsolutePosition(6);
+        std::vector<int> found;
+        rows.FindFirst(criteria);
+        while (!rows.NoMatch() && found.size() <= kRows) {
+            found.push_back(rows.AbsolutePosition());
+            rows.FindNext(criteria);
+        }
+        EXPECT_EQ(found, c.rows);
+        EXPECT_EQ(rows.AbsolutePosition(), c.rows.empty() ? 6 : c.rows.back()) << "a miss leaves the row";
+
+        rows.setAbsolutePosition(4);
+        rows.FindNext(criteria);
+        const auto after = std::find_if(c.rows.begin(), c.rows.end(), [](int row) { return row > 4; });
+        if (after == c.rows.end()) {
+            EXPECT_TRUE(rows.NoMatch());
+            EXPECT_EQ(rows.AbsolutePosition(), 4);
+        } else {
+            ASSERT_FALSE(rows.NoMatch());
+            EXPECT_EQ(rows.AbsolutePosition(), *after);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Criteria, SnapshotLikeFindTest,
+    ::testing::Values(TextFindCase{"Short Like 'ac*'", {0, 1, 2, 15}},
+                      TextFindCase{"Short Like \"ACME *\"", {2}},
+                      TextFindCase{"Short Like 'acme*'", {0, 1, 2, 15}},
+                      TextFindCase{"Short Like 'acmes*'", {}}, TextFindCase{"Short Like 'str*'", {5, 6}},
+                      TextFindCase{"Short Like 'straß*'", {5}}, TextFindCase{"Short Like 'STRAẞ*'", {5}},
+                      TextFindCase{"Short Like 'strass*'", {6}}, TextFindCase{"Short Like 'äR*'", {7, 8}},
+                      TextFindCase{"Short Like 'ﬁ*'", {9}}, TextFindCase{"Short Like 'fi*'", {10}},
+                      TextFindCase{"Short Like 'k*'", {11, 12}},
+                      TextFindCase{"Short Like '\u212A*'", {11, 12}},
+                      TextFindCase{"Short Like 'o''b*'", {13}}, TextFindCase{"Short Like 'ünïcødé 😀*'", {14}},
+                      TextFindCase{"Short Like 'ü*'", {14}}, TextFindCase{"Short Like 'x*'", {}},
+                      TextFindCase{"Short Like '*'", {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+                      TextFindCase{"Short Like 'a?me'", {0, 1, 15}}, TextFindCase{"Whole Like '4*'", {0, 3}},
+                      TextFindCase{"Whole Like '-*'", {15}},
+                      TextFindCase{"Whole Like '0*'", {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}}));
+
 // A lookup made for a text column belongs to the rows it was made from: after a Requery the rows
 // read again are searched, first read through, then through a new lookup.
 TEST_F(SnapshotTextsTest, ARequeryIsSearchedAsItIsReadAgain) {
