@@ -207,6 +207,11 @@ public:
     // that is not null (which reads as some text); end when there is none. Folding works letter by
     // letter and folds ASCII into ASCII, so no text it passes over can fold to folded.
     size_t findTextFoldingTo(int column, QStringView folded, size_t from, size_t end) const;
+    // The first row from from on, before end, whose cell in column may start with a text that
+    // compares without case, letter by letter, as prefix (folded letter by letter,
+    // QChar::toCaseFolded): a text whose letters up to its first one outside ASCII fold to those of
+    // the prefix, or a cell of another kind that is not null; end when there is none.
+    size_t findTextStartingWith(int column, QStringView foldedPrefix, size_t from, size_t end) const;
     // The UTF-8 bytes of a text cell, shared with the store; nothing for any other cell.
     std::optional<QByteArray> textAt(size_t row, int column) const;
     // Puts the rows in the given order (order[i] is the row that becomes row i).
@@ -271,6 +276,9 @@ struct RowSet {
     QHash<int, std::vector<std::pair<quint64, int>>> textLookups;
     // Text searches answered by reading a column through, per column, as numberScans.
     QHash<int, int> textScans;
+    // Columns whose Like searches, read through, made texts of many of their cells (texts outside
+    // ASCII): they are searched through a column of values made once (RecordsetImpl::searchColumn).
+    QSet<int> likeByValues;
     // Numeric equality lookups, per column: (value, position) in order of value, then position.
     // Made of numbers rather than their texts, so that a list of 65,500 IDs is indexed in a few
     // milliseconds when a window first looks an entry up by its ID.

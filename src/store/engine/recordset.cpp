@@ -382,6 +382,7 @@ void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& 
     set.keys.clear();
     set.textLookups.clear();
     set.textScans.clear();
+    set.likeByValues.clear();
     set.numberLookups.clear();
     set.numberScans.clear();
     set.serial = nextSetSerial();

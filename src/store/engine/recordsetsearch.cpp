@@ -375,6 +375,30 @@ void find(RecordsetImpl& r, const QString& criteria, bool next) {
             }
             return place(found);
         }
+        // A typed prefix: the column is read through in the cell store, and only the rows whose
+        // ASCII letters agree with the prefix are made into values and compared. Once that is
+        // many rows (names outside ASCII), this and later searches go through a column of values.
+        if (c.op == Criterion::Like && c.prefixOnly && !r.set->likeByValues.contains(c.field)) {
+            QString folded = c.prefix;
+            for (QChar& ch : folded)
+                ch = ch.toCaseFolded();
+            const auto& cells = r.set->cells;
+            const auto end = static_cast<size_t>(r.count());
+            size_t made = 0;
+            for (auto i = static_cast<size_t>(std::max(from, 0));
+                 (i = cells.findTextStartingWith(c.field, folded, i, end)) < end; ++i) {
+                if (++made > end / 8) {
+                    r.set->likeByValues.insert(c.field);
+                    break;
+                }
+                if (matches(c, cells.at(i, c.field)))
+                    return place(static_cast<int>(i));
+            }
+            if (!r.set->likeByValues.contains(c.field)) {
+                r.noMatch = true;
+                return;
+            }
+        }
     }
 
     const auto& column = r.searchColumn(c.field);

@@ -586,6 +586,32 @@ size_t CellStore::findTextFoldingTo(int column, QStringView folded, size_t from,
     return end;
 }
 
+size_t CellStore::findTextStartingWith(int column, QStringView foldedPrefix, size_t from, size_t end) const {
+    const auto wanted = static_cast<size_t>(foldedPrefix.size());
+    for (size_t row = from; row < end; ++row) {
+        const size_t i = cellIndex(row, column);
+        const Kind kind = kinds_[i];
+        if (kind == Null)
+            continue;
+        if (kind != Text)
+            return row;
+        const quint64 bits = values_[i];
+        const auto* text = reinterpret_cast<const unsigned char*>(bytesAt(bits));
+        const size_t length = std::min(static_cast<size_t>(bits >> 32), wanted);
+        size_t at = 0;
+        for (; at < length; ++at) {
+            const unsigned char byte = text[at];
+            if (byte >= 0x80)
+                return row; // the rest is compared by the caller
+            if (foldedPrefix[static_cast<qsizetype>(at)].unicode() != asciiLower(byte))
+                break;
+        }
+        if (at == wanted)
+            return row;
+    }
+    return end;
+}
+
 std::optional<QByteArray> CellStore::textAt(size_t row, int column) const {
     const size_t i = cellIndex(row, column);
     if (kinds_[i] != Text)
