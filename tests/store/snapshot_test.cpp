@@ -559,7 +559,8 @@ TEST_F(SnapshotNumbersTest, ARequeryIsSearchedAsItIsReadAgain) {
 // same rows. From the current row on for FindNext; a miss leaves the current row.
 struct TextFindCase {
     const char* criteria;
-    std::vector<int> rows; // every match in order
+    std::vector<int> rows;   // every match in order
+    bool fillersToo = false; // also every text added after the rows (addFillers)
 };
 
 std::ostream& operator<<(std::ostream& os, const TextFindCase& c) {
@@ -582,7 +583,16 @@ protected:
             insert.exec();
         }
     }
+    // After the rows above, texts of plain ASCII with no number ("Filler 1" ...).
+    void addFillers() {
+        auto insert = db.prepare(QStringLiteral("INSERT INTO \"Cells\" (\"Short\") VALUES (?1)"));
+        for (int i = 1; i <= kFillers; ++i) {
+            insert.bind(1, QStringLiteral("Filler %1").arg(i));
+            insert.exec();
+        }
+    }
     static constexpr int kRows = 16;
+    static constexpr int kFillers = 48;
 };
 
 class SnapshotTextFindTest : public SnapshotTextsTest, public ::testing::WithParamInterface<TextFindCase> {};
@@ -642,14 +652,35 @@ INSTANTIATE_TEST_SUITE_P(
 // typed prefix without regard to case (letter by letter, as for equal texts), or matches the
 // pattern, in row order; NULLs never; a number as its text. Searched on rows not searched before,
 // and again after many searches of the column that compared many of its texts whole.
-class SnapshotLikeFindTest : public SnapshotTextsTest, public ::testing::WithParamInterface<TextFindCase> {};
+class SnapshotLikeFindTest : public SnapshotTextsTest, public ::testing::WithParamInterface<TextFindCase> {
+protected:
+    // The rows found by FindFirst and FindNext from row 6 and by FindNext from row 4, on rows not
+    // searched before and after many searches of the column.
+    void findEveryRow(dao::Recordset& rows, const QString& criteria, const std::vector<int>& expected);
+};
 
 TEST_P(SnapshotLikeFindTest, FindsEveryRowThatMatchesInOrder) {
     addRows();
     const auto& c = GetParam();
     const QString criteria = QString::fromUtf8(c.criteria);
-    auto rows = db.OpenRecordset(QStringLiteral("All Cells"), dao::dbOpenSnapshot);
-    ASSERT_EQ(rows.RecordCount(), kRows);
+    // The rows alone have many texts outside ASCII; with the fillers after them, few.
+    for (const bool fillers : {false, true}) {
+        SCOPED_TRACE(fillers);
+        if (fillers)
+            addFillers();
+        auto rows = db.OpenRecordset(QStringLiteral("All Cells"), dao::dbOpenSnapshot);
+        ASSERT_EQ(rows.RecordCount(), kRows + (fillers ? kFillers : 0));
+        std::vector<int> expected = c.rows;
+        if (fillers && c.fillersToo)
+            for (int i = 0; i < kFillers; ++i)
+                expected.push_back(kRows + i);
+        findEveryRow(rows, criteria, expected);
+    }
+}
+
+void SnapshotLikeFindTest::findEveryRow(dao::Recordset& rows, const QString& criteria,
+                                        const std::vector<int>& expected) {
+    const int count = rows.RecordCount();
     for (const bool searchedMuchBefore : {false, true}) {
         SCOPED_TRACE(searchedMuchBefore);
         if (searchedMuchBefore) {
@@ -661,17 +692,17 @@ TEST_P(SnapshotLikeFindTest, FindsEveryRowThatMatchesInOrder) {
         rows.setAbsolutePosition(6);
         std::vector<int> found;
         rows.FindFirst(criteria);
-        while (!rows.NoMatch() && found.size() <= kRows) {
+        while (!rows.NoMatch() && found.size() <= static_cast<size_t>(count)) {
             found.push_back(rows.AbsolutePosition());
             rows.FindNext(criteria);
         }
-        EXPECT_EQ(found, c.rows);
-        EXPECT_EQ(rows.AbsolutePosition(), c.rows.empty() ? 6 : c.rows.back()) << "a miss leaves the row";
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(rows.AbsolutePosition(), expected.empty() ? 6 : expected.back()) << "a miss leaves the row";
 
         rows.setAbsolutePosition(4);
         rows.FindNext(criteria);
-        const auto after = std::find_if(c.rows.begin(), c.rows.end(), [](int row) { return row > 4; });
-        if (after == c.rows.end()) {
+        const auto after = std::find_if(expected.begin(), expected.end(), [](int row) { return row > 4; });
+        if (after == expected.end()) {
             EXPECT_TRUE(rows.NoMatch());
             EXPECT_EQ(rows.AbsolutePosition(), 4);
         } else {
@@ -683,21 +714,20 @@ TEST_P(SnapshotLikeFindTest, FindsEveryRowThatMatchesInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Criteria, SnapshotLikeFindTest,
-    ::testing::Values(TextFindCase{"Short Like 'ac*'", {0, 1, 2, 15}},
-                      TextFindCase{"Short Like \"ACME *\"", {2}},
-                      TextFindCase{"Short Like 'acme*'", {0, 1, 2, 15}},
-                      TextFindCase{"Short Like 'acmes*'", {}}, TextFindCase{"Short Like 'str*'", {5, 6}},
-                      TextFindCase{"Short Like 'straß*'", {5}}, TextFindCase{"Short Like 'STRAẞ*'", {5}},
-                      TextFindCase{"Short Like 'strass*'", {6}}, TextFindCase{"Short Like 'äR*'", {7, 8}},
-                      TextFindCase{"Short Like 'ﬁ*'", {9}}, TextFindCase{"Short Like 'fi*'", {10}},
-                      TextFindCase{"Short Like 'k*'", {11, 12}},
-                      TextFindCase{"Short Like '\u212A*'", {11, 12}},
-                      TextFindCase{"Short Like 'o''b*'", {13}}, TextFindCase{"Short Like 'ünïcødé 😀*'", {14}},
-                      TextFindCase{"Short Like 'ü*'", {14}}, TextFindCase{"Short Like 'x*'", {}},
-                      TextFindCase{"Short Like '*'", {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
-                      TextFindCase{"Short Like 'a?me'", {0, 1, 15}}, TextFindCase{"Whole Like '4*'", {0, 3}},
-                      TextFindCase{"Whole Like '-*'", {15}},
-                      TextFindCase{"Whole Like '0*'", {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}}));
+    ::testing::Values(
+        TextFindCase{"Short Like 'ac*'", {0, 1, 2, 15}}, TextFindCase{"Short Like \"ACME *\"", {2}},
+        TextFindCase{"Short Like 'acme*'", {0, 1, 2, 15}}, TextFindCase{"Short Like 'acmes*'", {}},
+        TextFindCase{"Short Like 'str*'", {5, 6}}, TextFindCase{"Short Like 'straß*'", {5}},
+        TextFindCase{"Short Like 'STRAẞ*'", {5}}, TextFindCase{"Short Like 'strass*'", {6}},
+        TextFindCase{"Short Like 'äR*'", {7, 8}}, TextFindCase{"Short Like 'ﬁ*'", {9}},
+        TextFindCase{"Short Like 'fi*'", {10}, true}, TextFindCase{"Short Like 'k*'", {11, 12}},
+        TextFindCase{"Short Like '\u212A*'", {11, 12}}, TextFindCase{"Short Like 'o''b*'", {13}},
+        TextFindCase{"Short Like 'ünïcødé 😀*'", {14}}, TextFindCase{"Short Like 'ü*'", {14}},
+        TextFindCase{"Short Like 'x*'", {}},
+        TextFindCase{"Short Like '*'", {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, true},
+        TextFindCase{"Short Like 'a?me'", {0, 1, 15}}, TextFindCase{"Whole Like '4*'", {0, 3}},
+        TextFindCase{"Whole Like '-*'", {15}},
+        TextFindCase{"Whole Like '0*'", {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}}));
 
 // A lookup made for a text column belongs to the rows it was made from: after a Requery the rows
 // read again are searched, first read through, then through a new lookup.

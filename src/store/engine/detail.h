@@ -212,6 +212,9 @@ public:
     // QChar::toCaseFolded): a text whose letters up to its first one outside ASCII fold to those of
     // the prefix, or a cell of another kind that is not null; end when there is none.
     size_t findTextStartingWith(int column, QStringView foldedPrefix, size_t from, size_t end) const;
+    // Whether at most an eighth of the texts in column, among up to 256 rows spread over the first
+    // rows, have letters outside ASCII.
+    bool mostlyAscii(int column, size_t rows) const;
     // The UTF-8 bytes of a text cell, shared with the store; nothing for any other cell.
     std::optional<QByteArray> textAt(size_t row, int column) const;
     // Puts the rows in the given order (order[i] is the row that becomes row i).
@@ -276,9 +279,12 @@ struct RowSet {
     QHash<int, std::vector<std::pair<quint64, int>>> textLookups;
     // Text searches answered by reading a column through, per column, as numberScans.
     QHash<int, int> textScans;
-    // Columns whose Like searches, read through, made texts of many of their cells (texts outside
-    // ASCII): they are searched through a column of values made once (RecordsetImpl::searchColumn).
+    // Columns whose Like searches go through a column of values made once
+    // (RecordsetImpl::searchColumn) rather than reading the cells through: those whose texts are
+    // not mostly ASCII (seen at their first search), or whose reading through made values of many
+    // rows.
     QSet<int> likeByValues;
+    QSet<int> likeChecked; // columns whose texts have been looked at
     // Numeric equality lookups, per column: (value, position) in order of value, then position.
     // Made of numbers rather than their texts, so that a list of 65,500 IDs is indexed in a few
     // milliseconds when a window first looks an entry up by its ID.

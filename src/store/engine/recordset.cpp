@@ -383,6 +383,7 @@ void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& 
     set.textLookups.clear();
     set.textScans.clear();
     set.likeByValues.clear();
+    set.likeChecked.clear();
     set.numberLookups.clear();
     set.numberScans.clear();
     set.serial = nextSetSerial();

@@ -376,8 +376,15 @@ void find(RecordsetImpl& r, const QString& criteria, bool next) {
             return place(found);
         }
         // A typed prefix: the column is read through in the cell store, and only the rows whose
-        // ASCII letters agree with the prefix are made into values and compared. Once that is
-        // many rows (names outside ASCII), this and later searches go through a column of values.
+        // ASCII letters agree with the prefix are made into values and compared. A column whose
+        // texts are mostly outside ASCII would make values of most rows on every search: it is
+        // searched through a column of values made once, and so is one whose reading through
+        // made values of many rows after all.
+        if (c.op == Criterion::Like && c.prefixOnly && !r.set->likeChecked.contains(c.field)) {
+            r.set->likeChecked.insert(c.field);
+            if (!r.set->cells.mostlyAscii(c.field, static_cast<size_t>(r.count())))
+                r.set->likeByValues.insert(c.field);
+        }
         if (c.op == Criterion::Like && c.prefixOnly && !r.set->likeByValues.contains(c.field)) {
             QString folded = c.prefix;
             for (QChar& ch : folded)

@@ -2,6 +2,7 @@
 
 #include "store/engine/detail.h"
 
+#include <algorithm>
 #include <bit>
 
 #include <QDate>
@@ -610,6 +611,25 @@ size_t CellStore::findTextStartingWith(int column, QStringView foldedPrefix, siz
             return row;
     }
     return end;
+}
+
+bool CellStore::mostlyAscii(int column, size_t rows) const {
+    constexpr size_t kSample = 256;
+    const size_t step = std::max<size_t>(rows / kSample, 1);
+    size_t texts = 0, outside = 0;
+    for (size_t row = 0; row < rows; row += step) {
+        const size_t i = cellIndex(row, column);
+        if (kinds_[i] != Text)
+            continue;
+        ++texts;
+        const quint64 bits = values_[i];
+        const char* text = bytesAt(bits);
+        const auto length = static_cast<size_t>(bits >> 32);
+        if (std::any_of(text, text + length,
+                        [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }))
+            ++outside;
+    }
+    return outside * 8 <= texts;
 }
 
 std::optional<QByteArray> CellStore::textAt(size_t row, int column) const {
