@@ -86,11 +86,12 @@ Stopwatch::Lap median(std::vector<Stopwatch::Lap> laps) {
 
 // The bare baseline of the three figures of a choice of "All": the same stored query run with plain
 // SQLite, its rows kept in plain vectors and totalled; the first screen of them shown in a plain
-// table; the rows' order by customer:job.
+// table; the rows' order by customer:job. Sorted by customer:job, a plain program shows its first
+// screen once it has read every row and sorted them (sortedFirstScreen, from the same start).
 struct Bare {
     int rows = 0;
     qint64 totalMinutes = 0;
-    Stopwatch::Lap firstScreen{}, allRead{}, resort{};
+    Stopwatch::Lap firstScreen{}, allRead{}, sortedFirstScreen{}, resort{};
 };
 
 Bare bareLog(const QString& path) {
@@ -151,6 +152,24 @@ Bare bareLog(const QString& path) {
     bare.rows = static_cast<int>(texts.size());
     sqlite3_finalize(query);
     sqlite3_close(db);
+    {
+        std::vector<int> order(jobs.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return dao::compareListText(jobs[static_cast<size_t>(a)], jobs[static_cast<size_t>(b)]) < 0;
+        });
+        QStandardItemModel sorted(0, columns);
+        for (size_t i = 0; i < order.size() && i < 40; ++i) {
+            QList<QStandardItem*> items;
+            for (const QString& t : texts[static_cast<size_t>(order[i])])
+                items.append(new QStandardItem(t));
+            sorted.appendRow(items);
+        }
+        table.setModel(&sorted);
+        table.viewport()->repaint();
+        bare.sortedFirstScreen = watch.lap();
+        table.setModel(&screen);
+    }
     watch.restart();
     std::vector<int> order(jobs.size());
     std::iota(order.begin(), order.end(), 0);
@@ -162,14 +181,18 @@ Bare bareLog(const QString& path) {
     return bare;
 }
 
-// The time the log's grid first starts painting rows.
+// The time the log's grid first starts painting rows, and the activities of the rows it paints.
 class FirstRowsPainted : public QObject {
 public:
     FirstRowsPainted(AllActs& log, const Stopwatch& watch) : log_(log), watch_(watch) {}
     std::optional<Stopwatch::Lap> seen;
+    std::vector<qint32> ids;
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !seen && log_.model().rowCount() > 0)
+        if (event->type() == QEvent::Paint && !seen && log_.model().rowCount() > 0) {
             seen = watch_.lap();
+            for (int row = 0; row < log_.model().rowCount() && row < 60; ++row)
+                ids.push_back(log_.model().activityId(row));
+        }
         return false;
     }
 
@@ -363,6 +386,77 @@ int main(int argc, char** argv) {
     beside("whole range read and totalled", allRead, bareAll, "250");
     beside("re-sort by customer:job", sortAgain, bareSort, "60");
     std::printf("  total and order exact: %s\n", exact ? "yes" : "NO");
+
+    // The same on a log sorted by customer:job (a header click before the choice): the first
+    // screen is the top of that order, which a plain program shows only once it has read and sorted
+    // every row; then the rest in order, and a re-sort by service item.
+    std::vector<Stopwatch::Lap> sortedFirst, sortedAll, sortedResort, bareSortedFirst, bareAll2, bareSort2;
+    bool sortedExact = true;
+    for (int run = 0; run < kRuns; ++run) {
+        const Bare bare = bareLog(barePath);
+        bareSortedFirst.push_back(bare.sortedFirstScreen);
+        bareAll2.push_back(bare.allRead);
+        bareSort2.push_back(bare.resort);
+        auto log = std::make_unique<AllActs>();
+        log->show();
+        log->grab();
+        emit log->grid()->horizontalHeader()->sectionClicked(1);
+        QApplication::processEvents();
+        auto* dates = log->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        auto* total = log->findChild<QLineEdit*>(QStringLiteral("Text3"));
+        Stopwatch watch;
+        FirstRowsPainted painted(*log, watch);
+        log->grid()->viewport()->installEventFilter(&painted);
+        watch.restart();
+        dates->setCurrentIndex(0);
+        emit dates->activated(0);
+        while ((log->model().loading() || log->model().rowCount() < bare.rows) && watch.lap().wall < 10000)
+            QApplication::processEvents(); // rows still coming
+        sortedAll.push_back(watch.lap());
+        if (!painted.seen)
+            log->grid()->viewport()->repaint();
+        sortedFirst.push_back(painted.seen ? *painted.seen : watch.lap());
+        log->grid()->viewport()->removeEventFilter(&painted);
+        ActivityLogModel& model = log->model();
+        if (model.rowCount() != bare.rows ||
+            total->text() != activitylog::totalTimeText(static_cast<double>(bare.totalMinutes) / 1440.0)) {
+            std::fprintf(stderr, "sorted, the log shows %d rows, total %s; the bare read %d rows\n",
+                         model.rowCount(), qPrintable(total->text()), bare.rows);
+            sortedExact = false;
+        }
+        for (size_t row = 0; row < painted.ids.size(); ++row)
+            if (model.activityId(static_cast<int>(row)) != painted.ids[row]) {
+                std::fprintf(stderr, "row %zu painted first is not the sorted row\n", row);
+                sortedExact = false;
+                break;
+            }
+        for (int row = 1; row < model.rowCount(); ++row)
+            if (dao::compareListText(model.custJob(row - 1), model.custJob(row)) > 0) {
+                std::fprintf(stderr, "sorted, rows %d and %d out of order\n", row - 1, row);
+                sortedExact = false;
+                break;
+            }
+        watch.restart();
+        emit log->grid()->horizontalHeader()->sectionClicked(2);
+        log->grid()->viewport()->repaint();
+        sortedResort.push_back(watch.lap());
+        for (int row = 1; row < model.rowCount(); ++row)
+            if (dao::compareListText(model.index(row - 1, 2).data().toString(),
+                                     model.index(row, 2).data().toString()) > 0) {
+                std::fprintf(stderr, "by service, rows %d and %d out of order\n", row - 1, row);
+                sortedExact = false;
+                break;
+            }
+        log->hide();
+        log.reset();
+        QApplication::processEvents();
+    }
+    std::printf("choosing All on a shown log sorted by customer:job (median wall / processor ms, beside the "
+                "bare baseline):\n");
+    beside("first rows painted (the top of the order)", sortedFirst, bareSortedFirst, "100");
+    beside("whole range read, totalled and in order", sortedAll, bareAll2, "250");
+    beside("re-sort by service item", sortedResort, bareSort2, "60");
+    std::printf("  total, first screen and order exact: %s\n", sortedExact ? "yes" : "NO");
     std::printf("memory of the open log: %.1f MB resident growth, %.1f MB in the model's rows and texts\n",
                 static_cast<double>(memoryKb) / 1024.0, static_cast<double>(modelBytes) / 1048576.0);
     App().TimerDB.Close();

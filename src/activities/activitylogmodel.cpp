@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -32,8 +33,6 @@ QString hoursMinutes(qint64 minutes) {
 
 } // namespace
 
-ActivityLogModel::ActivityLogModel(QObject* parent) : QAbstractTableModel(parent) {}
-
 namespace {
 
 // The log's rows, in the order and over the days "Activities By Date Range" gives them, without
@@ -53,21 +52,99 @@ dao::Statement ActivityLogModel::rowsQuery(dao::Database& db, double firstDay, d
     return query;
 }
 
+std::optional<ActivityLogModel::Days> ActivityLogModel::allDays(dao::Database& db) {
+    // Through the date's index, which holds no dates before numbers and any other value after
+    // them: when the lowest and the highest are numbers, all are, and three seeks answer.
+    auto ends = [&db](const char* sql, double& value) -> std::optional<bool> {
+        dao::Statement query = db.prepare(QString::fromLatin1(sql));
+        dao::ForwardReader end = query.query();
+        if (!end.next())
+            return std::nullopt;
+        value = end.toDouble(0);
+        return end.toInt(1) != 0;
+    };
+    auto lowest = [&db](const char* sql) -> std::optional<double> {
+        dao::Statement query = db.prepare(QString::fromLatin1(sql));
+        dao::ForwardReader low = query.query();
+        if (!low.next() || low.isNull(0))
+            return std::nullopt;
+        return low.toDouble(0);
+    };
+    double low = 0, high = 0;
+    const auto lowIsNumber =
+        ends(R"(SELECT "UserDate", "UserDate" < '' FROM "Activities" ORDER BY "UserDate" LIMIT 1)", low);
+    if (!lowIsNumber)
+        return std::nullopt;
+    if (*lowIsNumber &&
+        ends(R"(SELECT "UserDate", "UserDate" < '' FROM "Activities" ORDER BY "UserDate" DESC LIMIT 1)", high)
+            .value_or(false)) {
+        Days days{lowest(R"(SELECT min("UserDate") FROM "Activities" WHERE "UserDate" < 0)"), high};
+        if (!days.first)
+            days.first = lowest(R"(SELECT min("UserDate") FROM "Activities" WHERE "UserDate" >= 1)");
+        return days;
+    }
+    // A date that is no number (none the program writes) counts as it reads, row by row.
+    std::optional<Days> days;
+    dao::ForwardReader rows = db.OpenForwardOnly(QStringLiteral("Activities"));
+    const int date = rows.column(QStringLiteral("UserDate"));
+    while (rows.next()) {
+        const double day = rows.toDouble(date);
+        if (!days)
+            days = Days{std::nullopt, day};
+        days->last = std::max(days->last, day);
+        if (std::floor(day) != 0 && (!days->first || day < *days->first))
+            days->first = day;
+    }
+    return days;
+}
+
 // Up to this many entries of a list are looked up one by one; more, and the list is read whole.
 size_t ActivityLogModel::lookupLimit_ = 512;
-
 void ActivityLogModel::setLookupLimit(size_t entries) {
     lookupLimit_ = entries;
 }
 
+ActivityLogModel::Lookups::Lookups()
+    : lists{
+          {QStringLiteral("Names"), QStringLiteral("ID"), QStringLiteral("NameStr"), &Row::custJob,
+           &custJobs},
+          {QStringLiteral("Items"), QStringLiteral("ID"), QStringLiteral("Name"), &Row::service, &services},
+          {QStringLiteral("Classes"), QStringLiteral("ID"), QStringLiteral("Name"), &Row::klass, &classes},
+          {QStringLiteral("Billable Status Key"), QStringLiteral("Billable Status"),
+           QStringLiteral("Description"), &Row::billable, &billables},
+      } {}
+
+const ActivityLogModel::ListNames* ActivityLogModel::Lookups::listOf(int column) const {
+    switch (column) {
+    case CustomerJob:
+        return &lists[0];
+    case Service:
+        return &lists[1];
+    case Class:
+        return &lists[2];
+    case Billable:
+        return &lists[3];
+    default:
+        return nullptr;
+    }
+}
+
 void ActivityLogModel::resolveNames(dao::Database& db, const ListNames& list, size_t firstRow) {
-    // The entries the new rows use that earlier rows did not, each given one text of the pool.
+    std::vector<qint32> which(rows_.size() - std::min(firstRow, rows_.size()));
+    std::iota(which.begin(), which.end(), static_cast<qint32>(firstRow));
+    resolveNames(db, list, which);
+}
+
+void ActivityLogModel::resolveNames(dao::Database& db, const ListNames& list,
+                                    const std::vector<qint32>& which) {
+    // The entries the rows use that earlier rows did not, each given one text of the pool.
     QHash<qint32, qint32>& textOf = *list.textOf;
     qsizetype unknown = 0;
-    for (size_t i = firstRow; i < rows_.size(); ++i) {
-        auto found = textOf.constFind(rows_[i].*list.member);
+    for (qint32 i : which) {
+        const qint32 entry = rows_[static_cast<size_t>(i)].*list.member;
+        auto found = textOf.constFind(entry);
         if (found == textOf.cend()) {
-            textOf.insert(rows_[i].*list.member, -1);
+            textOf.insert(entry, -1);
             ++unknown;
         }
     }
@@ -108,12 +185,15 @@ void ActivityLogModel::resolveNames(dao::Database& db, const ListNames& list, si
         // The names not read show empty.
     }
     // An entry the list lacks shows as the empty text, as the query's outer join gives it.
-    for (size_t i = firstRow; i < rows_.size(); ++i)
-        rows_[i].*list.member = std::max(0, textOf.value(rows_[i].*list.member));
+    for (qint32 i : which) {
+        qint32& member = rows_[static_cast<size_t>(i)].*list.member;
+        member = std::max(0, textOf.value(member));
+    }
 }
 
 void ActivityLogModel::load(dao::Database& db, double firstDay, double lastDay, int firstRows,
                             const std::function<void()>& firstRowsShown) {
+    dropPending();
     beginResetModel();
     rows_.clear();
     order_.clear();
@@ -121,17 +201,16 @@ void ActivityLogModel::load(dao::Database& db, double firstDay, double lastDay, 
     texts_.emplace_back(); // index 0: the empty text
     orderedRuns_.clear();
     totalMinutes_ = 0;
-    QHash<qint32, qint32> custJobs, services, classes, billables;
-    const ListNames lists[] = {
-        {QStringLiteral("Names"), QStringLiteral("ID"), QStringLiteral("NameStr"), &Row::custJob, &custJobs},
-        {QStringLiteral("Items"), QStringLiteral("ID"), QStringLiteral("Name"), &Row::service, &services},
-        {QStringLiteral("Classes"), QStringLiteral("ID"), QStringLiteral("Name"), &Row::klass, &classes},
-        {QStringLiteral("Billable Status Key"), QStringLiteral("Billable Status"),
-         QStringLiteral("Description"), &Row::billable, &billables},
-    };
+    if (sortColumn_ >= 0 && sortColumn_ != Date) {
+        loadSorted(db, firstDay, lastDay, firstRowsShown ? static_cast<size_t>(std::max(0, firstRows)) : 0,
+                   firstRowsShown);
+        return;
+    }
+    Lookups lookups;
+    const auto& lists = lookups.lists;
     // In the query's own order (or by date, the same) the first rows are known before the rest
     // are read: they are shown at once.
-    const bool early = firstRows > 0 && firstRowsShown && (sortColumn_ < 0 || sortColumn_ == Date);
+    const bool early = firstRows > 0 && firstRowsShown;
     size_t shown = 0;
     try {
         dao::Statement query = rowsQuery(db, firstDay, lastDay);
@@ -189,6 +268,7 @@ void ActivityLogModel::setOnly(const std::vector<qint32>& activityIds) {
 }
 
 void ActivityLogModel::clear() {
+    dropPending();
     beginResetModel();
     totalMinutes_ = 0;
     rows_.clear();
@@ -246,45 +326,23 @@ std::vector<qint32> ActivityLogModel::textRanks(qint32 Row::*member) const {
 
 void ActivityLogModel::applySort() {
     std::iota(order_.begin(), order_.end(), 0);
-    auto sortBy = [this](auto key) {
-        std::stable_sort(order_.begin(), order_.end(), [&](qint32 a, qint32 b) {
-            return key(rows_[static_cast<size_t>(a)]) < key(rows_[static_cast<size_t>(b)]);
+    if (sortColumn_ == Date) {
+        std::stable_sort(order_.begin(), order_.end(), [this](qint32 a, qint32 b) {
+            return rows_[static_cast<size_t>(a)].userDate < rows_[static_cast<size_t>(b)].userDate;
         });
-    };
-    auto sortByText = [&](qint32 Row::*member) {
-        const std::vector<qint32> rank = textRanks(member);
-        sortBy([&](const Row& r) { return rank[static_cast<size_t>(r.*member)]; });
-    };
-    switch (sortColumn_) {
-    case Date:
-        sortBy([](const Row& r) { return r.userDate; });
-        break;
-    case Duration:
-        sortBy([](const Row& r) { return r.minutes; });
-        break;
-    case Export:
-        sortBy([](const Row& r) { return r.exported; });
-        break;
-    case CustomerJob:
-        sortByText(&Row::custJob);
-        break;
-    case Service:
-        sortByText(&Row::service);
-        break;
-    case Billable:
-        sortByText(&Row::billable);
-        break;
-    case Class:
-        sortByText(&Row::klass);
-        break;
-    default:
-        break;
+    } else if (sortColumn_ >= 0) {
+        // The keys a load in this sort orders its rows by, ties in the query's order.
+        const std::vector<qint32> keys = sortKeys();
+        std::stable_sort(order_.begin(), order_.end(), [&keys](qint32 a, qint32 b) {
+            return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)];
+        });
     }
 }
 
 void ActivityLogModel::sortByColumn(int column) {
     if (column < 0 || column >= ColumnCount || fieldName(column).isEmpty())
         column = -1;
+    finishLoad(); // every row, in the order they were coming in, before the new one
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<qint32> rowsBefore;
@@ -319,11 +377,14 @@ QString ActivityLogModel::custJob(int row) const {
     return row >= 0 && row < rowCount() ? texts_[static_cast<size_t>(at(row).custJob)] : QString();
 }
 
-int ActivityLogModel::rowOfActivity(qint32 activityId) const {
+int ActivityLogModel::rowOfActivity(qint32 activityId) {
     for (size_t i = 0; i < order_.size(); ++i)
         if (rows_[static_cast<size_t>(order_[i])].activityId == activityId)
             return static_cast<int>(i);
-    return -1;
+    if (!pending_)
+        return -1;
+    finishLoad();
+    return rowOfActivity(activityId);
 }
 
 QString ActivityLogModel::fieldName(int column) {

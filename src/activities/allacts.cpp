@@ -404,28 +404,16 @@ void AllActs::showAll() {
 void AllActs::GetAllDates() {
     if (Combo1->currentIndex() != activitylog::All)
         return;
-    // The first and last day of all activities; a date on day 0 (a time alone) counts for the end
-    // only.
-    std::optional<double> first, last, anyFirst;
+    std::optional<ActivityLogModel::Days> days;
     try {
-        dao::ForwardReader rows = App().TimerDB.OpenForwardOnly(QStringLiteral("Activities"));
-        const int date = rows.column(QStringLiteral("UserDate"));
-        while (rows.next()) {
-            const double day = rows.toDouble(date);
-            if (!last || day > *last)
-                last = day;
-            if (!anyFirst || day < *anyFirst)
-                anyFirst = day;
-            if (std::floor(day) != 0 && (!first || day < *first))
-                first = day;
-        }
+        days = ActivityLogModel::allDays(App().TimerDB);
     } catch (const dao::DbError&) {
         HandleDamagedFile();
     }
-    if (!last)
+    if (!days)
         return; // no activities: the boxes keep their dates
-    ToDate = platform::dateFromOle(*last);
-    FromDate = first ? platform::dateFromOle(*first) : QDate(1990, 1, 1);
+    ToDate = platform::dateFromOle(days->last);
+    FromDate = days->first ? platform::dateFromOle(*days->first) : QDate(1990, 1, 1);
     Text1->setText(NormalizeDateText(platform::formatShortDate(platform::toOleDate(FromDate))));
     Text2->setText(NormalizeDateText(platform::formatShortDate(platform::toOleDate(ToDate))));
 }
@@ -438,7 +426,8 @@ void AllActs::LoadActivities() {
         SetUpGrid();
         SelectedRows.clear();
         // The rows and their total in one read; on a shown log the first screen of rows is
-        // painted as soon as it is read.
+        // painted as soon as it is known (in a sort by another column than the date, the rest
+        // come in when the event loop next runs).
         std::function<void()> paintFirstRows;
         int screenRows = 0;
         if (isVisible()) {
@@ -680,6 +669,7 @@ bool AllActs::datesValid() {
 // What the editor asks
 
 std::optional<int> AllActs::stepRow(int step) {
+    model_.finishLoad(); // the next row may be one still to come
     const int rows = model_.rowCount();
     if (rows == 0)
         return std::nullopt;

@@ -238,6 +238,7 @@ void AllActs::contactInfoCommand() {
 }
 
 void AllActs::selectAllCommand() {
+    model_.finishLoad(); // all of the range's rows, not only the first screen
     SelectedRows.clear();
     DBGrid1->selectionModel()->clearSelection();
     const int rows = model_.rowCount();
