@@ -40,7 +40,13 @@ namespace {
 constexpr int kListSize = 65500;
 constexpr int kActivities = 10000;
 constexpr int kUsedEntries = 1000;
-constexpr int kRuns = 5;
+// Runs per file; EXPORT_BENCH_RUNS sets another number (more runs for steadier medians on a busy
+// machine).
+int runCount() {
+    bool ok = false;
+    const int runs = qEnvironmentVariableIntValue("EXPORT_BENCH_RUNS", &ok);
+    return ok && runs > 0 ? runs : 5;
+}
 
 QString templatePath() {
     return QStringLiteral(CHRONEL_BIN_DIR "/NewTimer.tdb");
@@ -284,7 +290,7 @@ struct Figures {
     qint64 bytes = 0;
 };
 
-// Exports all unexported activities of master kRuns times, each from a fresh copy, and after each
+// Exports all unexported activities of master runCount() times, each from a fresh copy, and after each
 // export the bare program's work on the same copy unmarked; with parts, the first run also prints
 // the reading and the sets on their own.
 Figures measure(const QString& master, const QString& tag, const QTemporaryDir& dir, bool parts) {
@@ -302,7 +308,7 @@ Figures measure(const QString& master, const QString& tag, const QTemporaryDir& 
         cpuFigures.push_back(cpuMs() - c);
         return check.flagged().size();
     };
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0, runs = runCount(); run < runs; ++run) {
         // Each run exports from its own copy: the previous run marked everything.
         const QString copy = dir.filePath(QStringLiteral("%1-run%2.tdb").arg(tag).arg(run));
         QFile::copy(master, copy);
@@ -403,7 +409,7 @@ void report(const char* title, const Figures& f) {
     const double p = median(f.plainMs);
     std::printf("%s: export of %lld activities (%lld bytes): median %.1f ms, best %.1f ms over %d runs\n",
                 title, static_cast<long long>(f.activities), static_cast<long long>(f.bytes), e,
-                *std::min_element(f.exportMs.begin(), f.exportMs.end()), kRuns);
+                *std::min_element(f.exportMs.begin(), f.exportMs.end()), static_cast<int>(f.exportMs.size()));
     std::printf(
         "  the same rows as plain text by a bare program (plain SQLite read, text written): median %.1f ms\n",
         p);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace interchange {
 
@@ -46,7 +47,10 @@ bool ExportWriter::finishFile(dao::Transaction& marks) {
     PendingExport record;
     record.target = QFileInfo(finalPath_).absoluteFilePath();
     record.temporary = tempPath_;
-    int error = SyncFile(tempPath_, &record.inode, &record.size);
+    const Synced synced = awaitSync();
+    int error = synced.error;
+    record.inode = synced.inode;
+    record.size = synced.size;
     if (error == 0) {
         // In the marks' transaction: a full disk here gives it up as one at the commit does.
         CPrefs::SaveStrSettingOrRaiseFull(pending_export::Section, pending_export::Key, record.toSetting());
@@ -65,6 +69,31 @@ bool ExportWriter::finishFile(dao::Transaction& marks) {
     tempLock_.release();
     CPrefs::SaveStrSetting(pending_export::Section, pending_export::Key, finalPath_);
     return true;
+}
+
+// Syncs the complete, closed file on a thread of its own. Where no thread can be had, awaitSync
+// syncs it instead.
+void ExportWriter::startSync() {
+    if (finalPath_.isEmpty())
+        return;
+    try {
+        sync_ = std::async(std::launch::async, [path = tempPath_, sync = fileSync_] {
+            Synced done;
+            done.error = sync(path, &done.inode, &done.size);
+            return done;
+        });
+    } catch (const std::system_error&) {
+        sync_ = {};
+    }
+}
+
+// The outcome of the file's sync, once it has ended.
+ExportWriter::Synced ExportWriter::awaitSync() {
+    if (sync_.valid())
+        return sync_.get();
+    Synced done;
+    done.error = fileSync_(tempPath_, &done.inode, &done.size);
+    return done;
 }
 
 // The file could not take its name after the marks were committed: they are taken back, with the

@@ -3,6 +3,7 @@
 #include "interchange/exportfields.h"
 
 #include "store/access.h"
+#include "store/state.h"
 
 #include <algorithm>
 
@@ -81,6 +82,42 @@ void markExported(const char* table, const std::vector<qint64>& ids, std::vector
             throw;
         HandleDamagedFile();
     }
+}
+
+namespace {
+
+// Runs a setting of the open timer file's connection; false when the engine refused it.
+bool setSpill(const QString& value) {
+    try {
+        dao::Statement set = App().TimerDB.prepare(QStringLiteral("PRAGMA cache_spill = ") + value);
+        set.exec();
+        set.close();
+        return true;
+    } catch (const dao::DbError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+// Only a speed-up: where the engine refuses the setting, the pages spill as before.
+ChangedPagesKept::ChangedPagesKept() {
+    try {
+        dao::Statement get = App().TimerDB.prepare(QStringLiteral("PRAGMA cache_spill"));
+        dao::ForwardReader r = get.query();
+        const qint64 pages = r.next() ? r.toInt(0) : -1;
+        r.close();
+        get.close();
+        // 0: spilling is off already, nothing to raise.
+        if (pages > 0 && setSpill(QString::number(-kKeptKiB)))
+            before_ = pages;
+    } catch (const dao::DbError&) {
+    }
+}
+
+ChangedPagesKept::~ChangedPagesKept() {
+    if (before_ > 0)
+        setSpill(QString::number(before_));
 }
 
 } // namespace interchange::exportmarks

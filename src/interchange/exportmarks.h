@@ -15,4 +15,21 @@ namespace interchange::exportmarks {
 // failure is a damaged file.
 void markExported(const char* table, const std::vector<qint64>& ids, std::vector<qint64>& changed);
 
+// While one lives, the pages the export's transaction changes stay in memory until the commit (up
+// to kKeptKiB of them), where otherwise a full page cache writes them to the timer file: each such
+// spill syncs the journal twice and writes pages that may change again before the commit, which
+// writes them anyway. What reaches the disk at the commit, and in what order, is the same. The
+// connection's setting is put back as it was.
+class ChangedPagesKept {
+public:
+    static constexpr int kKeptKiB = 32768;
+    ChangedPagesKept();
+    ~ChangedPagesKept();
+    ChangedPagesKept(const ChangedPagesKept&) = delete;
+    ChangedPagesKept& operator=(const ChangedPagesKept&) = delete;
+
+private:
+    qint64 before_ = -1; // the pages at which the cache spilled before; -1: not changed
+};
+
 } // namespace interchange::exportmarks

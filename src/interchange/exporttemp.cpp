@@ -88,6 +88,15 @@ int SyncFile(const QString& path, qint64* inode, qint64* size) {
     ::close(fd);
     *inode = static_cast<qint64>(info.st_ino);
     *size = static_cast<qint64>(info.st_size);
+    // The file's name in its folder too: the record of the rename, committed next, names it.
+    if (error == 0) {
+        const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0 || ::fsync(folder) != 0)
+            error = errno;
+        if (folder >= 0)
+            ::close(folder);
+    }
     return error;
 }
 

@@ -37,7 +37,8 @@ private:
 // ending in the middle of one (a damaged or full timer file).
 void RemoveUnfinishedExportTemps();
 
-// Puts the file's bytes on the disk; answers 0 or the error number, and the file's identity.
+// Puts the file's bytes and its name in its folder on the disk; answers 0 or the error number, and
+// the file's identity.
 int SyncFile(const QString& path, qint64* inode, qint64* size);
 
 } // namespace interchange

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <system_error>
 
 namespace interchange {
 
@@ -53,7 +54,7 @@ const QVariant& unlessNone(const QVariant& value, const QString& none) {
 
 } // namespace
 
-ExportWriter::ExportWriter() = default;
+ExportWriter::ExportWriter() : fileSync_(SyncFile) {}
 
 ExportWriter::~ExportWriter() {
     discardFile();
@@ -110,6 +111,9 @@ bool ExportWriter::WriteHeader() {
 }
 
 void ExportWriter::discardFile() {
+    if (sync_.valid())
+        sync_.wait(); // the file's sync ends before the file goes
+    sync_ = {};
     if (RecordsetOut.isOpen()) {
         // What is still held is not wanted: the file goes, without writing it (on a full disk
         // that would only bring a second message).
@@ -157,38 +161,107 @@ template <size_t N> std::array<int, N> cellIndexes(const CellColumns& cells, con
 
 } // namespace
 
-bool ExportWriter::WriteCustJobs() {
-    if (!WriteHeaderRow(res(13534) + res(13535)))
-        return false;
+// Makes a block's rows as the file would be written with them, and notes where the bar steps.
+class ExportWriter::BlockMaker {
+public:
+    explicit BlockMaker(MadeBlock& block) : block_(block) {}
+    CTLXFile& row() { return row_; }
+    void header(const QString& commaList) {
+        QStringList parts;
+        SplitString(commaList, parts, QStringLiteral(","), false);
+        row_.AddNew();
+        for (int i = 0; i < parts.size(); ++i)
+            row_.SetCol(i, parts.at(i));
+        made(MadeBlock::Header);
+    }
+    void made(MadeBlock::Kind kind) {
+        if (kind != MadeBlock::Skipped)
+            row_.AppendRowTo(block_.bytes);
+        block_.items.push_back({kind, block_.bytes.size()});
+    }
+
+private:
+    CTLXFile row_;
+    MadeBlock& block_;
+};
+
+// Writes a block made ahead: each row as Update would, the bar stepped where the block's writer
+// steps it; false, after the message, when a row could not be written.
+bool ExportWriter::writeMade(const MadeBlock& block) {
+    const QByteArrayView bytes(block.bytes);
+    qsizetype from = 0;
+    for (const MadeBlock::Item& item : block.items) {
+        if (item.kind == MadeBlock::Skipped) {
+            step();
+            continue;
+        }
+        const bool ok = RecordsetOut.UpdateMade(bytes.sliced(from, item.end - from));
+        from = item.end;
+        // A header row steps the bar even when it could not be written.
+        if (item.kind == MadeBlock::Header)
+            step();
+        if (!ok)
+            return false;
+        if (item.kind == MadeBlock::Row)
+            step();
+    }
+    return true;
+}
+
+// The customers:jobs the block writes, marked: those not marked already when the set was read.
+void ExportWriter::markCustJobs() {
+    const ExportSet& set = sets_[CustJobs];
+    const int name = custCells().cellOf(kCustFields[0]);
+    const QString none = res(1068);
+    std::vector<qint64> keys;
+    for (int i = 1; i <= set.Count(); ++i) {
+        const ExportSet::Member& m = set.Item(i);
+        if (!isNone(m.cells[static_cast<size_t>(name)], none) && !m.marked)
+            keys.push_back(m.key);
+    }
+    exportmarks::markExported("Names", keys, markedNames_);
+}
+
+// The blocks of the sets that have members, made ahead.
+void ExportWriter::makeListBlocks(std::array<MadeBlock, SetCount>& blocks) const {
+    for (const SetIndex which : {CustJobs, Employees, OtherNames, Vendors, Classes, Items}) {
+        if (sets_[which].Count() == 0)
+            continue;
+        BlockMaker out(blocks[which]);
+        if (which == CustJobs)
+            WriteCustJobs(out);
+        else if (which == Classes)
+            WriteClasses(out);
+        else if (which == Items)
+            WriteServiceItems(out);
+        else
+            WriteNames(which, out);
+    }
+}
+
+void ExportWriter::WriteCustJobs(BlockMaker& out) const {
+    out.header(res(13534) + res(13535));
     const ExportSet& set = sets_[CustJobs];
     const auto at = cellIndexes(custCells(), kCustFields);
     const auto dateAt = cellIndexes(custCells(), kCustJobDates);
     const QString none = res(1068);
-    std::vector<qint64> written;
+    CTLXFile& row = out.row();
     for (int i = 1; i <= set.Count(); ++i) {
         const ExportSet::Member& m = set.Item(i);
         // The name is the first field.
         if (isNone(m.cells[static_cast<size_t>(at[0])], none))
             continue;
-        RecordsetOut.AddNew();
-        RecordsetOut.SetCol(0, tlx::CUST);
+        row.AddNew();
+        row.SetCol(0, tlx::CUST);
         for (size_t f = 0; f < std::size(kCustFields); ++f)
-            RecordsetOut.SetCol(kCustFields[f].position, m.cells[static_cast<size_t>(at[f])]);
+            row.SetCol(kCustFields[f].position, m.cells[static_cast<size_t>(at[f])]);
         for (size_t f = 0; f < std::size(kCustJobDates); ++f)
-            RecordsetOut.SetCol(kCustJobDates[f].position,
-                                ExportJobDate(m.cells[static_cast<size_t>(dateAt[f])]));
-        if (!RecordsetOut.Update())
-            return false;
-        // One already marked when the set was read is left out of the statement that marks.
-        if (!m.marked)
-            written.push_back(m.key);
-        step();
+            row.SetCol(kCustJobDates[f].position, ExportJobDate(m.cells[static_cast<size_t>(dateAt[f])]));
+        out.made(MadeBlock::Row);
     }
-    exportmarks::markExported("Names", written, markedNames_);
-    return true;
 }
 
-bool ExportWriter::WriteNames(SetIndex which) {
+void ExportWriter::WriteNames(SetIndex which, BlockMaker& out) const {
     struct Block {
         int header1, header2;
         const QString& type;
@@ -199,65 +272,61 @@ bool ExportWriter::WriteNames(SetIndex which) {
                         : which == OtherNames
                             ? Block{13508, 0, tlx::OTHERNAME, kOtherFields, std::size(kOtherFields)}
                             : Block{13501, 13502, tlx::VEND, kVendFields, std::size(kVendFields)};
-    if (!WriteHeaderRow(res(block.header1) + (block.header2 ? res(block.header2) : QString())))
-        return false;
+    out.header(res(block.header1) + (block.header2 ? res(block.header2) : QString()));
     const ExportSet& set = sets_[which];
     std::vector<int> at(block.fieldCount);
     for (size_t f = 0; f < block.fieldCount; ++f)
         at[f] = nameCells().cellOf(block.fields[f]);
     const QString none = res(1068);
+    CTLXFile& row = out.row();
     for (int i = 1; i <= set.Count(); ++i) {
         const ExportSet::Member& m = set.Item(i);
-        // The name is the first field of every name block.
-        if (!isNone(m.cells[static_cast<size_t>(at[0])], none)) {
-            RecordsetOut.AddNew();
-            RecordsetOut.SetCol(0, block.type);
-            for (size_t f = 0; f < block.fieldCount; ++f)
-                RecordsetOut.SetCol(block.fields[f].position, m.cells[static_cast<size_t>(at[f])]);
-            if (!RecordsetOut.Update())
-                return false;
+        // The name is the first field of every name block; a "<None>" steps the bar all the same.
+        if (isNone(m.cells[static_cast<size_t>(at[0])], none)) {
+            out.made(MadeBlock::Skipped);
+            continue;
         }
-        step();
+        row.AddNew();
+        row.SetCol(0, block.type);
+        for (size_t f = 0; f < block.fieldCount; ++f)
+            row.SetCol(block.fields[f].position, m.cells[static_cast<size_t>(at[f])]);
+        out.made(MadeBlock::Row);
     }
-    return true;
 }
 
-bool ExportWriter::WriteClasses() {
-    if (!WriteHeaderRow(res(13539)))
-        return false;
+void ExportWriter::WriteClasses(BlockMaker& out) const {
+    out.header(res(13539));
     const ExportSet& set = sets_[Classes];
     const auto at = cellIndexes(classCells(), kClassFields);
     const QString none = res(1068);
+    CTLXFile& row = out.row();
     for (int i = 1; i <= set.Count(); ++i) {
         const ExportSet::Member& m = set.Item(i);
         if (isNone(m.cells[static_cast<size_t>(at[0])], none))
             continue;
-        RecordsetOut.AddNew();
-        RecordsetOut.SetCol(0, tlx::CLASS);
+        row.AddNew();
+        row.SetCol(0, tlx::CLASS);
         for (size_t f = 0; f < std::size(kClassFields); ++f)
-            RecordsetOut.SetCol(kClassFields[f].position, m.cells[static_cast<size_t>(at[f])]);
-        if (!RecordsetOut.Update())
-            return false;
-        step();
+            row.SetCol(kClassFields[f].position, m.cells[static_cast<size_t>(at[f])]);
+        out.made(MadeBlock::Row);
     }
-    return true;
 }
 
-bool ExportWriter::WriteServiceItems() {
+void ExportWriter::WriteServiceItems(BlockMaker& out) const {
     const QString header = res(13536) + res(13537);
-    if (!WriteHeaderRow(header))
-        return false;
-    RecordsetOut.SetHeader(header);
+    out.header(header);
+    CTLXFile& row = out.row();
+    row.SetHeader(header);
     const ExportSet& set = sets_[Items];
     const auto at = cellIndexes(itemCells(), kItemFields);
     const QString none = res(1068);
     // The header's positions of the fields, in the order of kItemFields.
-    const int name = RecordsetOut.GetColIndex(tlx::NAME);
-    const int refNum = RecordsetOut.GetColIndex(tlx::REFNUM);
-    const int timeStamp = RecordsetOut.GetColIndex(tlx::TIMESTAMP);
-    const int type = RecordsetOut.GetColIndex(tlx::INVITEMTYPE);
-    const int desc = RecordsetOut.GetColIndex(QStringLiteral("DESC"));
-    const int delCount = RecordsetOut.GetColIndex(tlx::DELCOUNT);
+    const int name = row.GetColIndex(tlx::NAME);
+    const int refNum = row.GetColIndex(tlx::REFNUM);
+    const int timeStamp = row.GetColIndex(tlx::TIMESTAMP);
+    const int type = row.GetColIndex(tlx::INVITEMTYPE);
+    const int desc = row.GetColIndex(QStringLiteral("DESC"));
+    const int delCount = row.GetColIndex(tlx::DELCOUNT);
     const QString serviceType = res(7559);
     for (int i = 1; i <= set.Count(); ++i) {
         const ExportSet::Member& m = set.Item(i);
@@ -266,49 +335,84 @@ bool ExportWriter::WriteServiceItems() {
         auto value = [&](size_t f) -> const QVariant& { return m.cells[static_cast<size_t>(at[f])]; };
         if (isNone(value(0), none))
             continue;
-        RecordsetOut.AddNew();
-        RecordsetOut.SetCol(0, tlx::INVITEM);
-        RecordsetOut.SetCol(name, value(0));
-        RecordsetOut.SetCol(refNum, value(1));
-        RecordsetOut.SetCol(timeStamp, value(2));
-        RecordsetOut.SetCol(type, serviceType);
-        RecordsetOut.SetCol(desc, value(3));
-        RecordsetOut.SetCol(delCount, value(4));
-        if (!RecordsetOut.Update())
-            return false;
-        step();
+        row.AddNew();
+        row.SetCol(0, tlx::INVITEM);
+        row.SetCol(name, value(0));
+        row.SetCol(refNum, value(1));
+        row.SetCol(timeStamp, value(2));
+        row.SetCol(type, serviceType);
+        row.SetCol(desc, value(3));
+        row.SetCol(delCount, value(4));
+        out.made(MadeBlock::Row);
     }
-    return true;
 }
 
-bool ExportWriter::WriteActivities(const std::vector<ExportActivity>& rows) {
-    if (!WriteHeaderRow(res(13514)))
-        return false;
-    const QString type = res(13515);
-    const QString noPayroll = res(2017);
-    const QString none = res(1068);
+namespace {
+
+// The texts the activity rows are made of, taken from the string table before the rows are made.
+struct ActivityTexts {
+    QString type = LoadResString(13515);
+    QString noPayroll = LoadResString(2017);
+    QString none = LoadResString(1068);
+};
+
+// The "TIMEACT" rows of the activities, one after another. Touches nothing but its arguments: it
+// runs beside the reading of the sets.
+ExportWriter::MadeRows makeActivityRows(const std::vector<ExportActivity>& rows, const ActivityTexts& t) {
     const QString yes = QStringLiteral("1");
     const QString no = QStringLiteral("0");
-    std::vector<qint64> written;
-    written.reserve(rows.size());
+    ExportWriter::MadeRows made;
+    made.ends.reserve(rows.size());
+    CTLXFile row;
     for (const ExportActivity& a : rows) {
-        RecordsetOut.AddNew();
-        RecordsetOut.SetCol(0, type);
-        RecordsetOut.SetCol(1, ExportDateText(a.userDate));
-        RecordsetOut.SetCol(2, unlessNone(a.custJob, none));
-        RecordsetOut.SetCol(3, a.name);
-        RecordsetOut.SetCol(4, unlessNone(a.serviceItem, none));
-        RecordsetOut.SetCol(6, ExportDurationText(a.roundedDuration));
-        RecordsetOut.SetCol(7, unlessNone(a.className, none));
-        RecordsetOut.SetCol(8, NoteToExportText(a.note));
-        RecordsetOut.SetCol(9, noPayroll);
-        RecordsetOut.SetCol(10, a.billable ? yes : no);
-        if (!RecordsetOut.Update())
+        row.AddNew();
+        row.SetCol(0, t.type);
+        row.SetCol(1, ExportDateText(a.userDate));
+        row.SetCol(2, unlessNone(a.custJob, t.none));
+        row.SetCol(3, a.name);
+        row.SetCol(4, unlessNone(a.serviceItem, t.none));
+        row.SetCol(6, ExportDurationText(a.roundedDuration));
+        row.SetCol(7, unlessNone(a.className, t.none));
+        row.SetCol(8, NoteToExportText(a.note));
+        row.SetCol(9, t.noPayroll);
+        row.SetCol(10, a.billable ? yes : no);
+        row.AppendRowTo(made.bytes);
+        made.ends.push_back(made.bytes.size());
+    }
+    return made;
+}
+
+} // namespace
+
+void ExportWriter::startActivityRows(const std::vector<ExportActivity>& rows) {
+    try {
+        activityRows_ = std::async(std::launch::async, makeActivityRows, std::cref(rows), ActivityTexts());
+    } catch (const std::system_error&) {
+        activityRows_ = {}; // made when they are written
+    }
+}
+
+ExportWriter::MadeRows ExportWriter::takeActivityRows(const std::vector<ExportActivity>& rows) {
+    if (activityRows_.valid())
+        return activityRows_.get();
+    return makeActivityRows(rows, ActivityTexts());
+}
+
+// The rows only: the activities written are marked once the file is complete.
+bool ExportWriter::WriteActivities(const std::vector<ExportActivity>& rows, std::vector<qint64>& written) {
+    if (!WriteHeaderRow(res(13514)))
+        return false;
+    const MadeRows made = takeActivityRows(rows);
+    const QByteArrayView bytes(made.bytes);
+    written.reserve(rows.size());
+    qsizetype from = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!RecordsetOut.UpdateMade(bytes.sliced(from, made.ends[i] - from)))
             return false;
-        written.push_back(a.activityId);
+        from = made.ends[i];
+        written.push_back(rows[i].activityId);
         step();
     }
-    exportmarks::markExported("Activities", written, markedActivities_);
     return true;
 }
 
@@ -319,22 +423,39 @@ bool ExportWriter::WriteExportFile(const std::vector<ExportActivity>& rows) {
         return false;
     };
     try {
-        if (sets_[CustJobs].Count() > 0 && !WriteCustJobs())
+        // The list blocks are made on a thread of their own while the customers:jobs they write
+        // are marked (the marks commit only with the complete file, in finishFile). The blocks
+        // are done with before they go, however this ends: the future waits as it goes.
+        std::array<MadeBlock, SetCount> blocks;
+        std::future<void> making;
+        try {
+            making = std::async(std::launch::async, [this, &blocks] { makeListBlocks(blocks); });
+        } catch (const std::system_error&) {
+            makeListBlocks(blocks);
+        }
+        if (sets_[CustJobs].Count() > 0)
+            markCustJobs();
+        if (making.valid())
+            making.get();
+        if (sets_[CustJobs].Count() > 0 && !writeMade(blocks[CustJobs]))
             return failed();
-        for (const SetIndex names : {Employees, OtherNames, Vendors})
-            if (sets_[names].Count() > 0 && !cancelled() && !WriteNames(names))
+        for (const SetIndex which : {Employees, OtherNames, Vendors, Classes, Items})
+            if (sets_[which].Count() > 0 && !cancelled() && !writeMade(blocks[which]))
                 return failed();
-        if (sets_[Classes].Count() > 0 && !cancelled() && !WriteClasses())
-            return failed();
-        if (sets_[Items].Count() > 0 && !cancelled() && !WriteServiceItems())
-            return failed();
-        if (!rows.empty() && !cancelled() && !WriteActivities(rows))
+        std::vector<qint64> activities;
+        if (!rows.empty() && !cancelled() && !WriteActivities(rows, activities))
             return failed();
         if (cancelled()) {
             ShowMsg(res(13519));
             return failed();
         }
-        return RecordsetOut.CloseFile();
+        if (!RecordsetOut.CloseFile())
+            return false;
+        // The complete file goes to the disk while the activities are marked; the marks commit
+        // only once it is there (finishFile).
+        startSync();
+        exportmarks::markExported("Activities", activities, markedActivities_);
+        return true;
     } catch (const dao::DbError& e) {
         // The marks are given up (a full disk while marking): so is the file, with nothing more
         // written to it and no second message about the same disk.
@@ -352,12 +473,24 @@ bool ExportWriter::Run(const std::vector<ExportActivity>& rows, platform::Progre
     markedActivities_.clear();
     markedNames_.clear();
     bool ok = false;
+    // The rows made ahead are done with, whatever way this ends, before rows can go.
+    struct Joined {
+        std::future<MadeRows>& made;
+        ~Joined() {
+            if (made.valid())
+                made.wait();
+            made = {};
+        }
+    } joined{activityRows_};
     if (RecordsetOut.isOpen() && !RecordsetOut.isReading()) {
+        if (!rows.empty())
+            startActivityRows(rows);
         const qint64 total = BuildExportSets(rows);
         if (progress_) {
             progress_->setRange(total);
             progress_->setValue(0);
         }
+        const exportmarks::ChangedPagesKept kept;
         dao::Transaction marks;
         if (WriteExportFile(rows)) {
             try {

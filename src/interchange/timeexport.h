@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -107,6 +108,11 @@ private:
 // name and the record is cleared. Should the process end in between, the next open of the timer
 // file finishes the rename. After a failure or a cancel nothing is marked, no partial file remains
 // and a file that already had the chosen name is untouched.
+//
+// Work that touches neither the timer file nor the windows runs on threads of its own beside the
+// work that does: the activities' rows are made while the sets are read, the list blocks while
+// the customers:jobs are marked, and the complete file is synced while the activities are marked.
+// The timer file, the file being written, the bar and the messages stay with the caller's thread.
 class ExportWriter {
 public:
     ExportWriter();
@@ -131,8 +137,30 @@ public:
 
     // The temporary file while one is open (tests look for what remains).
     QString temporaryPath() const { return tempPath_; }
+    // How the complete file is put on the disk (SyncFile; tests give one that fails). It runs on a
+    // thread of its own while the activities are marked.
+    using FileSync = std::function<int(const QString& path, qint64* inode, qint64* size)>;
+    void setFileSync(FileSync sync) { fileSync_ = std::move(sync); }
 
     enum SetIndex { CustJobs, Employees, OtherNames, Vendors, Classes, Items, SetCount };
+
+    // The activities' rows, made ahead of the file on a thread of their own while the sets are
+    // read: their bytes one after another, and where each ends.
+    struct MadeRows {
+        QByteArray bytes;
+        std::vector<qsizetype> ends;
+    };
+    // A list block made ahead of the file on a thread of its own while the customers:jobs are
+    // marked: its rows one after another, with the bar's steps among them (writeMade).
+    struct MadeBlock {
+        enum Kind { Header, Row, Skipped }; // Skipped: a member that steps the bar without a row
+        struct Item {
+            Kind kind;
+            qsizetype end; // where the item's row ends in bytes
+        };
+        QByteArray bytes;
+        std::vector<Item> items;
+    };
     // Fills the six sets from the activities; answers the progress total.
     qint64 BuildExportSets(const std::vector<ExportActivity>& rows);
     const ExportSet& set(SetIndex which) const { return sets_[which]; }
@@ -140,12 +168,25 @@ public:
 private:
     bool WriteExportFile(const std::vector<ExportActivity>& rows);
     bool WriteHeaderRow(const QString& commaList);
-    bool WriteCustJobs();
-    bool WriteNames(SetIndex which);
-    bool WriteClasses();
-    bool WriteServiceItems();
-    bool WriteActivities(const std::vector<ExportActivity>& rows);
+    class BlockMaker;
+    void WriteCustJobs(BlockMaker& out) const;
+    void WriteNames(SetIndex which, BlockMaker& out) const;
+    void WriteClasses(BlockMaker& out) const;
+    void WriteServiceItems(BlockMaker& out) const;
+    void makeListBlocks(std::array<MadeBlock, SetCount>& blocks) const;
+    bool writeMade(const MadeBlock& block);
+    void markCustJobs();
+    bool WriteActivities(const std::vector<ExportActivity>& rows, std::vector<qint64>& written);
+    void startActivityRows(const std::vector<ExportActivity>& rows);
+    MadeRows takeActivityRows(const std::vector<ExportActivity>& rows);
     bool finishFile(dao::Transaction& marks);
+    struct Synced {
+        int error = 0;
+        qint64 inode = 0;
+        qint64 size = 0;
+    };
+    void startSync();
+    Synced awaitSync();
     void undoMarks();
     void discardFile();
     void step();
@@ -160,6 +201,9 @@ private:
     QString tempPath_;
     QString lastError_;
     FileLock tempLock_;
+    FileSync fileSync_;
+    std::future<Synced> sync_; // the complete file's sync while it runs
+    std::future<MadeRows> activityRows_;
     // The rows whose marks this run set (not those marked before).
     std::vector<qint64> markedActivities_;
     std::vector<qint64> markedNames_;

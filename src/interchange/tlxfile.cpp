@@ -451,21 +451,16 @@ void CTLXFile::SetColByName(const QString& ColName, const QVariant& ColValue) {
     SetCol(GetColIndex(ColName), ColValue);
 }
 
-bool CTLXFile::Update() {
-    if (!open_ || reading_)
-        return false;
+void CTLXFile::AppendRowTo(QByteArray& out) const {
     if (outFields_.empty())
         throw TlxFileError(tlxEmptyRow, QStringLiteral("Invalid procedure call or argument"));
-    // After a failed write the file is already short: no row may be reported as written.
-    if (writeFailed_)
-        return false;
     // The row's length is known: its fields' bytes, the tabs between them and the line end.
     qsizetype length = static_cast<qsizetype>(outFields_.size()) + 1;
     for (const FieldBytes& field : outFields_)
         length += field.size;
-    const qsizetype start = out_.size();
-    out_.resize(start + length);
-    char* at = out_.data() + start;
+    const qsizetype start = out.size();
+    out.resize(start + length);
+    char* at = out.data() + start;
     const char* const row = rowBytes_.constData();
     for (size_t i = 0; i < outFields_.size(); ++i) {
         if (i > 0)
@@ -477,6 +472,31 @@ bool CTLXFile::Update() {
     }
     *at++ = '\r';
     *at = '\n';
+}
+
+bool CTLXFile::UpdateMade(QByteArrayView row) {
+    if (!open_ || reading_)
+        return false;
+    if (writeFailed_)
+        return false;
+    out_.append(row.data(), row.size());
+    ++rowsDone_;
+    if (progress_)
+        progress_->setValue(rowsDone_);
+    if (out_.size() >= kWriteBuffer)
+        return flushOut();
+    return true;
+}
+
+bool CTLXFile::Update() {
+    if (!open_ || reading_)
+        return false;
+    if (outFields_.empty())
+        throw TlxFileError(tlxEmptyRow, QStringLiteral("Invalid procedure call or argument"));
+    // After a failed write the file is already short: no row may be reported as written.
+    if (writeFailed_)
+        return false;
+    AppendRowTo(out_);
     ++rowsDone_;
     if (progress_)
         progress_->setValue(rowsDone_);

@@ -113,6 +113,11 @@ public:
     bool WriteHeader();
     void AddNew();
     bool Update();
+    // The row being made, as Update writes it (its line end included), appended to out instead;
+    // the file need not be open. Throws TlxFileError for a row without fields, as Update does.
+    void AppendRowTo(QByteArray& out) const;
+    // Writes a row made by AppendRowTo, as Update writes the row being made.
+    bool UpdateMade(QByteArrayView row);
     QString GetLastErrorStr() const { return lastError_; }
 
     // Reading: the number of the current line, counting from 1, and the name of the column last

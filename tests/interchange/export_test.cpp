@@ -3,6 +3,7 @@
 
 #include "export_data.h"
 #include "full_disk_vfs.h"
+#include "interchange/exporttemp.h"
 #include "interchange/timeexport.h"
 #include "interchange/tlxio.h"
 #include "platform/oledate.h"
@@ -23,6 +24,7 @@
 #include <limits>
 #include <random>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace testing_support;
 using interchange::ExportActivity;
@@ -476,6 +478,55 @@ TEST_F(ExportTest, AFailedWriteWhileMarkingIsAFullDiskOrADamagedFile) {
         EXPECT_TRUE(marked("Activities").isEmpty());
         EXPECT_TRUE(marked("Names").isEmpty());
         EXPECT_FALSE(QFile::exists(timer + QStringLiteral("-journal")));
+    }
+}
+
+// The complete file is put on the disk on a thread of its own while the activities are marked,
+// and the marks commit only once it is there: a sync that fails (the disk full, over quota,
+// another I/O error) leaves the timer file as it was, no file, and says so as a failed rename does.
+TEST_F(ExportTest, AFailedSyncOfTheCompleteFileLeavesTheTimerFileAsItWas) {
+    const struct {
+        const char* name;
+        int error;
+        int message;
+    } cases[] = {{"full disk", ENOSPC, 2020}, {"over quota", EDQUOT, 2020}, {"I/O error", EIO, 2021}};
+    const QString section = QStringLiteral("Prefs - Startup");
+    const QString key = QStringLiteral("ExportFile");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshFile();
+        const QString out = outFile();
+        QFile old(out);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the export of last week\r\n");
+        old.close();
+        CPrefs::SaveStrSetting(section, key, out);
+        const QByteArray timerBefore = readAll(App().TimerFilePath);
+
+        ExportWriter writer;
+        ASSERT_TRUE(writer.OpenFile(out));
+        writer.WriteHeader();
+        std::thread::id syncedOn;
+        QByteArray synced;
+        writer.setFileSync([&](const QString& path, qint64* inode, qint64* size) {
+            syncedOn = std::this_thread::get_id();
+            synced = readAll(path);
+            interchange::SyncFile(path, inode, size);
+            return c.error;
+        });
+        messages.answerNext(platform::vbOK, res(2019) + "\r" + res(c.message));
+        messages.answerNext(platform::vbOK, res(13523));
+        EXPECT_FALSE(writer.Run(interchange::ReadUnexportedThrough(export_data::k8March1998), nullptr));
+        EXPECT_EQ(messages.prompts().size(), 2u);
+        EXPECT_NE(syncedOn, std::this_thread::get_id()) << "synced beside the marks";
+        EXPECT_EQ(synced, readAll(fixture("export_all.tlx"))) << "the file was complete when synced";
+        EXPECT_EQ(dao::DBEngine::Workspaces(0).transactionDepth(), 0);
+        EXPECT_TRUE(marked("Activities").isEmpty());
+        EXPECT_TRUE(marked("Names").isEmpty());
+        EXPECT_EQ(CPrefs::GetStrSetting(section, key, QString()), out);
+        EXPECT_EQ(readAll(App().TimerFilePath), timerBefore);
+        EXPECT_EQ(readAll(out), QByteArray("the export of last week\r\n"));
+        EXPECT_EQ(folderEntries(), QStringList({"out.tlx"})) << "no temporary file remains";
     }
 }
 

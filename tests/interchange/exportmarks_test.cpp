@@ -11,9 +11,11 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMap>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
 using namespace testing_support;
@@ -217,6 +219,72 @@ TEST_F(ExportMarksTest, AFailedRenameTakesBackOnlyThisExportsMarks) {
         }
         for (const qint64 id : {1, 2, 3, 4, 5})
             EXPECT_EQ(after.value(id), QStringLiteral("0")) << "the fixture's own activity " << id;
+    }
+}
+
+// While the export's guard lives, the pages its transaction changes stay in memory until the
+// commit although the page cache holds far fewer: the timer file's bytes are untouched until then,
+// and after a rollback. Without the guard the same change reaches the file before the commit. The
+// connection's setting comes back as it was.
+TEST_F(ExportMarksTest, ChangedPagesStayInMemoryUntilTheCommit) {
+    QMap<qint64, Before> rows;
+    for (qint64 id = 1000; id < 4000; ++id)
+        rows.insert(id, Unmarked);
+    addActivities(rows);
+    auto setting = [](const char* pragma) {
+        dao::Statement s = App().TimerDB.prepare(QString::fromLatin1(pragma));
+        dao::ForwardReader r = s.query();
+        const qint64 value = r.next() ? r.toInt(0) : -1;
+        r.close();
+        s.close();
+        return value;
+    };
+    dao::Statement small = App().TimerDB.prepare(QStringLiteral("PRAGMA cache_size = 10"));
+    small.exec();
+    small.close();
+    const qint64 spillBefore = setting("PRAGMA cache_spill");
+    auto fileBytes = [] {
+        QFile f(App().TimerFilePath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    std::vector<qint64> ids;
+    for (qint64 id = 1000; id < 4000; ++id)
+        ids.push_back(id);
+
+    for (const bool kept : {true, false}) {
+        for (const bool commit : {true, false}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2")
+                             .arg(kept ? "kept" : "not kept", commit ? "committed" : "rolled back")
+                             .toStdString());
+            const QByteArray before = fileBytes();
+            std::vector<qint64> changed;
+            {
+                std::optional<interchange::exportmarks::ChangedPagesKept> guard;
+                if (kept) {
+                    guard.emplace();
+                    EXPECT_GT(setting("PRAGMA cache_spill"), spillBefore);
+                }
+                dao::Transaction marks;
+                interchange::exportmarks::markExported("Activities", ids, changed);
+                EXPECT_EQ(fileBytes() == before, kept) << "the file before the commit";
+                if (commit)
+                    marks.commit();
+            }
+            EXPECT_EQ(setting("PRAGMA cache_spill"), spillBefore);
+            EXPECT_EQ(changed.size(), ids.size());
+            const QMap<qint64, QString> after = exported("Activities");
+            EXPECT_EQ(after.value(1000), commit ? QStringLiteral("-1") : QStringLiteral("0"));
+            EXPECT_EQ(after.value(3999), commit ? QStringLiteral("-1") : QStringLiteral("0"));
+            if (commit) {
+                EXPECT_NE(fileBytes(), before);
+                dao::Statement unmark =
+                    App().TimerDB.prepare(QStringLiteral("UPDATE \"Activities\" SET \"Exported\" = 0"));
+                unmark.exec();
+                unmark.close();
+            } else if (kept) {
+                EXPECT_EQ(fileBytes(), before) << "a rollback leaves the file as it was";
+            }
+        }
     }
 }
 

@@ -394,15 +394,19 @@ QByteArray referenceBytes(const QString& text) {
 TEST_F(TlxFileTest, RowsOfEveryLengthCrossTheWriteBlocksWhole) {
     // Rows from empty fields to one far larger than a block, in texts of one byte a character
     // whatever their code (ASCII, Latin-1, the code page's own, none at all): the blocks handed
-    // over join into exactly the rows, however the rows fall across them.
+    // over join into exactly the rows, however the rows fall across them. Every third row is made
+    // apart, by a file that is not open (AppendRowTo), and written as made (UpdateMade).
     const QString pieces[] = {QStringLiteral("Fitted the units "), QStringLiteral("caf\u00e9 "),
                               QStringLiteral("\u20ac\u201c\u0160\u201d "), QStringLiteral("\u4e2d\u6587 "),
                               QString()};
     std::vector<QByteArray> blocks;
     ASSERT_TRUE(file.OpenSink(std::make_unique<BlockSink>(&blocks)));
     QByteArray expected;
+    interchange::CTLXFile apart;
     for (int row = 0; row < 1200; ++row) {
-        file.AddNew();
+        const bool made = row % 3 == 2;
+        interchange::CTLXFile& target = made ? apart : file;
+        target.AddNew();
         QByteArray line;
         const int fields = 1 + row % 13;
         for (int f = 0; f < fields; ++f) {
@@ -412,14 +416,21 @@ TEST_F(TlxFileTest, RowsOfEveryLengthCrossTheWriteBlocksWhole) {
                 text += pieces[(row + f + r) % std::size(pieces)];
             // Fields are set out of order, some twice: the last value counts.
             if (f % 4 == 1)
-                file.SetCol(f, QStringLiteral("overwritten"));
-            file.SetCol(f, f % 2 ? QVariant(text) : QVariant());
+                target.SetCol(f, QStringLiteral("overwritten"));
+            target.SetCol(f, f % 2 ? QVariant(text) : QVariant());
             if (f % 2 == 0)
-                file.SetCol(f, text);
+                target.SetCol(f, text);
             line += (f > 0 ? "\t" : "") + referenceBytes(text);
         }
         expected += line + "\r\n";
-        ASSERT_TRUE(file.Update()) << row;
+        if (made) {
+            QByteArray bytes = "kept before ";
+            apart.AppendRowTo(bytes);
+            ASSERT_TRUE(bytes.startsWith("kept before ")) << row;
+            ASSERT_TRUE(file.UpdateMade(QByteArrayView(bytes).sliced(12))) << row;
+        } else {
+            ASSERT_TRUE(target.Update()) << row;
+        }
     }
     ASSERT_TRUE(file.CloseFile());
     ASSERT_GT(blocks.size(), 4u) << "the rows must span several blocks";
@@ -482,6 +493,9 @@ TEST_F(TlxFileTest, UpdateOfARowWithoutFieldsIsAnError) {
     ASSERT_TRUE(file.OpenFile(tempPath(QStringLiteral("out.tlx")), false));
     file.AddNew();
     EXPECT_THROW(file.Update(), interchange::TlxFileError);
+    QByteArray made;
+    EXPECT_THROW(file.AppendRowTo(made), interchange::TlxFileError);
+    EXPECT_TRUE(made.isEmpty());
 }
 
 TEST_F(TlxFileTest, UpdateWhileReadingWritesNothing) {
@@ -489,6 +503,7 @@ TEST_F(TlxFileTest, UpdateWhileReadingWritesNothing) {
     file.AddNew();
     file.SetCol(0, QStringLiteral("x"));
     EXPECT_FALSE(file.Update());
+    EXPECT_FALSE(file.UpdateMade("x\r\n"));
 }
 
 struct HeaderCase {
