@@ -208,6 +208,63 @@ double wallMs() {
         .count();
 }
 
+// New activities shown one after another on an editor loaded as opening a file does, with the
+// default name set or not. With it, each New selects that name in the name list by a text search
+// (the last of 65,500 names, so that a search read row by row goes through the whole list); the
+// first New is the first text search of the list's rows, the ones after it search again. Without
+// it, the same showings with no text search: the baseline. The first show of an existing activity
+// comes before (unmeasured), so that what only a first showing does is not counted here. Wall and
+// CPU ms, medians over fresh editors: the 1st, 2nd, 33rd, 34th and 100th New.
+void BM_NewWithDefaultName65500(benchmark::State& state) {
+    const bool withDefault = state.range(0) != 0;
+    const QString defaultName = QStringLiteral("Employee 65500");
+    OpenFile file;
+    StoppedClock clock;
+    const QString kept = Prefs().DefaultName;
+    Prefs().DefaultName = withDefault ? defaultName : QString();
+    constexpr int kShowings = 100;
+    const int measured[] = {1, 2, 33, 34, 100};
+    std::vector<std::vector<double>> wall(std::size(measured)), cpu(std::size(measured));
+    for (auto _ : state) {
+        auto editor = std::make_unique<EditActModal>(clock);
+        editor->LoadEditActModalCombos();
+        auto* name = editor->findChild<QLineEdit*>(QStringLiteral("ComboEdit0"));
+        editor->ActivityID = 1;
+        editor->show();
+        QCoreApplication::processEvents();
+        static_cast<QDialog&>(*editor).reject();
+        for (int showing = 1; showing <= kShowings; ++showing) {
+            editor->ActivityID = -1;
+            const double w = wallMs(), c = cpuMs();
+            editor->show();
+            QCoreApplication::processEvents(); // painted
+            const double wallTaken = wallMs() - w, cpuTaken = cpuMs() - c;
+            for (size_t m = 0; m < std::size(measured); ++m) {
+                if (measured[m] == showing) {
+                    wall[m].push_back(wallTaken);
+                    cpu[m].push_back(cpuTaken);
+                }
+            }
+            if (name->text() != (withDefault ? defaultName : QString()))
+                state.SkipWithError("the default name is not selected");
+            static_cast<QDialog&>(*editor).reject();
+        }
+        editor.reset();
+    }
+    Prefs().DefaultName = kept;
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    for (size_t m = 0; m < std::size(measured); ++m) {
+        const std::string label = "new" + std::to_string(measured[m]);
+        state.counters[label + "_ms"] = median(wall[m]);
+        state.counters[label + "_cpu_ms"] = median(cpu[m]);
+    }
+    state.SetLabel(withDefault ? "default name set" : "no default name");
+}
+BENCHMARK(BM_NewWithDefaultName65500)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // A bare program's work for one list: the stored query's own SQL, prepared and stepped by plain
 // SQLite, every row's full name and shown text copied out.
 void bareList(sqlite3* db, const char* source, const char* nameField, std::vector<std::string>& names,

@@ -550,3 +550,207 @@ TEST_F(SnapshotNumbersTest, ARequeryIsSearchedAsItIsReadAgain) {
     ASSERT_FALSE(rows.NoMatch());
     EXPECT_EQ(rows.AbsolutePosition(), 8) << "the last 3 moved up a row";
 }
+
+// FindFirst and FindNext by a text on copied rows: every row whose text equals the criterion's
+// without regard to case, in row order. Case is compared letter by letter (ß and "SS" differ, as
+// do "ﬁ" and "fi", while the Kelvin sign is a K and the capital ß a ß); spaces count, also at the
+// end; an empty text is found and a NULL never; a number is compared as its text. The first
+// searches of a column read it through, many more of it use a lookup made for it: both give the
+// same rows. From the current row on for FindNext; a miss leaves the current row.
+struct TextFindCase {
+    const char* criteria;
+    std::vector<int> rows;   // every match in order
+    bool fillersToo = false; // also every text added after the rows (addFillers)
+};
+
+std::ostream& operator<<(std::ostream& os, const TextFindCase& c) {
+    return os << c.criteria;
+}
+
+class SnapshotTextsTest : public SnapshotTest {
+protected:
+    // Row i holds texts[i] in "Short" (a null pointer for NULL) and wholes[i] in "Whole".
+    void addRows() {
+        const char* const texts[] = {"Acme",    "ACME",    "acme ",     nullptr, "",     "Straße",
+                                     "STRASSE", "Ärger",   "ärger",     "ﬁne",   "fine", "\u212Aelvin",
+                                     "kelvin",  "O'Brien", "ÜNÏCØDÉ 😀", "Acme"};
+        const int wholes[] = {42, 0, 7, 42, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -42};
+        auto insert =
+            db.prepare(QStringLiteral("INSERT INTO \"Cells\" (\"Short\", \"Whole\") VALUES (?1, ?2)"));
+        for (size_t i = 0; i < std::size(texts); ++i) {
+            insert.bind(1, texts[i] ? QVariant(QString::fromUtf8(texts[i])) : QVariant());
+            insert.bind(2, wholes[i]);
+            insert.exec();
+        }
+    }
+    // After the rows above, texts of plain ASCII with no number ("Filler 1" ...).
+    void addFillers() {
+        auto insert = db.prepare(QStringLiteral("INSERT INTO \"Cells\" (\"Short\") VALUES (?1)"));
+        for (int i = 1; i <= kFillers; ++i) {
+            insert.bind(1, QStringLiteral("Filler %1").arg(i));
+            insert.exec();
+        }
+    }
+    static constexpr int kRows = 16;
+    static constexpr int kFillers = 48;
+};
+
+class SnapshotTextFindTest : public SnapshotTextsTest, public ::testing::WithParamInterface<TextFindCase> {};
+
+TEST_P(SnapshotTextFindTest, FindsEveryRowOfTheTextInOrder) {
+    addRows();
+    const auto& c = GetParam();
+    const QString criteria = QString::fromUtf8(c.criteria);
+    auto rows = db.OpenRecordset(QStringLiteral("All Cells"), dao::dbOpenSnapshot);
+    ASSERT_EQ(rows.RecordCount(), kRows);
+    for (const bool searchedMuchBefore : {false, true}) {
+        SCOPED_TRACE(searchedMuchBefore);
+        if (searchedMuchBefore) {
+            const QString field = criteria.section(QLatin1Char(' '), 0, 0);
+            for (int i = 0; i < 80; ++i)
+                rows.FindFirst(field + QStringLiteral(" = 'none %1'").arg(i % 5));
+            EXPECT_TRUE(rows.NoMatch());
+        }
+        rows.setAbsolutePosition(6);
+        std::vector<int> found;
+        rows.FindFirst(criteria);
+        while (!rows.NoMatch() && found.size() <= kRows) {
+            found.push_back(rows.AbsolutePosition());
+            rows.FindNext(criteria);
+        }
+        EXPECT_EQ(found, c.rows);
+        EXPECT_EQ(rows.AbsolutePosition(), c.rows.empty() ? 6 : c.rows.back()) << "a miss leaves the row";
+
+        rows.setAbsolutePosition(4);
+        rows.FindNext(criteria);
+        const auto after = std::find_if(c.rows.begin(), c.rows.end(), [](int row) { return row > 4; });
+        if (after == c.rows.end()) {
+            EXPECT_TRUE(rows.NoMatch());
+            EXPECT_EQ(rows.AbsolutePosition(), 4);
+        } else {
+            ASSERT_FALSE(rows.NoMatch());
+            EXPECT_EQ(rows.AbsolutePosition(), *after);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Criteria, SnapshotTextFindTest,
+    ::testing::Values(TextFindCase{"Short = 'acme'", {0, 1, 15}}, TextFindCase{"Short = 'ACME'", {0, 1, 15}},
+                      TextFindCase{"Short = \"Acme\"", {0, 1, 15}}, TextFindCase{"Short = 'acme '", {2}},
+                      TextFindCase{"Short = 'acm'", {}}, TextFindCase{"Short = ''", {4}},
+                      TextFindCase{"Short = 'straße'", {5}}, TextFindCase{"Short = 'STRAẞE'", {5}},
+                      TextFindCase{"Short = 'strasse'", {6}}, TextFindCase{"Short = 'äRGER'", {7, 8}},
+                      TextFindCase{"Short = 'fine'", {10}}, TextFindCase{"Short = 'ﬁne'", {9}},
+                      TextFindCase{"Short = 'FINE'", {10}}, TextFindCase{"Short = 'KELVIN'", {11, 12}},
+                      TextFindCase{"Short = '\u212Aelvin'", {11, 12}},
+                      TextFindCase{"Short = 'o''brien'", {13}}, TextFindCase{"Short = 'ünïcødé 😀'", {14}},
+                      TextFindCase{"Short = 'ünïcødé'", {}}, TextFindCase{"Whole = '42'", {0, 3}},
+                      TextFindCase{"Whole = '-42'", {15}}, TextFindCase{"Whole = ' 42'", {}}));
+
+// FindFirst and FindNext by a Like pattern on copied rows: every row whose text starts with the
+// typed prefix without regard to case (letter by letter, as for equal texts), or matches the
+// pattern, in row order; NULLs never; a number as its text. Searched on rows not searched before,
+// and again after many searches of the column that compared many of its texts whole.
+class SnapshotLikeFindTest : public SnapshotTextsTest, public ::testing::WithParamInterface<TextFindCase> {
+protected:
+    // The rows found by FindFirst and FindNext from row 6 and by FindNext from row 4, on rows not
+    // searched before and after many searches of the column.
+    void findEveryRow(dao::Recordset& rows, const QString& criteria, const std::vector<int>& expected);
+};
+
+TEST_P(SnapshotLikeFindTest, FindsEveryRowThatMatchesInOrder) {
+    addRows();
+    const auto& c = GetParam();
+    const QString criteria = QString::fromUtf8(c.criteria);
+    // The rows alone have many texts outside ASCII; with the fillers after them, few.
+    for (const bool fillers : {false, true}) {
+        SCOPED_TRACE(fillers);
+        if (fillers)
+            addFillers();
+        auto rows = db.OpenRecordset(QStringLiteral("All Cells"), dao::dbOpenSnapshot);
+        ASSERT_EQ(rows.RecordCount(), kRows + (fillers ? kFillers : 0));
+        std::vector<int> expected = c.rows;
+        if (fillers && c.fillersToo)
+            for (int i = 0; i < kFillers; ++i)
+                expected.push_back(kRows + i);
+        findEveryRow(rows, criteria, expected);
+    }
+}
+
+void SnapshotLikeFindTest::findEveryRow(dao::Recordset& rows, const QString& criteria,
+                                        const std::vector<int>& expected) {
+    const int count = rows.RecordCount();
+    for (const bool searchedMuchBefore : {false, true}) {
+        SCOPED_TRACE(searchedMuchBefore);
+        if (searchedMuchBefore) {
+            const QString field = criteria.section(QLatin1Char(' '), 0, 0);
+            for (int i = 0; i < 80; ++i)
+                rows.FindFirst(field + QString::fromUtf8(" Like 'ä%1*'").arg(i % 5));
+            EXPECT_TRUE(rows.NoMatch());
+        }
+        rows.setAbsolutePosition(6);
+        std::vector<int> found;
+        rows.FindFirst(criteria);
+        while (!rows.NoMatch() && found.size() <= static_cast<size_t>(count)) {
+            found.push_back(rows.AbsolutePosition());
+            rows.FindNext(criteria);
+        }
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(rows.AbsolutePosition(), expected.empty() ? 6 : expected.back()) << "a miss leaves the row";
+
+        rows.setAbsolutePosition(4);
+        rows.FindNext(criteria);
+        const auto after = std::find_if(expected.begin(), expected.end(), [](int row) { return row > 4; });
+        if (after == expected.end()) {
+            EXPECT_TRUE(rows.NoMatch());
+            EXPECT_EQ(rows.AbsolutePosition(), 4);
+        } else {
+            ASSERT_FALSE(rows.NoMatch());
+            EXPECT_EQ(rows.AbsolutePosition(), *after);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Criteria, SnapshotLikeFindTest,
+    ::testing::Values(
+        TextFindCase{"Short Like 'ac*'", {0, 1, 2, 15}}, TextFindCase{"Short Like \"ACME *\"", {2}},
+        TextFindCase{"Short Like 'acme*'", {0, 1, 2, 15}}, TextFindCase{"Short Like 'acmes*'", {}},
+        TextFindCase{"Short Like 'str*'", {5, 6}}, TextFindCase{"Short Like 'straß*'", {5}},
+        TextFindCase{"Short Like 'STRAẞ*'", {5}}, TextFindCase{"Short Like 'strass*'", {6}},
+        TextFindCase{"Short Like 'äR*'", {7, 8}}, TextFindCase{"Short Like 'ﬁ*'", {9}},
+        TextFindCase{"Short Like 'fi*'", {10}, true}, TextFindCase{"Short Like 'k*'", {11, 12}},
+        TextFindCase{"Short Like '\u212A*'", {11, 12}}, TextFindCase{"Short Like 'o''b*'", {13}},
+        TextFindCase{"Short Like 'ünïcødé 😀*'", {14}}, TextFindCase{"Short Like 'ü*'", {14}},
+        TextFindCase{"Short Like 'x*'", {}},
+        TextFindCase{"Short Like '*'", {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, true},
+        TextFindCase{"Short Like 'a?me'", {0, 1, 15}}, TextFindCase{"Whole Like '4*'", {0, 3}},
+        TextFindCase{"Whole Like '-*'", {15}},
+        TextFindCase{"Whole Like '0*'", {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}}));
+
+// A lookup made for a text column belongs to the rows it was made from: after a Requery the rows
+// read again are searched, first read through, then through a new lookup.
+TEST_F(SnapshotTextsTest, ARequeryIsSearchedAsItIsReadAgain) {
+    addRows();
+    auto rows = db.OpenRecordset(QStringLiteral("All Cells"), dao::dbOpenSnapshot);
+    for (int i = 0; i < 80; ++i) // a lookup made for the column
+        rows.FindFirst(QStringLiteral("Short = 'Straße'"));
+    ASSERT_FALSE(rows.NoMatch());
+    EXPECT_EQ(rows.AbsolutePosition(), 5);
+
+    db.prepare(QStringLiteral("UPDATE \"Cells\" SET \"Short\" = 'Zenith' WHERE \"Short\" = 'Straße'")).exec();
+    db.prepare(QStringLiteral("DELETE FROM \"Cells\" WHERE \"Short\" = 'ACME'")).exec();
+    rows.Requery();
+    for (int round = 0; round < 80; ++round) {
+        rows.FindFirst(QStringLiteral("Short = 'zenith'"));
+        ASSERT_FALSE(rows.NoMatch()) << round;
+        EXPECT_EQ(rows.AbsolutePosition(), 4) << "a row before it is gone";
+        rows.FindFirst(QStringLiteral("Short = 'straße'"));
+        EXPECT_TRUE(rows.NoMatch()) << round;
+        rows.FindFirst(QStringLiteral("Short = 'acme'"));
+        rows.FindNext(QStringLiteral("Short = 'acme'"));
+        ASSERT_FALSE(rows.NoMatch()) << round;
+        EXPECT_EQ(rows.AbsolutePosition(), 14) << round;
+    }
+}

@@ -223,6 +223,20 @@ public:
     // The first row from from on, before end, whose cell in column holds wanted as a whole number
     // or a double, or holds a text or bytes (which may read as a number); end when there is none.
     size_t findNumberOrText(int column, double wanted, size_t from, size_t end) const;
+    // The first row from from on, before end, whose cell in column may hold a text that folds
+    // (QString::toCaseFolded) to folded: a text whose letters up to its first one outside ASCII fold
+    // to the start of folded (and, when it has none, to the whole of it), or a cell of another kind
+    // that is not null (which reads as some text); end when there is none. Folding works letter by
+    // letter and folds ASCII into ASCII, so no text it passes over can fold to folded.
+    size_t findTextFoldingTo(int column, QStringView folded, size_t from, size_t end) const;
+    // The first row from from on, before end, whose cell in column may start with a text that
+    // compares without case, letter by letter, as prefix (folded letter by letter,
+    // QChar::toCaseFolded): a text whose letters up to its first one outside ASCII fold to those of
+    // the prefix, or a cell of another kind that is not null; end when there is none.
+    size_t findTextStartingWith(int column, QStringView foldedPrefix, size_t from, size_t end) const;
+    // Whether at most an eighth of the texts in column, among up to 256 rows spread over the first
+    // rows, have letters outside ASCII.
+    bool mostlyAscii(int column, size_t rows) const;
     // The UTF-8 bytes of a text cell, shared with the store; nothing for any other cell.
     std::optional<QByteArray> textAt(size_t row, int column) const;
     // Puts the rows in the given order (order[i] is the row that becomes row i).
@@ -281,8 +295,18 @@ struct RowSet {
     // copied rows
     CellStore cells;
     quint64 serial = 0; // part of a copied set's bookmarks, so that another set's do not fit
-    // Equality lookups of FindFirst on copied rows: per column and kind, value -> positions.
-    QHash<QString, QHash<QString, std::vector<int>>> lookups;
+    // Text equality lookups of FindFirst on copied rows, per column: (hash of the folded text,
+    // position) in order of hash, then position. The texts are hashed as they fold (ASCII straight
+    // from their bytes), and only the rows of the wanted hash are made into texts and compared.
+    QHash<int, std::vector<std::pair<quint64, int>>> textLookups;
+    // Text searches answered by reading a column through, per column, as numberScans.
+    QHash<int, int> textScans;
+    // Columns whose Like searches go through a column of values made once
+    // (RecordsetImpl::searchColumn) rather than reading the cells through: those whose texts are
+    // not mostly ASCII (seen at their first search), or whose reading through made values of many
+    // rows.
+    QSet<int> likeByValues;
+    QSet<int> likeChecked; // columns whose texts have been looked at
     // Numeric equality lookups, per column: (value, position) in order of value, then position.
     // Made of numbers rather than their texts, so that a list of 65,500 IDs is indexed in a few
     // milliseconds when a window first looks an entry up by its ID.

@@ -379,7 +379,10 @@ void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& 
     }
     set.cells.reset(columns);
     set.keys.clear();
-    set.lookups.clear();
+    set.textLookups.clear();
+    set.textScans.clear();
+    set.likeByValues.clear();
+    set.likeChecked.clear();
     set.numberLookups.clear();
     set.numberScans.clear();
     set.serial = nextSetSerial();

@@ -199,10 +199,45 @@ std::optional<double> numberOf(const CellStore& cells, size_t row, int column) {
     return number;
 }
 
-// Numeric searches of one column of copied rows answered by reading the column through before a
-// lookup is made for it: a read through of numbers costs about a thirtieth of sorting the column,
-// so a window that looks up one entry per list each time it is shown sorts none of them, and a
-// column searched again and again pays at most about twice what the lookup alone would cost.
+// A hash of a case-folded text (FNV-1a over its UTF-16 units).
+quint64 foldedHash(QStringView folded) {
+    quint64 hash = 14695981039346656037ull;
+    for (const QChar ch : folded) {
+        hash ^= ch.unicode();
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// The hash of the folded text a copied cell reads as; nothing for a null. A text of ASCII alone is
+// hashed from its bytes, lower-cased as they are, which is what folding it gives.
+std::optional<quint64> foldedHashOf(const CellStore& cells, size_t row, int column) {
+    if (const std::optional<QByteArray> bytes = cells.textAt(row, column)) {
+        quint64 hash = 14695981039346656037ull;
+        bool ascii = true;
+        for (const char byte : *bytes) {
+            if (static_cast<unsigned char>(byte) >= 0x80) {
+                ascii = false;
+                break;
+            }
+            hash ^= static_cast<quint64>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+            hash *= 1099511628211ull;
+        }
+        if (ascii)
+            return hash;
+    }
+    const QVariant v = cells.at(row, column);
+    if (v.isNull() || !v.isValid())
+        return std::nullopt;
+    return foldedHash(v.toString().toCaseFolded());
+}
+
+// Searches of one column of copied rows answered by reading the column through before a lookup is
+// made for it: a read through of numbers costs about a thirtieth of sorting the column (a read
+// through of texts, which compares their ASCII letters in place until the first that differs, still
+// less of hashing them all), so a window that looks up one entry per list each time it is shown
+// makes no lookup, and a column searched again and again pays at most about twice what the lookup
+// alone would cost.
 constexpr int kScansBeforeLookup = 32;
 
 // Visits, in ascending order from position from, the positions of copied rows whose value equals
@@ -246,25 +281,40 @@ bool copiedCandidates(RecordsetImpl& r, const Criterion& c, int from, const std:
                 return true;
         return true;
     }
-    const QString lookupName = QString::number(c.field) + QLatin1Char('t');
-    auto it = set.lookups.find(lookupName);
-    if (it == set.lookups.end()) {
-        QHash<QString, std::vector<int>> lookup;
-        const int n = static_cast<int>(set.keys.size());
-        for (int i = 0; i < n; ++i) {
-            const QVariant v = set.cells.at(static_cast<size_t>(i), c.field);
-            if (v.isNull() || !v.isValid())
-                continue;
-            lookup[v.toString().toCaseFolded()].push_back(i);
+    // A text cell is a match when its case-folded text equals the criterion's and the criterion's
+    // comparison (matches, which the visit applies) takes it; NULLs never are.
+    const QString folded = c.text.toCaseFolded();
+    const int n = static_cast<int>(set.keys.size());
+    // Whether a copied cell reads as a text that folds to the wanted one.
+    auto foldsToWanted = [&set, &c, &folded](size_t row) {
+        const QVariant v = set.cells.at(row, c.field);
+        return !v.isNull() && v.isValid() && v.toString().toCaseFolded() == folded;
+    };
+    auto it = set.textLookups.find(c.field);
+    if (it == set.textLookups.end()) {
+        if (int& scans = set.textScans[c.field]; scans < kScansBeforeLookup) {
+            ++scans;
+            const auto end = static_cast<size_t>(n);
+            for (auto i = static_cast<size_t>(std::max(from, 0));
+                 (i = set.cells.findTextFoldingTo(c.field, folded, i, end)) < end; ++i) {
+                if (foldsToWanted(i) && visit(static_cast<int>(i)))
+                    return true;
+            }
+            return true;
         }
-        it = set.lookups.insert(lookupName, std::move(lookup));
+        std::vector<std::pair<quint64, int>> lookup;
+        lookup.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            if (const auto hash = foldedHashOf(set.cells, static_cast<size_t>(i), c.field))
+                lookup.emplace_back(*hash, i);
+        std::sort(lookup.begin(), lookup.end());
+        it = set.textLookups.insert(c.field, std::move(lookup));
     }
-    const auto found = it.value().constFind(c.text.toCaseFolded());
-    if (found == it.value().constEnd())
-        return true;
-    const auto& positions = found.value();
-    for (auto at = std::lower_bound(positions.begin(), positions.end(), from); at != positions.end(); ++at)
-        if (visit(*at))
+    const auto& lookup = it.value();
+    const quint64 wantedHash = foldedHash(folded);
+    for (auto at = std::lower_bound(lookup.begin(), lookup.end(), std::make_pair(wantedHash, from));
+         at != lookup.end() && at->first == wantedHash; ++at)
+        if (foldsToWanted(static_cast<size_t>(at->second)) && visit(at->second))
             return true;
     return true;
 }
@@ -324,6 +374,37 @@ void find(RecordsetImpl& r, const QString& criteria, bool next) {
                 return;
             }
             return place(found);
+        }
+        // A typed prefix: the column is read through in the cell store, and only the rows whose
+        // ASCII letters agree with the prefix are made into values and compared. A column whose
+        // texts are mostly outside ASCII would make values of most rows on every search: it is
+        // searched through a column of values made once, and so is one whose reading through
+        // made values of many rows after all.
+        if (c.op == Criterion::Like && c.prefixOnly && !r.set->likeChecked.contains(c.field)) {
+            r.set->likeChecked.insert(c.field);
+            if (!r.set->cells.mostlyAscii(c.field, static_cast<size_t>(r.count())))
+                r.set->likeByValues.insert(c.field);
+        }
+        if (c.op == Criterion::Like && c.prefixOnly && !r.set->likeByValues.contains(c.field)) {
+            QString folded = c.prefix;
+            for (QChar& ch : folded)
+                ch = ch.toCaseFolded();
+            const auto& cells = r.set->cells;
+            const auto end = static_cast<size_t>(r.count());
+            size_t made = 0;
+            for (auto i = static_cast<size_t>(std::max(from, 0));
+                 (i = cells.findTextStartingWith(c.field, folded, i, end)) < end; ++i) {
+                if (++made > end / 8) {
+                    r.set->likeByValues.insert(c.field);
+                    break;
+                }
+                if (matches(c, cells.at(i, c.field)))
+                    return place(static_cast<int>(i));
+            }
+            if (!r.set->likeByValues.contains(c.field)) {
+                r.noMatch = true;
+                return;
+            }
         }
     }
 

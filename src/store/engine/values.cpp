@@ -2,6 +2,7 @@
 
 #include "store/engine/detail.h"
 
+#include <algorithm>
 #include <bit>
 
 #include <QDate>
@@ -582,6 +583,91 @@ size_t CellStore::findNumberOrText(int column, double wanted, size_t from, size_
         }
     }
     return end;
+}
+
+namespace {
+
+char16_t asciiLower(unsigned char byte) {
+    return byte >= 'A' && byte <= 'Z' ? char16_t(byte + ('a' - 'A')) : char16_t(byte);
+}
+
+} // namespace
+
+size_t CellStore::findTextFoldingTo(int column, QStringView folded, size_t from, size_t end) const {
+    const auto wanted = static_cast<size_t>(folded.size());
+    for (size_t row = from; row < end; ++row) {
+        const size_t i = cellIndex(row, column);
+        const Kind kind = kinds_[i];
+        if (kind == Null)
+            continue;
+        if (kind != Text)
+            return row;
+        const quint64 bits = values_[i];
+        const auto* text = reinterpret_cast<const unsigned char*>(bytesAt(bits));
+        const auto length = static_cast<size_t>(bits >> 32);
+        // A text whose last letter is ASCII folds to a text that ends in that letter lower-cased:
+        // names that share their start (a list's "Customer 00012:Job 3") mostly differ there.
+        if (length > 0 && text[length - 1] < 0x80 &&
+            (wanted == 0 ||
+             folded[static_cast<qsizetype>(wanted - 1)].unicode() != asciiLower(text[length - 1])))
+            continue;
+        size_t at = 0;
+        for (; at < length; ++at) {
+            const unsigned char byte = text[at];
+            if (byte >= 0x80)
+                return row; // the rest is folded and compared by the caller
+            if (at >= wanted || folded[static_cast<qsizetype>(at)].unicode() != asciiLower(byte))
+                break;
+        }
+        if (at == length && length == wanted)
+            return row;
+    }
+    return end;
+}
+
+size_t CellStore::findTextStartingWith(int column, QStringView foldedPrefix, size_t from, size_t end) const {
+    const auto wanted = static_cast<size_t>(foldedPrefix.size());
+    for (size_t row = from; row < end; ++row) {
+        const size_t i = cellIndex(row, column);
+        const Kind kind = kinds_[i];
+        if (kind == Null)
+            continue;
+        if (kind != Text)
+            return row;
+        const quint64 bits = values_[i];
+        const auto* text = reinterpret_cast<const unsigned char*>(bytesAt(bits));
+        const size_t length = std::min(static_cast<size_t>(bits >> 32), wanted);
+        size_t at = 0;
+        for (; at < length; ++at) {
+            const unsigned char byte = text[at];
+            if (byte >= 0x80)
+                return row; // the rest is compared by the caller
+            if (foldedPrefix[static_cast<qsizetype>(at)].unicode() != asciiLower(byte))
+                break;
+        }
+        if (at == wanted)
+            return row;
+    }
+    return end;
+}
+
+bool CellStore::mostlyAscii(int column, size_t rows) const {
+    constexpr size_t kSample = 256;
+    const size_t step = std::max<size_t>(rows / kSample, 1);
+    size_t texts = 0, outside = 0;
+    for (size_t row = 0; row < rows; row += step) {
+        const size_t i = cellIndex(row, column);
+        if (kinds_[i] != Text)
+            continue;
+        ++texts;
+        const quint64 bits = values_[i];
+        const char* text = bytesAt(bits);
+        const auto length = static_cast<size_t>(bits >> 32);
+        if (std::any_of(text, text + length,
+                        [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }))
+            ++outside;
+    }
+    return outside * 8 <= texts;
 }
 
 std::optional<QByteArray> CellStore::textAt(size_t row, int column) const {
