@@ -67,7 +67,9 @@ int CurrentJob::RefillActivityList() {
     int result = -1;
 
     try {
-        todays.Requery();
+        // Read again only when something can have changed since: the list is filled right after
+        // the file's sets are opened, and again after every write.
+        todays.RequeryIfChanged();
         if (todays.RecordCount() > 0) {
             noToday_ = false;
             EnableTimeCommands(true, true);
@@ -87,7 +89,7 @@ int CurrentJob::RefillActivityList() {
             setStartCaption(res(3503));
             ShowClock(false, QVariant());
         }
-        recent.Requery();
+        recent.RequeryIfChanged();
         if (recent.RecordCount() > 0) {
             Combo1->addItem(QString(40, QLatin1Char('-')) + res(3620) + QString(79, QLatin1Char('-')));
             firstTemplateIndex_ = todayCount_ + 2;

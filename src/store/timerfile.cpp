@@ -13,6 +13,9 @@
 #include <QFileInfo>
 #include <QScopedValueRollback>
 
+#include <limits>
+#include <optional>
+
 namespace {
 
 const QString CR = QStringLiteral("\r");
@@ -242,10 +245,19 @@ bool CheckVersion(TimerFileHost& host) {
     }
 
     try {
-        // Read, never written: an installed template is not the user's to write.
-        auto templateDb = dao::DBEngine::Workspaces(0).OpenDatabase(app.TemplateFilePath, false, true);
-        const bool found = readVersion(templateDb, &newVersion);
-        templateDb.Close();
+        // Read, never written: an installed template is not the user's to write. Its version is
+        // read from its pages where it can be, without opening all of its schema.
+        const std::optional<qint64> peeked = dao::DBEngine::PeekFirstInteger(
+            app.TemplateFilePath, QStringLiteral("Version"), QStringLiteral("Version Number"));
+        bool found = peeked && *peeked >= std::numeric_limits<qint16>::min() &&
+                     *peeked <= std::numeric_limits<qint16>::max();
+        if (found) {
+            newVersion = static_cast<int>(*peeked);
+        } else {
+            auto templateDb = dao::DBEngine::Workspaces(0).OpenDatabase(app.TemplateFilePath, false, true);
+            found = readVersion(templateDb, &newVersion);
+            templateDb.Close();
+        }
         if (!found) {
             app.OpenFailMessage = couldNotUpdate(app.TimerFilePath, res(3664));
             return false;

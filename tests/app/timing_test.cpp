@@ -45,6 +45,30 @@ TEST_F(TimingTest, TheListShowsTodayThenTheTemplates) {
     EXPECT_NEAR(a, b, metrics.horizontalAdvance(QLatin1Char(' ')));
 }
 
+// The list filled when the file opens is read once; filled again, it shows what another window
+// wrote meanwhile, and on another day that day's activities.
+TEST_F(TimingTest, TheListFilledAgainShowsWhatWasWrittenAndTheNewDay) {
+    build(kDay);
+    start();
+    ASSERT_EQ(combo->count(), 7);
+    ASSERT_TRUE(combo->itemText(2).endsWith(QStringLiteral("01:10")));
+    {
+        auto rs = App().TimerDB.OpenRecordset(QStringLiteral("Activities"), dao::dbOpenDynaset);
+        rs.FindFirst(QStringLiteral("ID = ") + QString::number(ids[0])); // Acme, 01:10
+        ASSERT_FALSE(rs.NoMatch());
+        rs.Edit();
+        rs.setValue(QStringLiteral("Duration"), 2.0 / 24);
+        rs.Update();
+    }
+    window->Repopulate(window->ActivityID());
+    ASSERT_EQ(combo->count(), 7);
+    EXPECT_TRUE(combo->itemText(2).endsWith(QStringLiteral("02:00"))) << combo->itemText(2).toStdString();
+
+    clock.set(QDateTime(kToday.addDays(1), QTime(9, 0)));
+    window->Repopulate(-1);
+    EXPECT_EQ(combo->itemText(1), res(3619)) << "nothing of the day before is today's";
+}
+
 // The entries' texts are those of the letter-by-letter fitting: the customer:job fitted to the
 // first column, then with the service item after it to both, whatever the names (long ones cut,
 // wide letters, letters outside ASCII).

@@ -370,11 +370,15 @@ TEST_F(InstalledTree, TheDebianPackageHoldsTheFilesAndNamesTheLibraries) {
     EXPECT_TRUE(
         field("Description").startsWith(QStringLiteral("time tracker that works beside Halvern Accounts\n")));
     const QString depends = field("Depends");
+    const auto dependsOn = [&depends](const char* library) {
+        return depends.contains(
+            QRegularExpression(QStringLiteral("(^|, )%1( |,|$)").arg(QString::fromLatin1(library))));
+    };
     for (const char* library :
-         {"libqt6core6", "libqt6dbus6", "libqt6gui6", "libqt6widgets6", "libsqlite3-0", "qt6-qpa-plugins"})
-        EXPECT_TRUE(depends.contains(
-            QRegularExpression(QStringLiteral("(^|, )%1( |,|$)").arg(QString::fromLatin1(library)))))
-            << library << " not in: " << depends.toStdString();
+         {"libqt6core6", "libqt6dbus6", "libqt6gui6", "libqt6widgets6", "qt6-qpa-plugins"})
+        EXPECT_TRUE(dependsOn(library)) << library << " not in: " << depends.toStdString();
+    // SQLite is either a library the package needs or built into the programs, never both.
+    EXPECT_EQ(dependsOn("libsqlite3-0"), CHRONEL_SHARED_SQLITE == 1) << depends.toStdString();
 }
 
 } // namespace

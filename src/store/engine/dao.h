@@ -11,6 +11,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace dao {
@@ -266,6 +267,12 @@ public:
     Bookmark LastModified() const;
     Recordset Clone() const;
     void Requery();
+    // Requery, unless the copied rows cannot have changed since they were read: the file is held
+    // by this process alone and nothing has been written to it through its connection since
+    // (rows, the schema, a rollback), it is still the day the rows were read (the stored queries'
+    // Today()), and the query asks nothing else of the clock (Now()). Then the rows are kept and
+    // the first record becomes current, as after a Requery.
+    void RequeryIfChanged();
 
     // Table type only: the current index by name, and an exact lookup on it.
     QString Index() const;
@@ -406,6 +413,13 @@ RepairReport RepairDatabase(const QString& path, const QString& templatePath);
 // Whether RepairDatabase has anything to work with in a file that does not open: the file says it
 // is a database, or pages of one can still be read from it. A text file is neither.
 bool IsRepairable(const QString& path, const QString& templatePath);
+// The whole number in a field of a table's first row (by key), read straight from the pages of a
+// file that is not open, under the shared lock SQLite itself takes, without reading the file's
+// schema into SQLite (which costs as much as all the rest of opening a small file). nullopt
+// whenever it cannot be read so (the file held by another opener, damaged or unusual, the field
+// missing, empty or not a whole number): opening the file and reading the field then gives the
+// answer or the error.
+std::optional<qint64> PeekFirstInteger(const QString& path, const QString& table, const QString& field);
 // Lets finished statements give up the read locks they hold.
 void Idle();
 // Tests only: the SQLite VFS that files are opened through ("" for the default one).

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace dao {
@@ -210,17 +211,50 @@ std::shared_ptr<const TableSchema> Connection::table(const QString& name) {
         if (rc != SQLITE_DONE)
             raiseSqlite(db, rc);
     }
+    schema->names = FieldNames::of(schema->fields);
     schemas_.insert(key, schema);
     return schema;
 }
 
+std::shared_ptr<const FieldNames> FieldNames::of(const std::vector<FieldInfo>& fields) {
+    auto names = std::make_shared<FieldNames>();
+    names->exact.reserve(static_cast<qsizetype>(fields.size()));
+    names->lower.reserve(static_cast<qsizetype>(fields.size()));
+    for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
+        names->exact.insert(fields[static_cast<size_t>(i)].name, i);
+        names->lower.insert(fields[static_cast<size_t>(i)].name.toLower(), i);
+    }
+    return names;
+}
+
+int FieldNames::find(const QString& name) const {
+    const int position = exact.value(name, -1);
+    return position >= 0 ? position : lower.value(name.toLower(), -1);
+}
+
+Connection::ReadMark Connection::readMark() const {
+    return {sqlite3_total_changes64(db), epoch_, std::floor(platform::oleToday())};
+}
+
+bool Connection::unchangedSince(const ReadMark& mark) const {
+    // A file opened shared may be written by another program at any time.
+    return db && mark.changes >= 0 && sqlite3_db_readonly(db, "main") == 0 &&
+           mark.changes == sqlite3_total_changes64(db) && mark.epoch == epoch_ &&
+           mark.day == std::floor(platform::oleToday());
+}
+
 bool Connection::hasQueryTable() {
+    // Once there, the table stays while the file is open (nothing drops it); a schema written
+    // through the engine has it looked for again.
+    if (queryTableSeen_)
+        return true;
     StmtUse q(prepareCached(
         QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'MSysQueries'")));
     const int rc = sqlite3_step(q.stmt);
     if (rc != SQLITE_ROW)
         raiseSqlite(db, rc);
-    return sqlite3_column_int(q.stmt, 0) != 0;
+    queryTableSeen_ = sqlite3_column_int(q.stmt, 0) != 0;
+    return queryTableSeen_;
 }
 
 bool Connection::findQuery(const QString& name, QString* storedName, QString* sql) {
@@ -316,6 +350,7 @@ void Connection::close() {
         sqlite3_finalize(stmt);
     stmtCache_.clear();
     schemas_.clear();
+    queryTableSeen_ = false;
     // An open transaction of the workspace is given up with the file.
     if (!sqlite3_get_autocommit(db))
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

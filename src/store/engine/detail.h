@@ -93,9 +93,19 @@ public:
     sqlite3_stmt* stmt;
 };
 
+// Positions of fields by name, as spelled and in lower case: made once per table and shared by
+// every recordset over it, and once per query result.
+struct FieldNames {
+    QHash<QString, int> exact;
+    QHash<QString, int> lower;
+    static std::shared_ptr<const FieldNames> of(const std::vector<FieldInfo>& fields);
+    int find(const QString& name) const;
+};
+
 struct TableSchema {
     QString name;
     std::vector<FieldInfo> fields;
+    std::shared_ptr<const FieldNames> names;
     QHash<QString, int> fieldIndex; // lower-case name -> position
     std::vector<IndexInfo> indexes;
     int rowidField = -1;             // the AutoNumber field, when the table has one
@@ -149,7 +159,18 @@ public:
     quint64* tableCounter(const QString& key) { return &tableChanges_[key]; }
     quint64 tableVersion(const quint64* counter) const { return epoch_ + (counter ? *counter : 0); }
     // After the schema changed under the engine: table descriptions are read again.
-    void forgetSchemas() { schemas_.clear(); }
+    // What a copied set's rows were read at, so that reading them again can be told to be needless.
+    struct ReadMark {
+        qint64 changes = -1; // rows written through the connection so far
+        quint64 epoch = 0;   // changes of unknown reach (a rollback, the schema)
+        double day = 0;      // the program's today
+    };
+    ReadMark readMark() const;
+    bool unchangedSince(const ReadMark& mark) const;
+    void forgetSchemas() {
+        schemas_.clear();
+        queryTableSeen_ = false;
+    }
     void changed() { ++epoch_; }
     // Raises 3026 when SQLite gave up the workspace's transaction by itself (a full disk): a
     // write now would be kept on its own instead of with the rest.
@@ -170,6 +191,7 @@ private:
     std::map<QString, quint64> tableChanges_; // a map: its entries never move
     QHash<QString, sqlite3_stmt*> stmtCache_;
     QHash<QString, std::shared_ptr<const TableSchema>> schemas_;
+    bool queryTableSeen_ = false;
     std::vector<std::weak_ptr<RecordsetImpl>> recordsets_;
     std::vector<std::weak_ptr<QueryDefImpl>> queryDefs_;
     std::vector<std::weak_ptr<ReaderImpl>> readers_;
@@ -294,6 +316,7 @@ struct RowSet {
     QHash<int, int> numberScans;
 
     // how to read the rows again: the statement, its parameters, then the sorts in turn
+    Connection::ReadMark readAt; // when the copied rows were read
     QString sql;
     std::vector<std::pair<QString, QVariant>> parameters;
     std::vector<SortKeys> sorts;
@@ -313,8 +336,7 @@ public:
     int type = dbOpenDynaset;
     QString name;
     std::vector<FieldInfo> fields;
-    QHash<QString, int> fieldIndex; // lower-case names
-    QHash<QString, int> fieldExact; // names as spelled in the file
+    std::shared_ptr<const FieldNames> names;
     std::shared_ptr<RowSet> set;
     QHash<QByteArray, sqlite3_stmt*> insertStatements; // by the set of fields given
     // Seek's statements by index, comparison and number of keys; owned by the connection's cache.
@@ -449,7 +471,8 @@ public:
 };
 std::shared_ptr<RecordsetImpl> makeRecordset(const std::shared_ptr<Connection>& conn, const QString& name,
                                              int type, std::shared_ptr<RowSet> set,
-                                             std::vector<FieldInfo> fields);
+                                             std::vector<FieldInfo> fields,
+                                             std::shared_ptr<const FieldNames> names = nullptr);
 
 // Criteria of FindFirst.
 struct Criterion {

@@ -132,6 +132,7 @@ Recordset QueryDef::OpenRecordset(int type) {
     std::vector<FieldInfo> fields;
     try {
         q.bindAll(stmt);
+        set->readAt = q.conn->readMark();
         fillFromStatement(stmt, *set, fields);
     } catch (...) {
         sqlite3_reset(stmt);

@@ -296,8 +296,7 @@ void RecordsetImpl::setFieldValue(int index, const QVariant& value) {
 }
 
 int RecordsetImpl::findField(const QString& fieldName) const {
-    const int exact = fieldExact.value(fieldName, -1);
-    return exact >= 0 ? exact : fieldIndex.value(fieldName.toLower(), -1);
+    return names->find(fieldName);
 }
 
 void RecordsetImpl::releaseLock() {
@@ -426,17 +425,15 @@ void fillFromStatement(sqlite3_stmt* stmt, RowSet& set, std::vector<FieldInfo>& 
 
 std::shared_ptr<RecordsetImpl> makeRecordset(const std::shared_ptr<Connection>& conn, const QString& name,
                                              int type, std::shared_ptr<RowSet> set,
-                                             std::vector<FieldInfo> fields) {
+                                             std::vector<FieldInfo> fields,
+                                             std::shared_ptr<const FieldNames> names) {
     auto rs = std::make_shared<RecordsetImpl>();
     rs->conn = conn;
     rs->name = name;
     rs->type = type;
     rs->set = std::move(set);
     rs->fields = std::move(fields);
-    for (int i = 0; i < static_cast<int>(rs->fields.size()); ++i) {
-        rs->fieldIndex.insert(rs->fields[static_cast<size_t>(i)].name.toLower(), i);
-        rs->fieldExact.insert(rs->fields[static_cast<size_t>(i)].name, i);
-    }
+    rs->names = names ? std::move(names) : FieldNames::of(rs->fields);
     if (rs->set->tableBacked && !rs->set->tableType && !rs->set->keysLoaded)
         rs->loadKeys();
     rs->placeFirst();
@@ -467,6 +464,7 @@ std::shared_ptr<RowSet> rereadCopy(Connection& conn, const RowSet& old, std::vec
         if (index > 0)
             bindValue(q.stmt, index, value);
     }
+    set->readAt = conn.readMark();
     fillFromStatement(q.stmt, *set, fields, &old);
     for (const auto& keys : set->sorts)
         sortCells(*set, keys);
@@ -493,11 +491,13 @@ Recordset Database::OpenRecordset(const QString& name, int type) {
                        quoteIdent(schema->name) + QStringLiteral(" ORDER BY rowid");
             StmtUse q(c.prepareCached(set->sql));
             std::vector<FieldInfo> fields = schema->fields;
+            set->readAt = c.readMark();
             fillFromStatement(q.stmt, *set, fields);
-            return Recordset(makeRecordset(conn_, schema->name, type, set, schema->fields));
+            return Recordset(makeRecordset(conn_, schema->name, type, set, schema->fields, schema->names));
         }
         return Recordset(makeRecordset(conn_, schema->name, type,
-                                       tableRowSet(*conn_, schema, type == dbOpenTable), schema->fields));
+                                       tableRowSet(*conn_, schema, type == dbOpenTable), schema->fields,
+                                       schema->names));
     }
     QString stored, sql;
     if (c.findQuery(name, &stored, &sql)) {
@@ -751,7 +751,7 @@ Bookmark Recordset::LastModified() const {
 
 Recordset Recordset::Clone() const {
     auto& r = impl();
-    auto clone = makeRecordset(r.conn, r.name, r.type, r.set, r.fields);
+    auto clone = makeRecordset(r.conn, r.name, r.type, r.set, r.fields, r.names);
     clone->indexName = r.indexName;
     clone->sort = r.sort;
     clone->placeAt(-1); // a clone starts with no current record
@@ -772,6 +772,18 @@ void Recordset::Requery() {
     } else if (!r.set->sql.isEmpty()) {
         r.set = rereadCopy(*r.conn, *r.set, r.fields);
     }
+    r.placeFirst();
+}
+
+void Recordset::RequeryIfChanged() {
+    auto& r = impl();
+    const RowSet& set = *r.set;
+    if (set.tableBacked || set.sql.isEmpty() || !r.conn->unchangedSince(set.readAt) ||
+        set.sql.contains(QLatin1String("now("), Qt::CaseInsensitive)) {
+        Requery();
+        return;
+    }
+    r.leaveRecord();
     r.placeFirst();
 }
 

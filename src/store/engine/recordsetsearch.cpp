@@ -453,7 +453,7 @@ Recordset Recordset::OpenRecordset(int type) const {
         for (const auto& [field, descending] : sortKeys)
             set->orderFields << r.fields[static_cast<size_t>(field)].name +
                                     (descending ? QStringLiteral(" DESC") : QString());
-        return Recordset(makeRecordset(r.conn, r.name, type, set, r.fields));
+        return Recordset(makeRecordset(r.conn, r.name, type, set, r.fields, r.names));
     }
     auto set = std::make_shared<RowSet>();
     const int columns = static_cast<int>(r.fields.size());
@@ -491,7 +491,7 @@ Recordset Recordset::OpenRecordset(int type) const {
     }
     set->keysLoaded = true;
     sortCells(*set, sortKeys);
-    return Recordset(makeRecordset(r.conn, r.name, dbOpenSnapshot, set, r.fields));
+    return Recordset(makeRecordset(r.conn, r.name, dbOpenSnapshot, set, r.fields, r.names));
 }
 
 } // namespace dao

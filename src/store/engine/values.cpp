@@ -7,7 +7,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cmath>
@@ -122,12 +121,51 @@ QString quoteIdent(const QString& name) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+namespace {
+
+bool isDeclSpace(QChar c) {
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+// The width of a sized text declaration ("TEXT(41)", "VARCHAR (10)", "CHAR( 5 ) NOT NULL"): the
+// digits between the brackets; false when the declaration does not begin so. Read by hand: the
+// regular expression this replaces was compiled on the first table a process opened.
+bool declaredTextWidth(QStringView d, QStringView* digits) {
+    qsizetype i = 0;
+    for (const QLatin1StringView word :
+         {QLatin1StringView("TEXT"), QLatin1StringView("VARCHAR"), QLatin1StringView("CHAR")})
+        if (d.startsWith(word)) {
+            i = word.size();
+            break;
+        }
+    if (i == 0)
+        return false;
+    const auto skipSpace = [&] {
+        while (i < d.size() && isDeclSpace(d[i]))
+            ++i;
+    };
+    skipSpace();
+    if (i >= d.size() || d[i] != u'(')
+        return false;
+    ++i;
+    skipSpace();
+    const qsizetype first = i;
+    while (i < d.size() && d[i] >= u'0' && d[i] <= u'9')
+        ++i;
+    if (i == first)
+        return false;
+    *digits = d.sliced(first, i - first);
+    skipSpace();
+    return i < d.size() && d[i] == u')';
+}
+
+} // namespace
+
 FieldType fieldTypeFromDecl(const QString& declared, int* size) {
     *size = 0;
     const QString d = declared.trimmed().toUpper();
-    static const QRegularExpression sized(QStringLiteral(R"(^(?:TEXT|VARCHAR|CHAR)\s*\(\s*(\d+)\s*\))"));
-    if (const auto m = sized.match(d); m.hasMatch()) {
-        *size = m.captured(1).toInt();
+    if (QStringView digits; declaredTextWidth(d, &digits)) {
+        *size = digits.toInt();
         return FieldType::Text;
     }
     if (d.startsWith(QLatin1String("SMALLINT")))
