@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +16,17 @@ namespace bench {
 
 QString templatePath() {
     return QStringLiteral(CHRONEL_BIN_DIR "/NewTimer.tdb");
+}
+
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double steadyWallMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 QTemporaryDir& workDir() {

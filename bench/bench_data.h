@@ -10,6 +10,13 @@ namespace bench {
 
 QString templatePath();
 
+// The processor time of this process so far, in ms: beside the wall time, the figure that others'
+// work on the same machine hardly moves.
+double processCpuMs();
+
+// A steady clock in ms, for wall times.
+double steadyWallMs();
+
 // A folder that lives as long as the benchmark program.
 QTemporaryDir& workDir();
 

@@ -195,19 +195,6 @@ void BM_ShowActivity65500(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowActivity65500)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// The process's CPU time in ms: beside the wall time, a figure that others' work on the same machine
-// hardly moves.
-double cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double wallMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // New activities shown one after another on an editor loaded as opening a file does, with the
 // default name set or not. With it, each New selects that name in the name list by a text search
 // (the last of 65,500 names, so that a search read row by row goes through the whole list); the
@@ -235,10 +222,10 @@ void BM_NewWithDefaultName65500(benchmark::State& state) {
         static_cast<QDialog&>(*editor).reject();
         for (int showing = 1; showing <= kShowings; ++showing) {
             editor->ActivityID = -1;
-            const double w = wallMs(), c = cpuMs();
+            const double w = bench::steadyWallMs(), c = bench::processCpuMs();
             editor->show();
             QCoreApplication::processEvents(); // painted
-            const double wallTaken = wallMs() - w, cpuTaken = cpuMs() - c;
+            const double wallTaken = bench::steadyWallMs() - w, cpuTaken = bench::processCpuMs() - c;
             for (size_t m = 0; m < std::size(measured); ++m) {
                 if (measured[m] == showing) {
                     wall[m].push_back(wallTaken);
@@ -319,29 +306,29 @@ void BM_OpenFourListsBesideBare(benchmark::State& state) {
     std::vector<std::string> names, shown;
     auto editor = std::make_unique<EditActModal>(clock);
     for (auto _ : state) {
-        double w = wallMs(), c = cpuMs();
+        double w = bench::steadyWallMs(), c = bench::processCpuMs();
         editor->LoadEditActModalCombos();
-        engineWall.push_back(wallMs() - w);
-        engineCpu.push_back(cpuMs() - c);
+        engineWall.push_back(bench::steadyWallMs() - w);
+        engineCpu.push_back(bench::processCpuMs() - c);
         if (!listsFull(*editor))
             state.SkipWithError("a list is not full");
-        w = wallMs();
-        c = cpuMs();
+        w = bench::steadyWallMs();
+        c = bench::processCpuMs();
         for (int i = 0; i < 4; ++i)
             bareList(bare, sources[i], nameFields[i], names, shown);
-        bareWall.push_back(wallMs() - w);
-        bareCpu.push_back(cpuMs() - c);
+        bareWall.push_back(bench::steadyWallMs() - w);
+        bareCpu.push_back(bench::processCpuMs() - c);
         for (int i = 0; i < 4; ++i) {
-            c = cpuMs();
+            c = bench::processCpuMs();
             dao::Recordset rs =
                 App().TimerDB.OpenRecordset(QString::fromLatin1(sources[i]), dao::dbOpenSnapshot);
             if (rs.RecordCount() != kListSize)
                 state.SkipWithError("a list is not complete");
             rs.Close();
-            listEngine[static_cast<size_t>(i)].push_back(cpuMs() - c);
-            c = cpuMs();
+            listEngine[static_cast<size_t>(i)].push_back(bench::processCpuMs() - c);
+            c = bench::processCpuMs();
             bareList(bare, sources[i], nameFields[i], names, shown);
-            listBare[static_cast<size_t>(i)].push_back(cpuMs() - c);
+            listBare[static_cast<size_t>(i)].push_back(bench::processCpuMs() - c);
         }
     }
     sqlite3_close(bare);

@@ -50,13 +50,6 @@ long residentKb() {
     return -1;
 }
 
-// Processor time of the process so far, which a busy machine does not stretch.
-double cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 // Wall time and processor time together: on a shared machine the first stretches, the second not.
 struct Stopwatch {
     QElapsedTimer wall;
@@ -64,13 +57,15 @@ struct Stopwatch {
     Stopwatch() { restart(); }
     void restart() {
         wall.restart();
-        cpuStart = cpuMs();
+        cpuStart = bench::processCpuMs();
     }
     struct Lap {
         double wall;
         double cpu;
     };
-    Lap lap() const { return {static_cast<double>(wall.nsecsElapsed()) / 1e6, cpuMs() - cpuStart}; }
+    Lap lap() const {
+        return {static_cast<double>(wall.nsecsElapsed()) / 1e6, bench::processCpuMs() - cpuStart};
+    }
 };
 
 Stopwatch::Lap median(std::vector<Stopwatch::Lap> laps) {

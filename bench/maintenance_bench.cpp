@@ -134,19 +134,12 @@ public:
     int updateTimerFile(int, int) override { return 1; }
 };
 
-// The processor time of this process: on a machine that others load, it moves less than the clock.
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
 // Wall and processor time of one operation.
 class Stopwatch {
 public:
-    Stopwatch() : cpu_(cpuSeconds()) { wall_.start(); }
+    Stopwatch() : cpu_(bench::processCpuMs() / 1e3) { wall_.start(); }
     double wall() const { return static_cast<double>(wall_.nsecsElapsed()) / 1e9; }
-    double cpu() const { return cpuSeconds() - cpu_; }
+    double cpu() const { return bench::processCpuMs() / 1e3 - cpu_; }
 
 private:
     QElapsedTimer wall_;

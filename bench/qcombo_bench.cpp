@@ -106,17 +106,6 @@ void BM_TypeAheadKey65500(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeAheadKey65500)->Unit(benchmark::kMillisecond)->Iterations(300);
 
-double cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double wallMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // A key outside ASCII typed into a freshly filled list: such a prefix is searched through the list's
 // rows rather than in the list's order, the first time on rows not searched before. The same key
 // again (a fresh search, the whole text selected) searches them a second time. The generated names
@@ -131,10 +120,10 @@ void BM_FirstKeyOutsideAscii65500(benchmark::State& state) {
         for (int round = 0; round < 2; ++round) {
             w->edit->selectAll();
             int key = 0xC9; // É
-            const double wall = wallMs(), cpu = cpuMs();
+            const double wall = bench::steadyWallMs(), cpu = bench::processCpuMs();
             w->list.KeyPress(key);
-            (round == 0 ? firstWall : againWall).push_back(wallMs() - wall);
-            (round == 0 ? firstCpu : againCpu).push_back(cpuMs() - cpu);
+            (round == 0 ? firstWall : againWall).push_back(bench::steadyWallMs() - wall);
+            (round == 0 ? firstCpu : againCpu).push_back(bench::processCpuMs() - cpu);
             if (key != 0 || !w->edit->text().isEmpty())
                 state.SkipWithError("the key was not refused");
         }
@@ -188,12 +177,12 @@ void BM_KeysOnNamesOutsideAscii65500(benchmark::State& state) {
             if (k == 0 || k == 2)
                 w->edit->selectAll();
             int key = keys[k];
-            const double wallStart = wallMs(), cpuStart = cpuMs();
+            const double wallStart = bench::steadyWallMs(), cpuStart = bench::processCpuMs();
             w->list.KeyPress(key);
             const size_t slot = k == 0 ? 0 : k == 1 ? 1 : 2;
             if (k != 2) {
-                wall[slot].push_back(wallMs() - wallStart);
-                cpu[slot].push_back(cpuMs() - cpuStart);
+                wall[slot].push_back(bench::steadyWallMs() - wallStart);
+                cpu[slot].push_back(bench::processCpuMs() - cpuStart);
             }
             if (!w->edit->text().startsWith(QStringLiteral("Ö")))
                 state.SkipWithError("the first name is not shown");

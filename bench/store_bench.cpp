@@ -177,13 +177,6 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Processor time of this process: the figure that holds when others share the machine.
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
 int stepsFor(int rows) {
     const int asked = qEnvironmentVariableIntValue("CHRONEL_BENCH_STEPS");
     return asked > 0 ? std::min(asked, rows) : rows;
@@ -286,7 +279,7 @@ double engineFindAndWrite(int rows, int steps, double* cpu = nullptr) {
     ws.BeginTrans();
     auto names = db.OpenRecordset(QStringLiteral("Names"), dao::dbOpenDynaset);
     const auto start = Clock::now();
-    const double cpuStart = cpuSeconds();
+    const double cpuStart = bench::processCpuMs() / 1e3;
     for (int i = 0; i < steps; ++i) {
         names.FindFirst(QStringLiteral("[ID] = ") + QString::number(ids[static_cast<size_t>(i)]));
         names.Edit();
@@ -295,7 +288,7 @@ double engineFindAndWrite(int rows, int steps, double* cpu = nullptr) {
     }
     const double seconds = secondsSince(start);
     if (cpu)
-        *cpu = cpuSeconds() - cpuStart;
+        *cpu = bench::processCpuMs() / 1e3 - cpuStart;
     ws.CommitTrans();
     db.Close();
     return seconds;
@@ -317,7 +310,7 @@ double rawFindAndWrite(int rows, double* cpu = nullptr) {
     sqlite3_prepare_v2(db, "SELECT * FROM \"Names\" WHERE \"ID\" = ?1", -1, &find, nullptr);
     sqlite3_prepare_v2(db, "UPDATE \"Names\" SET \"RefNum\" = ?1 WHERE \"ID\" = ?2", -1, &update, nullptr);
     const auto start = Clock::now();
-    const double cpuStart = cpuSeconds();
+    const double cpuStart = bench::processCpuMs() / 1e3;
     for (size_t i = 0; i < ids.size(); ++i) {
         sqlite3_bind_int(find, 1, ids[i]);
         sqlite3_step(find);
@@ -329,7 +322,7 @@ double rawFindAndWrite(int rows, double* cpu = nullptr) {
     }
     const double seconds = secondsSince(start);
     if (cpu)
-        *cpu = cpuSeconds() - cpuStart;
+        *cpu = bench::processCpuMs() / 1e3 - cpuStart;
     sqlite3_finalize(find);
     sqlite3_finalize(update);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
