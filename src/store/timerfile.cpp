@@ -190,11 +190,10 @@ void openNamedFile(TimerFileHost& host) {
 
     try {
         // One row tells: the list is not copied to be counted.
-        auto query = app.TimerDB.QueryDefs(QStringLiteral("Employees Vendors And Other Names"));
-        dao::ForwardReader names = query.OpenForwardOnly();
+        dao::ForwardReader names =
+            app.TimerDB.OpenForwardOnly(QStringLiteral("Employees Vendors And Other Names"));
         app.FileIsNew = !names.next();
         names.close();
-        query.Close();
     } catch (const dao::DbError&) {
         damagedWhileOpening();
     }
