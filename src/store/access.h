@@ -3,8 +3,11 @@
 #include "store/engine/dao.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 // Every window reaches the timer file through these. A failure never comes back to the caller:
 // it is taken as a damaged file, which is repaired, and the program ends.
@@ -76,5 +79,9 @@ public:
     // full: that raises dao::errDiskFull to the caller; other failures are still a damaged file.
     static void SaveStrSettingOrRaiseFull(const QString& section, const QString& key, const QString& value);
     static QString GetStrSetting(const QString& section, const QString& key, const QString& defaultValue);
+    // GetStrSetting for several keys of one section, read from one opening of its table: each key
+    // paired with its default, the values in the same order.
+    static QStringList GetStrSettings(const QString& section,
+                                      const std::vector<std::pair<QString, QString>>& keysAndDefaults);
     static bool DeleteStrSetting(const QString& section, const QString& key);
 };

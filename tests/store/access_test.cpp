@@ -96,6 +96,41 @@ TEST_F(Prefs, EmptyOrMissingValuesReadAsTheDefault) {
     EXPECT_EQ(CPrefs::GetStrSetting(section, QStringLiteral("BackUpPath"), QString()), longPath);
 }
 
+// The start-up settings are read together from one opening of their table: each value is what a
+// read of its key alone gives, in the order asked, a key asked twice with each default.
+TEST_F(Prefs, SeveralKeysReadTogetherGiveWhatEachReadAloneGives) {
+    const QString section = QStringLiteral("Prefs - Startup");
+    CPrefs::SaveStrSetting(section, QStringLiteral("DefaultName"), QStringLiteral("Abbott, Lee"));
+    CPrefs::SaveStrSetting(section, QStringLiteral("RecentDays"), QStringLiteral(" 14"));
+    CPrefs::DeleteStrSetting(section, QStringLiteral("ImportFile"));
+    const std::vector<std::pair<QString, QString>> asked = {
+        {QStringLiteral("RecentDays"), QStringLiteral("30")},
+        {QStringLiteral("ImportFile"), QStringLiteral("import default")},
+        {QStringLiteral("DefaultName"), QString()},
+        {QStringLiteral("ExportFile"), QStringLiteral("export default")},
+        {QStringLiteral("ImportFile"), QStringLiteral("another default")},
+    };
+    const QStringList together = CPrefs::GetStrSettings(section, asked);
+    ASSERT_EQ(together.size(), qsizetype(asked.size()));
+    for (size_t i = 0; i < asked.size(); ++i)
+        EXPECT_EQ(together[qsizetype(i)], CPrefs::GetStrSetting(section, asked[i].first, asked[i].second))
+            << asked[i].first.toStdString();
+    EXPECT_EQ(together.mid(0, 3), (QStringList{QStringLiteral(" 14"), QStringLiteral("import default"),
+                                               QStringLiteral("Abbott, Lee")}));
+    EXPECT_EQ(together[4], QStringLiteral("another default"));
+
+    // A table with no row: every default.
+    auto rs = GetRecordSet(section, dao::dbOpenTable);
+    while (rs.RecordCount() > 0) {
+        rs.MoveFirst();
+        rs.Delete();
+    }
+    rs.Close();
+    const QStringList defaults = CPrefs::GetStrSettings(section, asked);
+    for (size_t i = 0; i < asked.size(); ++i)
+        EXPECT_EQ(defaults[qsizetype(i)], asked[i].second);
+}
+
 TEST_F(Prefs, ASettingsTableWithNoRowGetsOne) {
     auto rs = GetRecordSet(QStringLiteral("Prefs - One Time Messages"), dao::dbOpenTable);
     while (rs.RecordCount() > 0) {
