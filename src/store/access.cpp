@@ -87,7 +87,7 @@ void ExecuteQuery(dao::QueryDef& query) {
     }
 }
 
-bool DeliverGuarded(const std::function<bool()>& deliver) {
+bool DeliverGuarded(GuardedCall deliver) {
     try {
         return deliver();
     } catch (const dao::DbError&) {

@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,8 +21,25 @@ void ExecuteQuery(dao::QueryDef& query);
 dao::Statement PrepareStatement(const QString& sql);
 dao::TableDef GetTableDef(const QString& name);
 
+// A callable taken by reference for the length of one call, with no copy of it and no allocation
+// (as a std::function would make): every event the program delivers passes through one.
+class GuardedCall {
+public:
+    template <typename F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, GuardedCall>)
+        GuardedCall(F&& call) // NOLINT(google-explicit-constructor): taken as the lambda it wraps
+        : object_(const_cast<void*>(static_cast<const void*>(std::addressof(call)))),
+          call_([](void* object) -> bool { return (*static_cast<std::remove_reference_t<F>*>(object))(); }) {}
+
+    bool operator()() const { return call_(object_); }
+
+private:
+    void* object_;
+    bool (*call_)(void*);
+};
+
 // Runs deliver (an event handler, say); a database failure inside it is taken as a damaged file.
-bool DeliverGuarded(const std::function<bool()>& deliver);
+bool DeliverGuarded(GuardedCall deliver);
 
 // How the repair of a file the user has just chosen to open ended.
 enum class ChosenRepair { Repaired, Cancelled, Failed };

@@ -72,6 +72,28 @@ TEST(GuardedAccess, AFullDiskIsRaisedToAFullDiskRaisedGuardOnly) {
     platform::ProgramEnd::install(nullptr);
 }
 
+// The delivery runs the callable it is given once, as it is (a lambda that keeps state of its own
+// included), and answers what it answered.
+TEST(GuardedAccess, DeliveryRunsTheCallableOnceAndGivesItsAnswer) {
+    for (const bool answer : {true, false}) {
+        int calls = 0;
+        EXPECT_EQ(DeliverGuarded([&] {
+                      ++calls;
+                      return answer;
+                  }),
+                  answer);
+        EXPECT_EQ(calls, 1);
+        auto counting = [n = 0, answer]() mutable {
+            ++n;
+            return n == 1 ? answer : !answer;
+        };
+        EXPECT_EQ(DeliverGuarded(counting), answer);
+        EXPECT_EQ(DeliverGuarded(counting), !answer) << "the same callable, not a copy, was run";
+        const auto fixed = [answer] { return answer; };
+        EXPECT_EQ(DeliverGuarded(fixed), answer);
+    }
+}
+
 class Prefs : public ChronelTest {
 protected:
     void SetUp() override {
