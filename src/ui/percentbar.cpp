@@ -36,7 +36,11 @@ QColor PictureBox::backColor() const {
 
 void PictureBox::setBarFrame(bool framed) {
     framed_ = framed;
-    Cls();
+    // The surface is made anew when it is next used (painted or drawn into) rather than now: a bar
+    // set up in a window not yet shown would draw its frame for the hidden window, then again for
+    // the shown one.
+    image_ = QImage();
+    update();
 }
 
 void PictureBox::fitSurface() const {

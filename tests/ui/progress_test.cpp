@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QTest>
 
 #include <limits>
@@ -339,6 +340,43 @@ TEST_F(ProgressWindowBar, EachClearShowsTheFrameAsTheStyleDrawsItForTheBarsPalet
     fresh.setBarFrame(true);
     EXPECT_NE(picture->image(), empty);
     EXPECT_EQ(picture->image(), fresh.image());
+}
+
+// Counts the progress bar frames it draws.
+class FrameCountingStyle : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        frames += element == CE_ProgressBarGroove;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable int frames = 0;
+};
+
+// A bar given its frame in a window not yet shown draws the frame when the window is first
+// painted, once; clearing it again while nothing changed copies that drawing.
+TEST(PictureBoxFrame, IsDrawnWhenTheWindowIsFirstPaintedAndOnce) {
+    FrameCountingStyle style;
+    QWidget window;
+    auto* picture = new PictureBox(&window);
+    picture->setStyle(&style);
+    picture->setGeometry(10, 10, 240, 24);
+    picture->setBarFrame(true);
+    EXPECT_EQ(style.frames, 0) << "drawn for a window nobody sees";
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(style.frames, 1);
+    const QImage first = picture->image().copy();
+    picture->Cls();
+    picture->Cls();
+    EXPECT_EQ(style.frames, 1);
+    EXPECT_EQ(picture->image(), first);
+    // A new size is a new drawing, of the new size.
+    picture->resize(200, 20);
+    EXPECT_EQ(picture->image().size(), QSize(200, 20));
+    EXPECT_EQ(style.frames, 2);
+    picture->setStyle(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
