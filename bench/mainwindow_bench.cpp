@@ -5,7 +5,8 @@
 //   list then holds the recent days' some 1,700 entries), beside a bare program that runs the
 //   same stored queries with plain SQLite and fills the same list boxes with plain combo boxes;
 // - the practice file, beside a bare Qt window: in this process, and as whole processes (chronel
-//   itself beside bare_window, see BM_ProcessStartPracticeFile), which is the user's start.
+//   itself beside bare_window, see BM_ProcessStartPracticeFile), which is the user's start;
+// - the current-activity list's first drop-down after such a start (BM_FirstDropDown...).
 // Wall time ("Time") and the main thread's processor time ("CPU"): on a shared machine the first
 // stretches, the second hardly; the machine's load is printed first. The process runs report the
 // children's own medians (child_wall_ms, child_cpu_ms).
@@ -18,6 +19,7 @@
 #include "platform/settings.h"
 #include "store/state.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -119,6 +121,53 @@ void BM_StartWithPracticeFile(benchmark::State& state) {
     startProgram(state, practiceFile());
 }
 BENCHMARK(BM_StartWithPracticeFile)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The current-activity list dropped down for the first time after the start-up above: the list as
+// the user first sees it whole (its entries are fitted to their columns by then at the latest),
+// from the click on the arrow to the list painted. Only the drop-down is timed.
+void dropDownList(benchmark::State& state, const QString& path) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        int entries = -1;
+        {
+            QTemporaryDir settings;
+            platform::setSettingsFolder(settings.path());
+            SaveSetting(App().AppName, reg::Startup, reg::Database, path);
+            App().TemplateFilePath = bench::templatePath();
+            CurrentJob window;
+            if (window.Load(QString()) && App().TimerFileOpen && window.editor()) {
+                window.show();
+                QCoreApplication::processEvents();
+                window.grab();
+                auto* list = window.findChild<QComboBox*>(QStringLiteral("Combo1"));
+                state.ResumeTiming();
+                list->showPopup();
+                QCoreApplication::processEvents();
+                list->view()->window()->grab();
+                state.PauseTiming();
+                entries = list->count();
+                list->hidePopup();
+            }
+            window.close();
+        }
+        App().reset();
+        Prefs() = Preferences{};
+        if (entries < 0)
+            state.SkipWithError("the file did not open");
+        state.counters["list_entries"] = entries;
+        state.ResumeTiming();
+    }
+}
+
+void BM_FirstDropDownWith100000Activities(benchmark::State& state) {
+    dropDownList(state, activitiesFile());
+}
+BENCHMARK(BM_FirstDropDownWith100000Activities)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FirstDropDownWithPracticeFile(benchmark::State& state) {
+    dropDownList(state, practiceFile());
+}
+BENCHMARK(BM_FirstDropDownWithPracticeFile)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The bare program: the stored queries' own text run with plain SQLite, their rows put in plain
 // combo boxes of a plain window.
@@ -222,8 +271,11 @@ BENCHMARK(BM_BareWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
 // Chronel's run includes everything its start does before that: the single-instance lock, the
 // settings, the file, the bus, the tray (where there is one) and the reminder. CPU is the child's
 // processor time (user and system), wall the time from the fork to its end.
+// CHRONEL_BENCH_BIN names another build's folder of programs to start instead (an earlier build's
+// copy, to measure a baseline in the same run).
 QString binDir() {
-    return QStringLiteral(CHRONEL_BIN_DIR);
+    const QString other = qEnvironmentVariable("CHRONEL_BENCH_BIN");
+    return other.isEmpty() ? QStringLiteral(CHRONEL_BIN_DIR) : other;
 }
 
 // A session bus for the children: the one this program runs under, or a private one started

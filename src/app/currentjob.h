@@ -13,7 +13,7 @@
 #include "store/access.h"
 #include "store/engine/dao.h"
 #include "store/timerfile.h"
-#include "ui/fontwidths.h"
+#include "ui/fittedentry.h"
 #include "ui/workingmsg.h"
 
 #include <QMainWindow>
@@ -21,6 +21,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -173,8 +174,12 @@ private:
     void showAbout();
     void commandDone();
     void computeListLayout();
+    // The list's columns as a filling of the list fits them now.
+    std::shared_ptr<const EntryColumns> entryColumns() const;
     QString entryText(const QString& customerJob, const QString& serviceItem) const;
-    QString todayEntry(dao::Recordset& rs) const;
+    // Adds an entry whose text is fitted when first read.
+    void addEntry(const std::shared_ptr<const EntryColumns>& columns, dao::Recordset& rs,
+                  const QString& after);
     void comboClick();
     void setStartCaption(const QString& caption);
     void setListEnabled(bool enable);
@@ -246,7 +251,8 @@ private:
     platform::SingleInstance instance_;
     // list state
     int columnWidth_ = 0;
-    mutable FontColumnFitter listFit_; // the list's texts fitted to its columns, kept per font
+    // the list's texts fitted to its columns, kept per font; shared with the entries not yet read
+    std::shared_ptr<FontColumnFitter> listFit_ = std::make_shared<FontColumnFitter>();
     int todayCount_ = 0;
     bool noToday_ = true;
     int firstTemplateIndex_ = 10000;

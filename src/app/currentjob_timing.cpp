@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardItemModel>
 
 #include <algorithm>
 #include <cmath>
@@ -41,20 +42,31 @@ void CurrentJob::computeListLayout() {
 }
 
 QString CurrentJob::FitText(const QString& text, int widthTwips) const {
-    return listFit_.fit(font(), res(3614), text, widthTwips);
+    return listFit_->fit(font(), res(3614), text, widthTwips);
+}
+
+std::shared_ptr<const EntryColumns> CurrentJob::entryColumns() const {
+    return std::make_shared<const EntryColumns>(listFit_, font(), res(3614), columnWidth_);
 }
 
 QString CurrentJob::entryText(const QString& customerJob, const QString& serviceItem) const {
-    const QString first = FitText(customerJob, columnWidth_);
-    return FitText(first + serviceItem, 2 * columnWidth_);
+    return entryColumns()->text(customerJob, serviceItem);
 }
 
-QString CurrentJob::todayEntry(dao::Recordset& rs) const {
-    const QString columns = entryText(rs.value(QStringLiteral("Customer/Job")).toString(),
-                                      rs.value(QStringLiteral("Service Item")).toString());
-    const auto [hours, minutes] =
-        ActivityClock::clockTexts(rs.value(QStringLiteral("RoundedDuration")).toDouble());
-    return columns + hours + QLatin1Char(':') + minutes;
+// The entry's text is fitted when the list first shows or anyone reads it, with the font and
+// columns of this filling: a list of the recent days' entries is filled without measuring them.
+void CurrentJob::addEntry(const std::shared_ptr<const EntryColumns>& columns, dao::Recordset& rs,
+                          const QString& after) {
+    QString customerJob = rs.value(QStringLiteral("Customer/Job")).toString();
+    QString serviceItem = rs.value(QStringLiteral("Service Item")).toString();
+    auto* model = qobject_cast<QStandardItemModel*>(Combo1->model());
+    if (!model) {
+        Combo1->addItem(columns->text(customerJob, serviceItem) + after);
+        return;
+    }
+    // as QComboBox::addItem adds a row to its own model
+    model->insertRow(model->rowCount(),
+                     new FittedEntryItem(columns, std::move(customerJob), std::move(serviceItem), after));
 }
 
 int CurrentJob::RefillActivityList() {
@@ -65,6 +77,7 @@ int CurrentJob::RefillActivityList() {
     todayCount_ = 0;
     noToday_ = true;
     int result = -1;
+    const std::shared_ptr<const EntryColumns> columns = entryColumns();
 
     try {
         // Read again only when something can have changed since: the list is filled right after
@@ -74,7 +87,9 @@ int CurrentJob::RefillActivityList() {
             noToday_ = false;
             EnableTimeCommands(true, true);
             for (todays.MoveFirst(); !todays.eof(); todays.MoveNext()) {
-                Combo1->addItem(todayEntry(todays));
+                const auto [hours, minutes] =
+                    ActivityClock::clockTexts(todays.value(QStringLiteral("RoundedDuration")).toDouble());
+                addEntry(columns, todays, hours + QLatin1Char(':') + minutes);
                 if (todays.value(QStringLiteral("ActivityID")).toInt() == ActivityID())
                     result = todayCount_ + 1;
                 ++todayCount_;
@@ -94,8 +109,7 @@ int CurrentJob::RefillActivityList() {
             Combo1->addItem(QString(40, QLatin1Char('-')) + res(3620) + QString(79, QLatin1Char('-')));
             firstTemplateIndex_ = todayCount_ + 2;
             for (recent.MoveFirst(); !recent.eof(); recent.MoveNext())
-                Combo1->addItem(entryText(recent.value(QStringLiteral("Customer/Job")).toString(),
-                                          recent.value(QStringLiteral("Service Item")).toString()));
+                addEntry(columns, recent, QString());
             setListEnabled(true);
         } else if (noToday_) {
             setListEnabled(false);

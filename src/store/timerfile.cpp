@@ -35,8 +35,33 @@ void closeTimerDB() {
     }
 }
 
+// The data version of a usual file in one statement: the first row (by key) of its "Version" table,
+// converted as the table's recordset converts it; nothing when that cannot tell (no such table, no
+// row, a null, an error), which the recordset then tells as it always has. Opening the table's
+// recordset would first read the table's description and its keys.
+std::optional<int> readUsualVersion(dao::Database& db) {
+    try {
+        // Bracketed names: a double-quoted name of no column would be read as a text.
+        dao::Statement first = db.prepare(QStringLiteral(
+            "SELECT [Version Number] FROM [Version] WHERE EXISTS (SELECT 1 FROM sqlite_master WHERE "
+            "type = 'table' AND name = 'Version' COLLATE NOCASE) ORDER BY rowid LIMIT 1"));
+        dao::ForwardReader row = first.query();
+        std::optional<int> version;
+        if (row.next() && !row.isNull(0))
+            version = row.value(0).toInt();
+        first.close();
+        return version;
+    } catch (const dao::DbError&) {
+        return std::nullopt;
+    }
+}
+
 // Reads the data version of an open file; false when it has none.
 bool readVersion(dao::Database& db, int* version) {
+    if (const std::optional<int> usual = readUsualVersion(db)) {
+        *version = *usual;
+        return true;
+    }
     auto rs = db.OpenRecordset(QStringLiteral("Version"), dao::dbOpenDynaset);
     if (rs.RecordCount() == 0)
         return false;
@@ -165,11 +190,10 @@ void openNamedFile(TimerFileHost& host) {
 
     try {
         // One row tells: the list is not copied to be counted.
-        auto query = app.TimerDB.QueryDefs(QStringLiteral("Employees Vendors And Other Names"));
-        dao::ForwardReader names = query.OpenForwardOnly();
+        dao::ForwardReader names =
+            app.TimerDB.OpenForwardOnly(QStringLiteral("Employees Vendors And Other Names"));
         app.FileIsNew = !names.next();
         names.close();
-        query.Close();
     } catch (const dao::DbError&) {
         damagedWhileOpening();
     }

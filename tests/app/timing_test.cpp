@@ -2,6 +2,7 @@
 
 #include "timing_fixture.h"
 
+#include "activities/activityclock.h"
 #include "letter_fit.h"
 #include "platform/twips.h"
 
@@ -9,13 +10,16 @@
 #include "platform/settings.h"
 #include "resources/strings.h"
 #include "store/state.h"
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTest>
 
 using namespace testing_support;
@@ -118,6 +122,90 @@ TEST_F(TimingTest, TheEntriesAreTheTextsOfTheLetterByLetterFitting) {
     for (const QString& expected : {entry(0, 0), entry(1, 1), entry(2, 0)})
         EXPECT_TRUE(templates.contains(expected)) << expected.toStdString();
     EXPECT_FALSE(entry(0, 0).contains(customerNames[0])) << "the long customer:job is cut";
+}
+
+// The entries are fitted when the list shows or drops them down, not when it is filled: the file
+// opens with only the current entry measured; dropped down, every entry reads the text, in the
+// order, that fitting each as the list is filled gives; filled again after another window's
+// change, the entries are made afresh and show it.
+TEST_F(TimingTest, TheEntriesAreFittedWhenShownWithTheTextsOfTheFilling) {
+    build(kDay);
+    start();
+    auto* model = qobject_cast<QStandardItemModel*>(combo->model());
+    ASSERT_NE(model, nullptr);
+    const auto rowsOf = [&](bool madeOnly) {
+        std::vector<int> rows;
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (const auto* item = dynamic_cast<const FittedEntryItem*>(model->item(row));
+                item && (item->textMade() || !madeOnly))
+                rows.push_back(row);
+        return rows;
+    };
+    ASSERT_EQ(combo->count(), 7);
+    EXPECT_EQ(rowsOf(false), (std::vector<int>{1, 2, 4, 5, 6})) << "the headings are plain rows";
+    window->show();
+    QApplication::processEvents();
+    window->grab();
+    EXPECT_EQ(rowsOf(true), std::vector<int>{1}) << "only the entry the box shows is fitted";
+
+    const QFontMetrics metrics(window->font());
+    const auto width = [&](const QString& text) {
+        return platform::pixelsToTwips(metrics.horizontalAdvance(text));
+    };
+    const int column = (platform::pixelsToTwips(combo->width()) - 600 - width(res(3613))) / 2;
+    // Each entry as the letter-by-letter fitting makes it, in the order of the list's queries.
+    const auto expectedTexts = [&] {
+        QStringList texts{combo->itemText(0)};
+        for (dao::Recordset* rs : {&window->todays, &window->recent}) {
+            if (rs == &window->recent)
+                texts.append(combo->itemText(3));
+            for (rs->MoveFirst(); !rs->eof(); rs->MoveNext()) {
+                const QString first = referenceFit(
+                    width, res(3614), rs->value(QStringLiteral("Customer/Job")).toString(), column);
+                QString text =
+                    referenceFit(width, res(3614),
+                                 first + rs->value(QStringLiteral("Service Item")).toString(), 2 * column);
+                if (rs == &window->todays) {
+                    const auto [hours, minutes] =
+                        ActivityClock::clockTexts(rs->value(QStringLiteral("RoundedDuration")).toDouble());
+                    text += hours + QLatin1Char(':') + minutes;
+                }
+                texts.append(text);
+            }
+        }
+        return texts;
+    };
+    const auto shownTexts = [&] {
+        QStringList texts;
+        for (int row = 0; row < combo->count(); ++row)
+            texts.append(combo->itemText(row));
+        return texts;
+    };
+
+    combo->showPopup();
+    ASSERT_TRUE(combo->view()->isVisible());
+    EXPECT_EQ(rowsOf(true), rowsOf(false)) << "the dropped-down list shows every entry";
+    combo->hidePopup();
+    const QStringList before = expectedTexts();
+    EXPECT_EQ(shownTexts(), before);
+    EXPECT_EQ(combo->currentIndex(), 1);
+
+    // Another window renames Acme: the list filled again shows the new name once read.
+    {
+        auto names = App().TimerDB.OpenRecordset(QStringLiteral("Names"), dao::dbOpenDynaset);
+        names.FindFirst(QStringLiteral("ID = ") + QString::number(customers[0]));
+        ASSERT_FALSE(names.NoMatch());
+        names.Edit();
+        names.setValue(QStringLiteral("NameStr"), QStringLiteral("Acme Renamed Holdings"));
+        names.Update();
+    }
+    window->Repopulate(window->ActivityID());
+    EXPECT_EQ(rowsOf(true), std::vector<int>{1});
+    const QStringList after = expectedTexts();
+    ASSERT_NE(after, before);
+    EXPECT_EQ(shownTexts(), after);
+    EXPECT_TRUE(combo->itemText(2).startsWith(QStringLiteral("Acme Renamed")))
+        << combo->itemText(2).toStdString();
 }
 
 struct StopCase {

@@ -65,9 +65,45 @@ TEST_F(EngineListsTest, TheForwardReaderGivesEveryRowOnceWithTypedValues) {
     EXPECT_EQ(errorOf([&] { table.next(); }), dao::errObjectClosed);
 }
 
+// A stored query read by its name gives the rows its query definition's reader gives, the same
+// columns in the same order, and reads on beside another reading of it.
+TEST_F(EngineListsTest, AStoredQueryReadByNameGivesWhatItsDefinitionGives) {
+    addCustomersAndClasses({QStringLiteral("Smith"), QStringLiteral("Adams"), QStringLiteral("Baker")});
+    auto names = db.OpenRecordset(QStringLiteral("Names"), dao::dbOpenDynaset);
+    addName(names, QStringLiteral("Jones, Pat"), 1);
+    addName(names, QStringLiteral("Hardware Store"), 2);
+    for (const char* name :
+         {"Employees Vendors And Other Names", "Cust:Jobs Name & ID No None", "Classes Name & ID No None"}) {
+        SCOPED_TRACE(name);
+        const auto rowsOf = [](dao::ForwardReader& reader) {
+            QStringList rows{reader.columnNames().join(QLatin1Char('|'))};
+            while (reader.next()) {
+                QStringList cells;
+                for (int c = 0; c < reader.columnCount(); ++c)
+                    cells << (reader.isNull(c) ? QStringLiteral("(null)") : reader.value(c).toString());
+                rows << cells.join(QLatin1Char('|'));
+            }
+            return rows;
+        };
+        auto query = db.QueryDefs(QString::fromLatin1(name));
+        auto byDefinition = query.OpenForwardOnly();
+        auto byName = db.OpenForwardOnly(QString::fromLatin1(name));
+        auto again = db.OpenForwardOnly(QString::fromLatin1(name));
+        ASSERT_TRUE(again.next());
+        const QStringList expected = rowsOf(byDefinition);
+        EXPECT_GT(expected.size(), 2);
+        EXPECT_EQ(rowsOf(byName), expected);
+        EXPECT_TRUE(query.isOpen()) << "the definition opened on its own stays open";
+        EXPECT_EQ(rowsOf(again), QStringList{expected.front()} + expected.mid(2))
+            << "read on from its second row";
+    }
+}
+
 TEST_F(EngineListsTest, TheForwardReaderRefusesWhatReturnsNoRowsAndMissingParameters) {
     EXPECT_EQ(errorOf([&] { db.OpenForwardOnly(QStringLiteral("Delete Name By ID")); }),
               dao::errNotSupported);
+    EXPECT_EQ(errorOf([&] { db.OpenForwardOnly(QStringLiteral("Activities By Date Range")); }),
+              dao::errTooFewParameters);
     auto query = db.QueryDefs(QStringLiteral("Activities By Date Range"));
     EXPECT_EQ(errorOf([&] { query.OpenForwardOnly(); }), dao::errTooFewParameters);
     EXPECT_EQ(errorOf([&] { db.OpenForwardOnly(QStringLiteral("No Such Thing")); }), dao::errItemNotFound);

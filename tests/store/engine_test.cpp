@@ -179,6 +179,33 @@ TEST_F(EngineTest, SeekNeedsATableAndAnIndex) {
     EXPECT_EQ(errorOf([&] { table.setIndex(QStringLiteral("No Such Index")); }), dao::errItemNotFound);
 }
 
+// A table's indexes are read when a set first asks for one, as they were when the table was
+// described: a set opened before an index was made does not know it, one opened after does.
+TEST_F(EngineTest, ATablesIndexesAreThoseItHadWhenOpened) {
+    addName(QStringLiteral("beta"), 1);
+    addName(QStringLiteral("Alpha"), 2);
+    auto before = db.OpenRecordset(QStringLiteral("Names"), dao::dbOpenTable);
+    db.prepare(QStringLiteral(R"(CREATE INDEX "Names.By Type" ON "Names" ("Type", "NameStr"))")).exec();
+    auto after = db.OpenRecordset(QStringLiteral("Names"), dao::dbOpenTable);
+
+    EXPECT_EQ(errorOf([&] { before.setIndex(QStringLiteral("By Type")); }), dao::errItemNotFound);
+    before.setIndex(QStringLiteral("nameSTR"));
+    before.Seek(QStringLiteral("="), QStringLiteral("ALPHA"));
+    ASSERT_FALSE(before.NoMatch());
+    EXPECT_EQ(before.value(QStringLiteral("NameStr")).toString(), QStringLiteral("Alpha"));
+
+    after.setIndex(QStringLiteral("By Type"));
+    after.Seek(QStringLiteral("="), 2, QStringLiteral("alpha"));
+    ASSERT_FALSE(after.NoMatch());
+    EXPECT_EQ(after.value(QStringLiteral("Type")).toInt(), 2);
+    const auto def = db.TableDefs(QStringLiteral("Names"));
+    const auto byType = std::find_if(def.indexes.begin(), def.indexes.end(),
+                                     [](const auto& i) { return i.name == QStringLiteral("By Type"); });
+    ASSERT_NE(byType, def.indexes.end());
+    EXPECT_EQ(byType->fields, (QStringList{QStringLiteral("Type"), QStringLiteral("NameStr")}));
+    EXPECT_FALSE(byType->unique);
+}
+
 TEST_F(EngineTest, TableRecordsetsFollowTheirIndexAndSeeNewRows) {
     auto table = db.OpenRecordset(QStringLiteral("Names"), dao::dbOpenTable);
     table.setIndex(QStringLiteral("NameStr"));

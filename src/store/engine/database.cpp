@@ -182,38 +182,55 @@ std::shared_ptr<const TableSchema> Connection::table(const QString& name) {
         if (rc != SQLITE_DONE)
             raiseSqlite(db, rc);
     }
-    {
-        // Indexes are named "<table>.<index>" so that every table can have its own "PrimaryKey".
-        StmtUse q(prepareCached(QStringLiteral("SELECT il.name, il.\"unique\", ii.name FROM "
-                                               "pragma_index_list(?1) AS il, pragma_index_info(il.name) "
-                                               "AS ii ORDER BY il.name, ii.seqno")));
-        const QByteArray utf8 = storedName.toUtf8();
-        sqlite3_bind_text(q.stmt, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-        const QString prefix = storedName + QLatin1Char('.');
-        int rc;
-        while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
-            const QString full =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 0)));
-            if (!full.startsWith(prefix))
-                continue;
-            const QString indexName = full.mid(prefix.size());
-            const QString column =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 2)));
-            if (schema->indexes.empty() || schema->indexes.back().name != indexName) {
-                IndexInfo index;
-                index.name = indexName;
-                index.unique = sqlite3_column_int(q.stmt, 1) != 0;
-                index.primary = indexName.compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) == 0;
-                schema->indexes.push_back(index);
-            }
-            schema->indexes.back().fields << column;
-        }
-        if (rc != SQLITE_DONE)
-            raiseSqlite(db, rc);
-    }
     schema->names = FieldNames::of(schema->fields);
     schemas_.insert(key, schema);
     return schema;
+}
+
+const std::vector<IndexInfo>& Connection::indexes(const TableSchema& schema) {
+    if (schema.indexes)
+        return *schema.indexes;
+    std::vector<IndexInfo> found;
+    // Indexes are named "<table>.<index>" so that every table can have its own "PrimaryKey".
+    StmtUse q(prepareCached(QStringLiteral("SELECT il.name, il.\"unique\", ii.name FROM "
+                                           "pragma_index_list(?1) AS il, pragma_index_info(il.name) "
+                                           "AS ii ORDER BY il.name, ii.seqno")));
+    const QByteArray utf8 = schema.name.toUtf8();
+    sqlite3_bind_text(q.stmt, 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    const QString prefix = schema.name + QLatin1Char('.');
+    int rc;
+    while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
+        const QString full = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 0)));
+        if (!full.startsWith(prefix))
+            continue;
+        const QString indexName = full.mid(prefix.size());
+        const QString column =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 2)));
+        if (found.empty() || found.back().name != indexName) {
+            IndexInfo index;
+            index.name = indexName;
+            index.unique = sqlite3_column_int(q.stmt, 1) != 0;
+            index.primary = indexName.compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) == 0;
+            found.push_back(index);
+        }
+        found.back().fields << column;
+    }
+    if (rc != SQLITE_DONE)
+        raiseSqlite(db, rc);
+    schema.indexes = std::move(found);
+    return *schema.indexes;
+}
+
+void Connection::readIndexesOfDescribedTables() {
+    for (const auto& schema : std::as_const(schemas_))
+        indexes(*schema);
+}
+
+const IndexInfo* Connection::findIndex(const TableSchema& schema, const QString& indexName) {
+    for (const auto& index : indexes(schema))
+        if (index.name.compare(indexName, Qt::CaseInsensitive) == 0)
+            return &index;
+    return nullptr;
 }
 
 std::shared_ptr<const FieldNames> FieldNames::of(const std::vector<FieldInfo>& fields) {
@@ -684,7 +701,7 @@ TableDef Database::TableDefs(const QString& name) {
     auto schema = conn().table(name);
     if (!schema)
         raise(errItemNotFound, QStringLiteral("Item '%1' not found in this collection.").arg(name));
-    return TableDef{schema->name, schema->fields, schema->indexes};
+    return TableDef{schema->name, schema->fields, conn().indexes(*schema)};
 }
 
 QStringList Database::queryDefNames() {

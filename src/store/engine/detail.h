@@ -107,14 +107,14 @@ struct TableSchema {
     std::vector<FieldInfo> fields;
     std::shared_ptr<const FieldNames> names;
     QHash<QString, int> fieldIndex; // lower-case name -> position
-    std::vector<IndexInfo> indexes;
+    // Read when first asked for (Connection::indexes): most sets never use an index by name.
+    mutable std::optional<std::vector<IndexInfo>> indexes;
     int rowidField = -1;             // the AutoNumber field, when the table has one
     QString selectList;              // "f1","f2",...
     QString key;                     // lower-case name, for change tracking
     std::vector<QString> collations; // per field, as declared ("NOCASE", "LISTORDER", "BINARY")
 
     int findField(const QString& name) const { return fieldIndex.value(name.toLower(), -1); }
-    const IndexInfo* findIndex(const QString& name) const;
 };
 
 class RecordsetImpl;
@@ -136,6 +136,11 @@ public:
     void exec(const QString& sql);
 
     std::shared_ptr<const TableSchema> table(const QString& name);
+    // The indexes of a table this connection described, read the first time they are asked for.
+    const std::vector<IndexInfo>& indexes(const TableSchema& schema);
+    const IndexInfo* findIndex(const TableSchema& schema, const QString& indexName);
+    // Before the schema changes: the tables described so far read their indexes as they are now.
+    void readIndexesOfDescribedTables();
     bool hasQueryTable();
     // The stored query's name as stored, and its SQL; false when there is none.
     bool findQuery(const QString& name, QString* storedName, QString* sql);

@@ -31,6 +31,24 @@ std::shared_ptr<ReaderImpl> prepareReader(const std::shared_ptr<Connection>& con
     return reader;
 }
 
+// The reader of a stored query that is closed once the reader is made: the query's own statement,
+// prepared once, becomes the reader's (as prepareReader would prepare it again from the same text).
+std::shared_ptr<ReaderImpl> takeReader(QueryDefImpl& q) {
+    if (q.statements.size() != 1 || sqlite3_column_count(q.statements.front()) == 0)
+        raise(errNotSupported, QStringLiteral("Query '%1' returns no records.").arg(q.name));
+    q.checkParameters();
+    auto reader = std::make_shared<ReaderImpl>();
+    reader->conn = q.conn;
+    reader->stmt = q.statements.front();
+    q.statements.clear();
+    q.bindAll(reader->stmt);
+    for (int c = 0; c < sqlite3_column_count(reader->stmt); ++c)
+        reader->names << QString::fromUtf8(sqlite3_column_name(reader->stmt, c));
+    reader->done = false;
+    q.conn->track(reader);
+    return reader;
+}
+
 } // namespace
 
 } // namespace detail
@@ -46,7 +64,7 @@ ForwardReader Database::OpenForwardOnly(const QString& name) {
                                                QStringLiteral(" ORDER BY rowid"),
                                            {}));
     QueryDef qd = QueryDefs(name);
-    ForwardReader reader = qd.OpenForwardOnly();
+    ForwardReader reader(takeReader(qd.impl()));
     qd.Close();
     return reader;
 }

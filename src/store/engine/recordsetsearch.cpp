@@ -18,7 +18,7 @@ void Recordset::setIndex(const QString& name) {
     auto& r = impl();
     if (!r.set->tableType)
         raise(errNotSupported, QStringLiteral("Operation is not supported for this type of object."));
-    const IndexInfo* index = r.set->schema->findIndex(name);
+    const IndexInfo* index = r.conn->findIndex(*r.set->schema, name);
     if (!index)
         raise(errItemNotFound, QStringLiteral("'%1' is not an index in this table.").arg(name));
     r.leaveRecord();
@@ -39,7 +39,7 @@ void Recordset::Seek(const QString& comparison, const QVariant& key1, const QVar
         raise(errNotSupported, QStringLiteral("Operation is not supported for this type of object."));
     if (r.indexName.isEmpty())
         raise(errNoCurrentIndex, QStringLiteral("Operation invalid without a current index."));
-    const IndexInfo* index = r.set->schema->findIndex(r.indexName);
+    const IndexInfo* index = r.conn->findIndex(*r.set->schema, r.indexName);
     const QString op = comparison.trimmed();
     static const QStringList allowed{QStringLiteral("="), QStringLiteral(">="), QStringLiteral(">"),
                                      QStringLiteral("<="), QStringLiteral("<")};

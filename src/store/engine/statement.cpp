@@ -214,6 +214,9 @@ int Statement::run(std::vector<qint64>* keys) {
     const bool writes = !sqlite3_stmt_readonly(stmt);
     if (writes)
         c.checkTransactionAlive();
+    // The tables described so far keep the indexes they had when described.
+    if (s.writesSchema)
+        c.readIndexesOfDescribedTables();
     int rc;
     {
         // KeptKey's keys go to this run's list, and to no other's once it ends.

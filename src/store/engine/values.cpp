@@ -433,13 +433,6 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
         raiseSqlite(sqlite3_db_handle(stmt), rc);
 }
 
-const IndexInfo* TableSchema::findIndex(const QString& indexName) const {
-    for (const auto& index : indexes)
-        if (index.name.compare(indexName, Qt::CaseInsensitive) == 0)
-            return &index;
-    return nullptr;
-}
-
 } // namespace detail
 } // namespace dao
 
