@@ -355,6 +355,16 @@ void CurrentJob::HideLoadingMessage() {
     HideWorkingMsg(*this);
 }
 
+// The menus and controls stay off from the loading message to the list loading: the window is not
+// painted with them on in between.
+void CurrentJob::hideLoadingMessageFormOff() {
+    if (loadingShown_) {
+        loadingShown_ = false;
+        HideWorkingMsg(*this, AfterWorkingMsg::KeepFormOff);
+    }
+    EnableForm(false);
+}
+
 void CurrentJob::activateWindow() {
     QMainWindow::activateWindow();
     raise();

@@ -89,6 +89,7 @@ public:
 
     // TimerFileHost
     void HideLoadingMessage() override;
+    void hideLoadingMessageFormOff() override;
     void activateWindow() override;
     void setBusyPointer(bool busy) override;
     void showWorkingMsg(const QString& text) override;

@@ -93,13 +93,14 @@ void ShowWorkingMsg(WorkingHost& window, const QString& message) {
     QCoreApplication::processEvents();
 }
 
-void HideWorkingMsg(WorkingHost& window) {
+void HideWorkingMsg(WorkingHost& window, AfterWorkingMsg after) {
     if (busyPointerSet) {
         QApplication::restoreOverrideCursor();
         busyPointerSet = false;
     }
     delete loaded().data();
-    window.EnableForm(true);
+    if (after == AfterWorkingMsg::EnableForm)
+        window.EnableForm(true);
     if (QWidget* host = window.hostWidget())
         host->window()->activateWindow();
     QCoreApplication::processEvents();

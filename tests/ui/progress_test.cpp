@@ -403,20 +403,35 @@ TEST_F(WorkingMsgTest, ShowingDisablesTheWindowAndShowsTheMessageWithTheBusyPoin
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
 }
 
+// Hiding takes the message down, restores the pointer and activates the caller; the caller's form
+// is turned on, unless the caller goes on with a step that keeps it off.
 TEST_F(WorkingMsgTest, HidingEnablesAndActivatesTheWindowAndRestoresThePointer) {
-    ShowWorkingMsg(host, QStringLiteral("Condensing..."));
-    // Someone else has the focus meanwhile; hiding must bring it back to the caller.
-    other.show();
-    other.activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), &other);
+    struct Case {
+        const char* name;
+        AfterWorkingMsg after;
+        std::vector<bool> calls; // EnableForm's arguments, in order
+    };
+    const Case cases[] = {{"form on", AfterWorkingMsg::EnableForm, {false, true}},
+                          {"form kept off", AfterWorkingMsg::KeepFormOff, {false}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.calls.clear();
+        host.setEnabled(true);
+        ShowWorkingMsg(host, QStringLiteral("Condensing..."));
+        // Someone else has the focus meanwhile; hiding must bring it back to the caller.
+        other.show();
+        other.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &other);
 
-    HideWorkingMsg(host);
-    EXPECT_EQ(WorkingMsg::current(), nullptr);
-    EXPECT_EQ(loadedWorkingMsgs(), 0);
-    EXPECT_TRUE(host.isEnabled());
-    EXPECT_EQ(host.calls, (std::vector<bool>{false, true}));
-    EXPECT_EQ(QApplication::activeWindow(), &host);
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        HideWorkingMsg(host, c.after);
+        EXPECT_EQ(WorkingMsg::current(), nullptr);
+        EXPECT_EQ(loadedWorkingMsgs(), 0);
+        EXPECT_EQ(host.isEnabled(), c.calls.back());
+        EXPECT_EQ(host.calls, c.calls);
+        EXPECT_EQ(QApplication::activeWindow(), &host);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        other.hide();
+    }
 }
 
 TEST_F(WorkingMsgTest, OnlyOneMessageIsShownAndOneHideRestoresThePointer) {
