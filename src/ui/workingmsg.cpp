@@ -1,6 +1,7 @@
 #include "ui/workingmsg.h"
 
 #include "resources/strings.h"
+#include "ui/windowshown.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -90,6 +91,7 @@ void ShowWorkingMsg(WorkingHost& window, const QString& message) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         busyPointerSet = true;
     }
+    WaitUntilOnScreen(msg);
     QCoreApplication::processEvents();
 }
 

@@ -94,7 +94,7 @@ TEST_F(MainWindowTest, OpeningAFileAtStartUpPaintsEachStateOnceInOrder) {
     ASSERT_TRUE(window->Load(QString()));
     ASSERT_TRUE(App().TimerFileOpen);
 
-    const QStringList wholeWindow = {"CurrentJobClient", "Button(0)", "Button(1)", "Button(2)",
+    const QStringList wholeWindow = {"CurrentJobClient", "Button(0)", "Button(1)",  "Button(2)",
                                      "ShrinkGrowButton", "Label",     "LabelColon", "LabelMin",
                                      "Label1",           "Combo1",    "QMenuBar"};
     // Enabling paints what changes: the buttons, the list and the menus, not the clock.
