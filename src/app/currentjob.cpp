@@ -532,8 +532,11 @@ bool CurrentJob::Load(const QString& commandLine) {
     timer_.setCurrentDuration(0);
     timer_.setIdleThreshold(static_cast<qint64>(idleMinutesSetting()) * 60);
 
-    shrunk_ = false;
-    layOutGrown();
+    // The window was laid out grown when it was built; nothing since has changed what that measured.
+    if (shrunk_ || !laidOutGrown_) {
+        shrunk_ = false;
+        layOutGrown();
+    }
     computeListLayout();
 
     app.TimerFileOpen = false;

@@ -270,6 +270,8 @@ private:
     bool viewWanted_ = true;
     bool shrinkWanted_ = true;
     bool shrunk_ = false;
+    // The grown layout stands as last measured: no font change and no shrinking since.
+    bool laidOutGrown_ = false;
     bool loadingShown_ = false;
     bool shutDown_ = false;
     bool keepInTray_ = false;
