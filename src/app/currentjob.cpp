@@ -343,6 +343,9 @@ void CurrentJob::hideWorkingMsg() {
 }
 
 void CurrentJob::ShowLoadingMessage() {
+    // The working message turns the form off anyway; turned off before the window shows, the menu
+    // bar is not laid out again for each menu it turns off.
+    EnableForm(false);
     show();
     ShowWorkingMsg(*this, res(3652));
     loadingShown_ = true;
