@@ -8,6 +8,7 @@
 #include "currentjob_fixture.h"
 #include "ui/workingmsg.h"
 
+#include <QActionEvent>
 #include <QMenuBar>
 
 using namespace currentjob_testing;
@@ -125,6 +126,40 @@ TEST_F(MainWindowTest, OpeningAFileAtStartUpPaintsEachStateOnceInOrder) {
         EXPECT_EQ(watch.paints[i].window, QStringLiteral("CurrentJob")) << watch.paints[i];
         EXPECT_LE(watch.paints[i].controls.size(), 2) << watch.paints[i];
     }
+}
+
+// Records each change of a menu in the menu bar that reaches the bar while it is shown: each one
+// lays the bar out again.
+class MenuChanges : public QObject {
+public:
+    explicit MenuChanges(QMenuBar* bar) : bar_(bar) { bar->installEventFilter(this); }
+    QStringList changes;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ActionChanged && bar_->isVisible()) {
+            QAction* action = static_cast<QActionEvent*>(event)->action();
+            changes << shownCaption(action->text()) +
+                           (action->isEnabled() ? QStringLiteral(" on") : QStringLiteral(" off"));
+        }
+        return false;
+    }
+
+private:
+    QMenuBar* bar_;
+};
+
+// The menus are turned off before the window first shows and on once the file is loaded: the
+// shown menu bar hears of each menu once.
+TEST_F(MainWindowTest, TheShownMenuBarOnlyHearsOfTheMenusTurnedOnOnceTheFileIsLoaded) {
+    const QString path = copySample(QStringLiteral("Firm.tdb"));
+    clock.set(QFileInfo(samplePath()).lastModified());
+    SaveSetting(App().AppName, reg::Startup, reg::Database, path);
+    window = new CurrentJob;
+    MenuChanges menus(window->menuBar());
+    ASSERT_TRUE(window->Load(QString()));
+    ASSERT_TRUE(App().TimerFileOpen);
+    EXPECT_EQ(menus.changes, (QStringList{"File on", "Help on", "Time on", "View on"}));
 }
 
 } // namespace
