@@ -36,7 +36,11 @@ QColor PictureBox::backColor() const {
 
 void PictureBox::setBarFrame(bool framed) {
     framed_ = framed;
-    Cls();
+    // The clear surface is drawn when it is first needed (painted or drawn into), at the size and in
+    // the state the window then has: drawn now, before the window is laid out and shown, it would
+    // only be drawn again.
+    image_ = QImage();
+    update();
 }
 
 void PictureBox::fitSurface() const {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QTest>
 
 #include <limits>
@@ -339,6 +340,52 @@ TEST_F(ProgressWindowBar, EachClearShowsTheFrameAsTheStyleDrawsItForTheBarsPalet
     fresh.setBarFrame(true);
     EXPECT_NE(picture->image(), empty);
     EXPECT_EQ(picture->image(), fresh.image());
+}
+
+// Counts the frames and tracks the style draws for a progress bar.
+class GrooveCounter : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_ProgressBarGroove)
+            ++grooves;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable int grooves = 0;
+};
+
+// A bar framed before its window is laid out and shown draws its frame once, at the size and in
+// the state it is shown with, and each step copies it; what it shows is the frame a bar framed
+// at that size draws.
+TEST(PictureBoxFrame, IsDrawnOnceForTheSizeAndStateItIsShownWith) {
+    GrooveCounter style;
+    QWidget window;
+    auto* picture = new PictureBox(&window);
+    picture->setStyle(&style);
+    picture->setInvertDrawing(true);
+    picture->setBarFrame(true);
+    picture->setGeometry(12, 42, 296, 24);
+    window.resize(320, 90);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QTRY_VERIFY(window.isActiveWindow());
+    const QImage shownEmpty = picture->image().copy();
+    PercentBar bar;
+    bar.Picture(picture);
+    bar.Range(4);
+    for (int i = 0; i < 4; ++i)
+        bar.PlusPlus();
+    EXPECT_EQ(bar.drawCount(), 4);
+    EXPECT_EQ(style.grooves, 1);
+
+    PictureBox fresh(&window);
+    fresh.setStyle(&style);
+    fresh.setGeometry(picture->geometry());
+    fresh.setBarFrame(true);
+    fresh.show();
+    EXPECT_EQ(fresh.image(), shownEmpty);
+    delete picture;
 }
 
 // ---------------------------------------------------------------------------------------------
