@@ -241,8 +241,17 @@ void EditActModal::buildControls() {
 
 void EditActModal::openRecordsets() {
     activities_ = GetRecordSet(QStringLiteral("Activities"), dao::dbOpenDynaset);
-    for (int i = 0; i < kListCount; ++i)
-        listSets_[static_cast<size_t>(i)] = GetRecordSet(str(source(i).query), dao::dbOpenSnapshot);
+    // The lists' sources are stored queries: opened as such, without first asking the file for a
+    // table of that name.
+    for (int i = 0; i < kListCount; ++i) {
+        dao::QueryDef query = GetQueryDef(str(source(i).query));
+        try {
+            listSets_[static_cast<size_t>(i)] = query.OpenRecordset(dao::dbOpenSnapshot);
+            query.Close();
+        } catch (const dao::DbError&) {
+            HandleDamagedFile();
+        }
+    }
 }
 
 void EditActModal::createLists() {

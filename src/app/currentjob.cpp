@@ -20,6 +20,7 @@
 #include "store/state.h"
 #include "ui/arrowicons.h"
 #include "ui/combolist.h"
+#include "ui/menubarchanges.h"
 #include "ui/winpos.h"
 
 #include <QApplication>
@@ -279,6 +280,7 @@ void CurrentJob::EnableMenus(bool enable) {
 // leaves no command on that needs a file.
 void CurrentJob::EnableForm(bool enable) {
     formEnabled_ = enable;
+    const MenuBarChanges menus(menuBar()); // the four titles change together
     for (QMenu* m : {File, Help})
         m->menuAction()->setEnabled(enable);
     TimeMenu->menuAction()->setEnabled(enable && timeWanted_);

@@ -3,11 +3,12 @@
 #include "appinfo.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QResource>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,6 +65,13 @@ private:
     std::shared_ptr<std::optional<QIcon>> made_;
 };
 
+// A folder of the built-in resources, whose entries it names.
+class ResourceFolder : public QResource {
+public:
+    using QResource::children;
+    using QResource::QResource;
+};
+
 } // namespace
 
 void SetApplicationIdentity() {
@@ -91,9 +99,16 @@ QIcon DeferredIconMadeBy(std::function<QIcon()> make) {
 }
 
 QIcon ApplicationIcon() {
+    // The built-in folder's names read from the resource tree itself, in the order a QDir listing
+    // gives them (by name, regardless of case): a QDir listing costs more than the rest of this.
+    const QString folder = QStringLiteral(":/icons");
+    QStringList names = ResourceFolder(folder).children();
+    names.removeIf(
+        [](const QString& name) { return !name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive); });
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     QStringList files;
-    const QDir sizes(QStringLiteral(":/icons"));
-    for (const QString& file : sizes.entryList({QStringLiteral("*.png")}, QDir::Files))
-        files.append(sizes.filePath(file));
+    for (const QString& name : std::as_const(names))
+        files.append(folder + QLatin1Char('/') + name);
     return DeferredIcon(files);
 }

@@ -3,6 +3,10 @@
 #include <QFile>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 // The resource lives in a static library, so nothing registers it unless we do. Q_INIT_RESOURCE
 // declares a function and must not stand inside a namespace.
 static void initStringResource() {
@@ -13,14 +17,29 @@ namespace resources {
 
 namespace {
 
-// Undoes the escapes of a text; false for a lone or unknown escape.
-bool unescape(QStringView text, QString& out) {
-    // Most texts hold no escape: taken whole.
-    if (!text.contains(u'\\')) {
-        out = text.toString();
-        return true;
+// Whether every backslash of an escaped text starts one of the four escapes.
+bool escapesValid(QByteArrayView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\')
+            continue;
+        if (++i == text.size())
+            return false;
+        switch (text[i]) {
+        case '\\':
+        case 't':
+        case 'r':
+        case 'n':
+            break;
+        default:
+            return false;
+        }
     }
-    out.clear();
+    return true;
+}
+
+// Undoes the escapes of a text whose escapes escapesValid accepted.
+QString unescape(QStringView text) {
+    QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -28,12 +47,7 @@ bool unescape(QStringView text, QString& out) {
             out.append(c);
             continue;
         }
-        if (++i == text.size())
-            return false;
-        switch (text[i].unicode()) {
-        case u'\\':
-            out.append(u'\\');
-            break;
+        switch (text[++i].unicode()) {
         case u't':
             out.append(u'\t');
             break;
@@ -43,22 +57,124 @@ bool unescape(QStringView text, QString& out) {
         case u'n':
             out.append(u'\n');
             break;
-        default:
-            return false;
+        default: // a backslash
+            out.append(u'\\');
+            break;
         }
     }
+    return out;
+}
+
+// The number before a line's tab, as QString::toInt reads it; plain digits are read directly.
+bool readNumber(QByteArrayView digits, int& number) {
+    const bool plain = !digits.isEmpty() && digits.size() <= 9 &&
+                       std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!plain) {
+        bool ok = false;
+        number = QString::fromUtf8(digits).toInt(&ok);
+        return ok;
+    }
+    number = 0;
+    for (const char c : digits)
+        number = number * 10 + (c - '0');
     return true;
 }
 
-const QHash<int, QString>& table() {
-    static const QHash<int, QString> strings = [] {
+// A string table read once: each text's place in the file's bytes, looked up by number and decoded
+// when asked for. Most of the table is never shown in a run; reading a text costs one decoding.
+class StringIndex {
+public:
+    explicit StringIndex(QByteArray data) : data_(std::move(data)) {
+        const QByteArrayView all(data_);
+        bool ascending = true;
+        int lineNumber = 0;
+        qsizetype start = 0;
+        while (start < all.size()) {
+            qsizetype end = all.indexOf('\n', start);
+            if (end < 0)
+                end = all.size();
+            ++lineNumber;
+            QByteArrayView line = all.sliced(start, end - start);
+            const qsizetype lineStart = start;
+            start = end + 1;
+            // Tolerate a checkout with CR LF line ends; a CR inside a text is always escaped.
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (line.isEmpty() || line.startsWith('#'))
+                continue;
+            const qsizetype tab = line.indexOf('\t');
+            int number = 0;
+            const QByteArrayView text = tab > 0 ? line.sliced(tab + 1) : QByteArrayView();
+            const bool escaped = text.contains('\\');
+            if (tab <= 0 || !readNumber(line.first(tab), number) || (escaped && !escapesValid(text))) {
+                qWarning("String table: line %d is malformed", lineNumber);
+                continue;
+            }
+            if (!ascending || (!entries_.empty() && number <= entries_.back().number)) {
+                if (std::any_of(entries_.cbegin(), entries_.cend(),
+                                [number](const Entry& e) { return e.number == number; })) {
+                    qWarning("String table: line %d repeats the number %d", lineNumber, number);
+                    continue;
+                }
+                ascending = false;
+            }
+            entries_.push_back({number, lineStart + tab + 1, text.size(), escaped});
+        }
+        if (!ascending)
+            std::stable_sort(entries_.begin(), entries_.end(),
+                             [](const Entry& a, const Entry& b) { return a.number < b.number; });
+    }
+
+    bool contains(int number) const { return find(number) != nullptr; }
+
+    // The text under the number; nothing when there is none.
+    std::optional<QString> text(int number) const {
+        const Entry* entry = find(number);
+        if (!entry)
+            return std::nullopt;
+        return decode(*entry);
+    }
+
+    QHash<int, QString> all() const {
+        QHash<int, QString> strings;
+        strings.reserve(static_cast<qsizetype>(entries_.size()));
+        for (const Entry& entry : entries_)
+            strings.insert(entry.number, decode(entry));
+        return strings;
+    }
+
+private:
+    struct Entry {
+        int number;
+        qsizetype begin; // the escaped UTF-8 text in data_
+        qsizetype size;
+        bool escaped; // holds a backslash
+    };
+
+    const Entry* find(int number) const {
+        const auto it = std::lower_bound(entries_.cbegin(), entries_.cend(), number,
+                                         [](const Entry& e, int n) { return e.number < n; });
+        return it != entries_.cend() && it->number == number ? &*it : nullptr;
+    }
+
+    QString decode(const Entry& entry) const {
+        const QString text = QString::fromUtf8(QByteArrayView(data_).sliced(entry.begin, entry.size));
+        return entry.escaped ? unescape(text) : text;
+    }
+
+    QByteArray data_;
+    std::vector<Entry> entries_; // ascending by number
+};
+
+const StringIndex& table() {
+    static const StringIndex strings = [] {
         initStringResource();
         QFile file(QStringLiteral(":/strings.tsv"));
         if (!file.open(QIODevice::ReadOnly)) {
             qWarning("String table: cannot open %s", qPrintable(file.fileName()));
-            return QHash<int, QString>();
+            return StringIndex(QByteArray());
         }
-        return parseStringTable(file.readAll());
+        return StringIndex(file.readAll());
     }();
     return strings;
 }
@@ -66,43 +182,18 @@ const QHash<int, QString>& table() {
 } // namespace
 
 QHash<int, QString> parseStringTable(QByteArrayView data) {
-    QHash<int, QString> strings;
-    const QString all = QString::fromUtf8(data);
-    int lineNumber = 0;
-    for (QStringView line : QStringView(all).split(u'\n')) {
-        ++lineNumber;
-        // Tolerate a checkout with CR LF line ends; a CR inside a text is always escaped.
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        const qsizetype tab = line.indexOf(u'\t');
-        bool isNumber = false;
-        const int number = tab > 0 ? line.first(tab).toInt(&isNumber) : 0;
-        QString text;
-        if (!isNumber || !unescape(line.sliced(tab + 1), text)) {
-            qWarning("String table: line %d is malformed", lineNumber);
-            continue;
-        }
-        if (strings.contains(number)) {
-            qWarning("String table: line %d repeats the number %d", lineNumber, number);
-            continue;
-        }
-        strings.insert(number, text);
-    }
-    return strings;
+    return StringIndex(data.toByteArray()).all();
 }
 
 } // namespace resources
 
 QString LoadResString(int number) {
-    const auto& strings = resources::table();
-    const auto it = strings.constFind(number);
-    if (it == strings.constEnd()) {
+    std::optional<QString> text = resources::table().text(number);
+    if (!text) {
         qWarning("String table: no text under the number %d", number);
         return QString();
     }
-    return *it;
+    return *std::move(text);
 }
 
 bool HasResString(int number) {

@@ -87,7 +87,7 @@ void ExecuteQuery(dao::QueryDef& query) {
     }
 }
 
-bool DeliverGuarded(const std::function<bool()>& deliver) {
+bool DeliverGuarded(GuardedCall deliver) {
     try {
         return deliver();
     } catch (const dao::DbError&) {
@@ -144,20 +144,30 @@ void CPrefs::SaveStrSettingOrRaiseFull(const QString& section, const QString& ke
 }
 
 QString CPrefs::GetStrSetting(const QString& section, const QString& key, const QString& defaultValue) {
+    return GetStrSettings(section, {{key, defaultValue}}).front();
+}
+
+QStringList CPrefs::GetStrSettings(const QString& section,
+                                   const std::vector<std::pair<QString, QString>>& keysAndDefaults) {
     dao::Recordset rs = GetRecordSet(section, dao::dbOpenTable);
-    QString result = defaultValue;
+    QStringList results;
+    results.reserve(static_cast<qsizetype>(keysAndDefaults.size()));
+    for (const auto& keyAndDefault : keysAndDefaults)
+        results.append(keyAndDefault.second);
     try {
         if (rs.RecordCount() > 0) {
             rs.MoveFirst();
-            const QString stored = NullToStr(rs.value(key));
-            if (!stored.isEmpty())
-                result = stored;
+            for (size_t i = 0; i < keysAndDefaults.size(); ++i) {
+                const QString stored = NullToStr(rs.value(keysAndDefaults[i].first));
+                if (!stored.isEmpty())
+                    results[static_cast<qsizetype>(i)] = stored;
+            }
         }
         rs.Close();
     } catch (const dao::DbError&) {
         HandleDamagedFile();
     }
-    return result;
+    return results;
 }
 
 bool CPrefs::DeleteStrSetting(const QString& section, const QString& key) {

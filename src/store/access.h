@@ -3,8 +3,13 @@
 #include "store/engine/dao.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 // Every window reaches the timer file through these. A failure never comes back to the caller:
 // it is taken as a damaged file, which is repaired, and the program ends.
@@ -16,8 +21,25 @@ void ExecuteQuery(dao::QueryDef& query);
 dao::Statement PrepareStatement(const QString& sql);
 dao::TableDef GetTableDef(const QString& name);
 
+// A callable taken by reference for the length of one call, with no copy of it and no allocation
+// (as a std::function would make): every event the program delivers passes through one.
+class GuardedCall {
+public:
+    template <typename F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, GuardedCall>)
+        GuardedCall(F&& call) // NOLINT(google-explicit-constructor): taken as the lambda it wraps
+        : object_(const_cast<void*>(static_cast<const void*>(std::addressof(call)))),
+          call_([](void* object) -> bool { return (*static_cast<std::remove_reference_t<F>*>(object))(); }) {}
+
+    bool operator()() const { return call_(object_); }
+
+private:
+    void* object_;
+    bool (*call_)(void*);
+};
+
 // Runs deliver (an event handler, say); a database failure inside it is taken as a damaged file.
-bool DeliverGuarded(const std::function<bool()>& deliver);
+bool DeliverGuarded(GuardedCall deliver);
 
 // How the repair of a file the user has just chosen to open ended.
 enum class ChosenRepair { Repaired, Cancelled, Failed };
@@ -76,5 +98,9 @@ public:
     // full: that raises dao::errDiskFull to the caller; other failures are still a damaged file.
     static void SaveStrSettingOrRaiseFull(const QString& section, const QString& key, const QString& value);
     static QString GetStrSetting(const QString& section, const QString& key, const QString& defaultValue);
+    // GetStrSetting for several keys of one section, read from one opening of its table: each key
+    // paired with its default, the values in the same order.
+    static QStringList GetStrSettings(const QString& section,
+                                      const std::vector<std::pair<QString, QString>>& keysAndDefaults);
     static bool DeleteStrSetting(const QString& section, const QString& key);
 };

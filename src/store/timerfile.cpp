@@ -180,18 +180,17 @@ void openNamedFile(TimerFileHost& host) {
             host.showHelpContents();
     }
 
-    const QString startup = QStringLiteral("Prefs - Startup");
-    prefs.DefaultName = CPrefs::GetStrSetting(startup, QStringLiteral("DefaultName"), QString());
-    prefs.RecentDays =
-        qBound(0,
-               qRound(CPrefs::GetStrSetting(startup, QStringLiteral("RecentDays"), QStringLiteral("30"))
-                          .trimmed()
-                          .toDouble()),
-               32000);
-    prefs.ImportFile = CPrefs::GetStrSetting(startup, QStringLiteral("ImportFile"), res(3632));
-    prefs.ExportFile = CPrefs::GetStrSetting(startup, QStringLiteral("ExportFile"), res(3632));
-    prefs.Billable =
-        qRound(CPrefs::GetStrSetting(startup, QStringLiteral("Billable"), res(3635)).trimmed().toDouble());
+    const QStringList startup = CPrefs::GetStrSettings(QStringLiteral("Prefs - Startup"),
+                                                       {{QStringLiteral("DefaultName"), QString()},
+                                                        {QStringLiteral("RecentDays"), QStringLiteral("30")},
+                                                        {QStringLiteral("ImportFile"), res(3632)},
+                                                        {QStringLiteral("ExportFile"), res(3632)},
+                                                        {QStringLiteral("Billable"), res(3635)}});
+    prefs.DefaultName = startup[0];
+    prefs.RecentDays = qBound(0, qRound(startup[1].trimmed().toDouble()), 32000);
+    prefs.ImportFile = startup[2];
+    prefs.ExportFile = startup[3];
+    prefs.Billable = qRound(startup[4].trimmed().toDouble());
 
     host.openFileObjects();
 

@@ -36,9 +36,9 @@ QColor PictureBox::backColor() const {
 
 void PictureBox::setBarFrame(bool framed) {
     framed_ = framed;
-    // The clear surface is drawn when it is first needed (painted or drawn into), at the size and in
-    // the state the window then has: drawn now, before the window is laid out and shown, it would
-    // only be drawn again.
+    // The surface is made anew when it is next used (painted or drawn into) rather than now: a bar
+    // set up in a window not yet shown would draw its frame for the hidden window, then again for
+    // the shown one.
     image_ = QImage();
     update();
 }

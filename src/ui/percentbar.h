@@ -20,8 +20,7 @@ public:
     bool invertDrawing() const { return invert_; }
 
     // A bar frame: the surface, when clear, shows the style's frame and track of a progress bar,
-    // and drawing stays inside the frame (drawArea()), so the user sees where the bar ends. Setting
-    // it clears the surface.
+    // and drawing stays inside the frame (drawArea()), so the user sees where the bar ends.
     void setBarFrame(bool framed);
     bool barFrame() const { return framed_; }
     // The part of the surface that drawing code uses: the whole of it, or the inside of the frame.

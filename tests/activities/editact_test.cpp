@@ -44,6 +44,26 @@ TEST_F(EditActTest, LoadingFillsTheFourListsBehindTheLoadingWindow) {
     EXPECT_FALSE(editor->isVisible());
 }
 
+// The loading window's bar shows, from its first painting on, the frame and track that each later
+// step draws beneath the bar: the frame is drawn for the window as it is shown, not for the hidden
+// window it was made in.
+TEST_F(EditActTest, TheLoadingBarShowsFromItsFirstPaintingTheFrameItsStepsDraw) {
+    LoadProgress progress;
+    progress.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+    QCoreApplication::processEvents();
+    const QImage painted = progress.Picture1->image().copy();
+    EXPECT_EQ(progress.Picture1->grab().toImage().convertToFormat(painted.format()), painted)
+        << "what the window shows is its surface";
+    progress.Bar.Range(4);
+    progress.Bar.Count(0);
+    progress.Picture1->Cls();
+    EXPECT_EQ(progress.Picture1->image(), painted);
+    // The frame and track are there: the frame's edge differs from the track inside it.
+    const int y = painted.height() / 2;
+    EXPECT_NE(painted.pixel(0, y), painted.pixel(painted.width() / 2, y));
+}
+
 // The duration's large font is made as the editor is first shown, not while the file opens; it is
 // there from the first showing on, for a new activity as for an existing one, and its box shows
 // the duration whole.

@@ -150,7 +150,8 @@ private:
 };
 
 // The menus are turned off before the window first shows and on once the file is loaded: the
-// shown menu bar hears of each menu once.
+// shown menu bar hears once that its menus changed (the menus switched together tell it once), when
+// they are turned on.
 TEST_F(MainWindowTest, TheShownMenuBarOnlyHearsOfTheMenusTurnedOnOnceTheFileIsLoaded) {
     const QString path = copySample(QStringLiteral("Firm.tdb"));
     clock.set(QFileInfo(samplePath()).lastModified());
@@ -159,7 +160,13 @@ TEST_F(MainWindowTest, TheShownMenuBarOnlyHearsOfTheMenusTurnedOnOnceTheFileIsLo
     MenuChanges menus(window->menuBar());
     ASSERT_TRUE(window->Load(QString()));
     ASSERT_TRUE(App().TimerFileOpen);
-    EXPECT_EQ(menus.changes, (QStringList{"File on", "Help on", "Time on", "View on"}));
+    ASSERT_EQ(menus.changes.size(), 1) << menus.changes.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(menus.changes.front().endsWith(QStringLiteral(" on")));
+    QStringList on;
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->isEnabled())
+            on << shownCaption(menu->text());
+    EXPECT_EQ(on, (QStringList{"File", "Time", "View", "Help"}));
 }
 
 } // namespace

@@ -192,7 +192,20 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"no tab", "9 text\n1\tok\n", {{1, "ok"}}, 1},
         ParseCase{"no number", "\ttext\nx\ttext\n1\tok\n", {{1, "ok"}}, 2},
         ParseCase{"unknown escape", "1\ta\\qb\n", {}, 1},
-        ParseCase{"lone backslash at the end", "1\tab\\\n", {}, 1}),
+        ParseCase{"lone backslash at the end", "1\tab\\\n", {}, 1},
+        ParseCase{"numbers out of order, a repeat after them",
+                  "5\tfive\n3\tthree\n9\tnine\n5\tagain\n",
+                  {{5, "five"}, {3, "three"}, {9, "nine"}},
+                  1},
+        ParseCase{"numbers with a sign or leading zeros",
+                  "+7\tplus\n0000000012\ttwelve\n",
+                  {{7, "plus"}, {12, "twelve"}},
+                  0},
+        ParseCase{"number beyond an int", "99999999999\tbig\n1\tok\n", {{1, "ok"}}, 1},
+        ParseCase{"text outside ASCII beside an escape",
+                  "2\t\xc3\xa9t\xc3\xa9\\n\xe2\x82\xac\n",
+                  {{2, "\xc3\xa9t\xc3\xa9\n\xe2\x82\xac"}},
+                  0}),
     [](const ::testing::TestParamInfo<ParseCase>& info) {
         std::string name;
         for (const char* p = info.param.name; *p; ++p)

@@ -72,6 +72,28 @@ TEST(GuardedAccess, AFullDiskIsRaisedToAFullDiskRaisedGuardOnly) {
     platform::ProgramEnd::install(nullptr);
 }
 
+// The delivery runs the callable it is given once, as it is (a lambda that keeps state of its own
+// included), and answers what it answered.
+TEST(GuardedAccess, DeliveryRunsTheCallableOnceAndGivesItsAnswer) {
+    for (const bool answer : {true, false}) {
+        int calls = 0;
+        EXPECT_EQ(DeliverGuarded([&] {
+                      ++calls;
+                      return answer;
+                  }),
+                  answer);
+        EXPECT_EQ(calls, 1);
+        auto counting = [n = 0, answer]() mutable {
+            ++n;
+            return n == 1 ? answer : !answer;
+        };
+        EXPECT_EQ(DeliverGuarded(counting), answer);
+        EXPECT_EQ(DeliverGuarded(counting), !answer) << "the same callable, not a copy, was run";
+        const auto fixed = [answer] { return answer; };
+        EXPECT_EQ(DeliverGuarded(fixed), answer);
+    }
+}
+
 class Prefs : public ChronelTest {
 protected:
     void SetUp() override {
@@ -94,6 +116,41 @@ TEST_F(Prefs, EmptyOrMissingValuesReadAsTheDefault) {
         QStringLiteral("/data/") + QString(1500, QLatin1Char('d')) + QStringLiteral("/Firm.bdb");
     CPrefs::SaveStrSetting(section, QStringLiteral("BackUpPath"), longPath);
     EXPECT_EQ(CPrefs::GetStrSetting(section, QStringLiteral("BackUpPath"), QString()), longPath);
+}
+
+// The start-up settings are read together from one opening of their table: each value is what a
+// read of its key alone gives, in the order asked, a key asked twice with each default.
+TEST_F(Prefs, SeveralKeysReadTogetherGiveWhatEachReadAloneGives) {
+    const QString section = QStringLiteral("Prefs - Startup");
+    CPrefs::SaveStrSetting(section, QStringLiteral("DefaultName"), QStringLiteral("Abbott, Lee"));
+    CPrefs::SaveStrSetting(section, QStringLiteral("RecentDays"), QStringLiteral(" 14"));
+    CPrefs::DeleteStrSetting(section, QStringLiteral("ImportFile"));
+    const std::vector<std::pair<QString, QString>> asked = {
+        {QStringLiteral("RecentDays"), QStringLiteral("30")},
+        {QStringLiteral("ImportFile"), QStringLiteral("import default")},
+        {QStringLiteral("DefaultName"), QString()},
+        {QStringLiteral("ExportFile"), QStringLiteral("export default")},
+        {QStringLiteral("ImportFile"), QStringLiteral("another default")},
+    };
+    const QStringList together = CPrefs::GetStrSettings(section, asked);
+    ASSERT_EQ(together.size(), qsizetype(asked.size()));
+    for (size_t i = 0; i < asked.size(); ++i)
+        EXPECT_EQ(together[qsizetype(i)], CPrefs::GetStrSetting(section, asked[i].first, asked[i].second))
+            << asked[i].first.toStdString();
+    EXPECT_EQ(together.mid(0, 3), (QStringList{QStringLiteral(" 14"), QStringLiteral("import default"),
+                                               QStringLiteral("Abbott, Lee")}));
+    EXPECT_EQ(together[4], QStringLiteral("another default"));
+
+    // A table with no row: every default.
+    auto rs = GetRecordSet(section, dao::dbOpenTable);
+    while (rs.RecordCount() > 0) {
+        rs.MoveFirst();
+        rs.Delete();
+    }
+    rs.Close();
+    const QStringList defaults = CPrefs::GetStrSettings(section, asked);
+    for (size_t i = 0; i < asked.size(); ++i)
+        EXPECT_EQ(defaults[qsizetype(i)], asked[i].second);
 }
 
 TEST_F(Prefs, ASettingsTableWithNoRowGetsOne) {

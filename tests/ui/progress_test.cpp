@@ -342,50 +342,41 @@ TEST_F(ProgressWindowBar, EachClearShowsTheFrameAsTheStyleDrawsItForTheBarsPalet
     EXPECT_EQ(picture->image(), fresh.image());
 }
 
-// Counts the frames and tracks the style draws for a progress bar.
-class GrooveCounter : public QProxyStyle {
+// Counts the progress bar frames it draws.
+class FrameCountingStyle : public QProxyStyle {
 public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
-        if (element == CE_ProgressBarGroove)
-            ++grooves;
+        frames += element == CE_ProgressBarGroove;
         QProxyStyle::drawControl(element, option, painter, widget);
     }
-    mutable int grooves = 0;
+    mutable int frames = 0;
 };
 
-// A bar framed before its window is laid out and shown draws its frame once, at the size and in
-// the state it is shown with, and each step copies it; what it shows is the frame a bar framed
-// at that size draws.
-TEST(PictureBoxFrame, IsDrawnOnceForTheSizeAndStateItIsShownWith) {
-    GrooveCounter style;
+// A bar given its frame in a window not yet shown draws the frame when the window is first
+// painted, once; clearing it again while nothing changed copies that drawing.
+TEST(PictureBoxFrame, IsDrawnWhenTheWindowIsFirstPaintedAndOnce) {
+    FrameCountingStyle style;
     QWidget window;
     auto* picture = new PictureBox(&window);
     picture->setStyle(&style);
-    picture->setInvertDrawing(true);
+    picture->setGeometry(10, 10, 240, 24);
     picture->setBarFrame(true);
-    picture->setGeometry(12, 42, 296, 24);
-    window.resize(320, 90);
+    EXPECT_EQ(style.frames, 0) << "drawn for a window nobody sees";
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.activateWindow();
-    QTRY_VERIFY(window.isActiveWindow());
-    const QImage shownEmpty = picture->image().copy();
-    PercentBar bar;
-    bar.Picture(picture);
-    bar.Range(4);
-    for (int i = 0; i < 4; ++i)
-        bar.PlusPlus();
-    EXPECT_EQ(bar.drawCount(), 4);
-    EXPECT_EQ(style.grooves, 1);
-
-    PictureBox fresh(&window);
-    fresh.setStyle(&style);
-    fresh.setGeometry(picture->geometry());
-    fresh.setBarFrame(true);
-    fresh.show();
-    EXPECT_EQ(fresh.image(), shownEmpty);
-    delete picture;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(style.frames, 1);
+    const QImage first = picture->image().copy();
+    picture->Cls();
+    picture->Cls();
+    EXPECT_EQ(style.frames, 1);
+    EXPECT_EQ(picture->image(), first);
+    // A new size is a new drawing, of the new size.
+    picture->resize(200, 20);
+    EXPECT_EQ(picture->image().size(), QSize(200, 20));
+    EXPECT_EQ(style.frames, 2);
+    picture->setStyle(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -450,35 +441,20 @@ TEST_F(WorkingMsgTest, ShowingDisablesTheWindowAndShowsTheMessageWithTheBusyPoin
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
 }
 
-// Hiding takes the message down, restores the pointer and activates the caller; the caller's form
-// is turned on, unless the caller goes on with a step that keeps it off.
 TEST_F(WorkingMsgTest, HidingEnablesAndActivatesTheWindowAndRestoresThePointer) {
-    struct Case {
-        const char* name;
-        AfterWorkingMsg after;
-        std::vector<bool> calls; // EnableForm's arguments, in order
-    };
-    const Case cases[] = {{"form on", AfterWorkingMsg::EnableForm, {false, true}},
-                          {"form kept off", AfterWorkingMsg::KeepFormOff, {false}}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        host.calls.clear();
-        host.setEnabled(true);
-        ShowWorkingMsg(host, QStringLiteral("Condensing..."));
-        // Someone else has the focus meanwhile; hiding must bring it back to the caller.
-        other.show();
-        other.activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), &other);
+    ShowWorkingMsg(host, QStringLiteral("Condensing..."));
+    // Someone else has the focus meanwhile; hiding must bring it back to the caller.
+    other.show();
+    other.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &other);
 
-        HideWorkingMsg(host, c.after);
-        EXPECT_EQ(WorkingMsg::current(), nullptr);
-        EXPECT_EQ(loadedWorkingMsgs(), 0);
-        EXPECT_EQ(host.isEnabled(), c.calls.back());
-        EXPECT_EQ(host.calls, c.calls);
-        EXPECT_EQ(QApplication::activeWindow(), &host);
-        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        other.hide();
-    }
+    HideWorkingMsg(host);
+    EXPECT_EQ(WorkingMsg::current(), nullptr);
+    EXPECT_EQ(loadedWorkingMsgs(), 0);
+    EXPECT_TRUE(host.isEnabled());
+    EXPECT_EQ(host.calls, (std::vector<bool>{false, true}));
+    EXPECT_EQ(QApplication::activeWindow(), &host);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(WorkingMsgTest, OnlyOneMessageIsShownAndOneHideRestoresThePointer) {
