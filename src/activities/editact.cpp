@@ -10,6 +10,7 @@
 #include "store/state.h"
 #include "ui/typeaheadbox.h"
 #include "ui/windows.h"
+#include "ui/windowshown.h"
 #include "ui/winpos.h"
 
 #include <QApplication>
@@ -267,6 +268,8 @@ void EditActModal::LoadEditActModalCombos() {
     progress.show();
     for (int i = 0; i < kListCount; ++i) {
         progress.Label1->setText(LoadResString(kLists[i].loadingLine));
+        // The window first shows with the first list's line.
+        WaitUntilOnScreen(&progress);
         QCoreApplication::processEvents();
         RefillCombo(i);
         progress.Bar.PlusPlus();

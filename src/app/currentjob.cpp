@@ -349,6 +349,9 @@ void CurrentJob::hideWorkingMsg() {
 }
 
 void CurrentJob::ShowLoadingMessage() {
+    // The working message turns the form off anyway; turned off before the window shows, the menu
+    // bar is not laid out again for each menu it turns off.
+    EnableForm(false);
     show();
     ShowWorkingMsg(*this, res(3652));
     loadingShown_ = true;
@@ -359,6 +362,16 @@ void CurrentJob::HideLoadingMessage() {
         return;
     loadingShown_ = false;
     HideWorkingMsg(*this);
+}
+
+// The menus and controls stay off from the loading message to the list loading: the window is not
+// painted with them on in between.
+void CurrentJob::hideLoadingMessageFormOff() {
+    if (loadingShown_) {
+        loadingShown_ = false;
+        HideWorkingMsg(*this, AfterWorkingMsg::KeepFormOff);
+    }
+    EnableForm(false);
 }
 
 void CurrentJob::activateWindow() {
@@ -529,8 +542,11 @@ bool CurrentJob::Load(const QString& commandLine) {
     timer_.setCurrentDuration(0);
     timer_.setIdleThreshold(static_cast<qint64>(idleMinutesSetting()) * 60);
 
-    shrunk_ = false;
-    layOutGrown();
+    // The window was laid out grown when it was built; nothing since has changed what that measured.
+    if (shrunk_ || !laidOutGrown_) {
+        shrunk_ = false;
+        layOutGrown();
+    }
     computeListLayout();
 
     app.TimerFileOpen = false;

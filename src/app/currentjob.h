@@ -90,6 +90,7 @@ public:
 
     // TimerFileHost
     void HideLoadingMessage() override;
+    void hideLoadingMessageFormOff() override;
     void activateWindow() override;
     void setBusyPointer(bool busy) override;
     void showWorkingMsg(const QString& text) override;
@@ -277,6 +278,8 @@ private:
     bool viewWanted_ = true;
     bool shrinkWanted_ = true;
     bool shrunk_ = false;
+    // The grown layout stands as last measured: no font change and no shrinking since.
+    bool laidOutGrown_ = false;
     bool loadingShown_ = false;
     bool shutDown_ = false;
     bool keepInTray_ = false;

@@ -81,14 +81,15 @@ int heightOf(const QWidget* w, int drawnTwips) {
 } // namespace
 
 void CurrentJob::sizeClock() {
-    const int digits =
-        clockLabelWidth(Label, {QStringLiteral("00"), QStringLiteral("88"), QStringLiteral("---")});
+    const auto digitsWidth = [](const QLabel* label) {
+        return clockLabelWidth(label, {QStringLiteral("00"), QStringLiteral("88"), QStringLiteral("---")});
+    };
+    const int digits = digitsWidth(Label);
     const int height = std::max(
         {Label->sizeHint().height(), LabelColon->sizeHint().height(), Label->fontMetrics().height()});
     Label->resize(digits, height);
-    LabelMin->resize(
-        clockLabelWidth(LabelMin, {QStringLiteral("00"), QStringLiteral("88"), QStringLiteral("---")}),
-        height);
+    // The minutes show the same texts as the hours, most often in the same font.
+    LabelMin->resize(LabelMin->font() == Label->font() ? digits : digitsWidth(LabelMin), height);
     LabelColon->resize(clockLabelWidth(LabelColon, {QStringLiteral(":")}), height);
 }
 
@@ -146,9 +147,11 @@ void CurrentJob::layOutGrown() {
     const int width = std::max(kGrownWidth - kFrameWidth, std::max(rowRight, 7515) + kMargin);
     const int height = std::max(kGrownHeight - kFrameHeight, menuHeight + comboTop + comboHeight + kMargin);
     setFixedSize(px(width), px(height));
+    laidOutGrown_ = true;
 }
 
 void CurrentJob::layOutShrunk() {
+    laidOutGrown_ = false;
     for (QWidget* w : std::initializer_list<QWidget*>{Label1, Combo1, Button[0]})
         w->hide();
     menuBar()->hide();

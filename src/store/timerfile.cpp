@@ -219,8 +219,7 @@ void openNamedFile(TimerFileHost& host) {
     host.openFileObjects();
 
     if (!app.FileIsNew) {
-        host.HideLoadingMessage();
-        host.EnableForm(false);
+        host.hideLoadingMessageFormOff();
         host.loadEditorLists();
         host.showWorkingMsg(res(3638));
     }

@@ -14,6 +14,12 @@ public:
     virtual void EnableMenus(bool enable) = 0;
     virtual void EnableTimeCommands(bool edit, bool newAct) = 0;
     virtual void HideLoadingMessage() = 0;
+    // Takes the loading message down for a step that keeps the window disabled (the editor's lists):
+    // the window ends disabled, as after HideLoadingMessage and EnableForm(false).
+    virtual void hideLoadingMessageFormOff() {
+        HideLoadingMessage();
+        EnableForm(false);
+    }
     virtual void activateWindow() = 0;
     virtual void setBusyPointer(bool busy) = 0;
     virtual void showWorkingMsg(const QString& text) = 0;

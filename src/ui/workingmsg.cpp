@@ -1,6 +1,7 @@
 #include "ui/workingmsg.h"
 
 #include "resources/strings.h"
+#include "ui/windowshown.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -90,16 +91,18 @@ void ShowWorkingMsg(WorkingHost& window, const QString& message) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         busyPointerSet = true;
     }
+    WaitUntilOnScreen(msg);
     QCoreApplication::processEvents();
 }
 
-void HideWorkingMsg(WorkingHost& window) {
+void HideWorkingMsg(WorkingHost& window, AfterWorkingMsg after) {
     if (busyPointerSet) {
         QApplication::restoreOverrideCursor();
         busyPointerSet = false;
     }
     delete loaded().data();
-    window.EnableForm(true);
+    if (after == AfterWorkingMsg::EnableForm)
+        window.EnableForm(true);
     if (QWidget* host = window.hostWidget())
         host->window()->activateWindow();
     QCoreApplication::processEvents();

@@ -36,5 +36,14 @@ public:
 // Disables the window (EnableForm false), shows the message with the program's title, sets the
 // busy pointer and lets the message paint before the long step starts.
 void ShowWorkingMsg(WorkingHost& window, const QString& message);
-// Restores the pointer, unloads the message, enables the window and makes it the active window.
-void HideWorkingMsg(WorkingHost& window);
+// What becomes of the window's form once the message is down.
+enum class AfterWorkingMsg {
+    EnableForm,
+    // The caller goes on at once with a step that keeps the window disabled: turning the form on for
+    // no event in between would only paint its controls on and then off again.
+    KeepFormOff,
+};
+
+// Restores the pointer, unloads the message, enables the window (unless told to keep it off) and
+// makes it the active window.
+void HideWorkingMsg(WorkingHost& window, AfterWorkingMsg after = AfterWorkingMsg::EnableForm);

@@ -118,6 +118,47 @@ TEST_P(MainWindowLayout, NoControlOverlapsAnotherGrownOrShrunk) {
     expectNothingOverlaps("grown again");
 }
 
+// The width a clock label needs for its texts in its own font, measured as the layout measures it.
+int clockTextsWidth(const QLabel* label) {
+    int widest = 0;
+    for (const QString& text : {QStringLiteral("00"), QStringLiteral("88"), QStringLiteral("---")})
+        widest = std::max({widest, label->fontMetrics().horizontalAdvance(text),
+                           label->fontMetrics().boundingRect(text).width()});
+    return widest + 2;
+}
+
+// The hours and the minutes share one measurement only while they share a font: a minutes label
+// in a font of its own is as wide as that font needs, wider or narrower than the hours.
+TEST_F(MainWindowLayout, EachClockLabelIsAsWideAsItsOwnFontNeeds) {
+    clock.set(QFileInfo(samplePath()).lastModified());
+    SaveSetting(App().AppName, reg::Startup, reg::Database, copySample());
+    window = new CurrentJob;
+    ASSERT_TRUE(window->Load(QString()));
+    auto* hours = control<QLabel>("Label");
+    auto* minutes = control<QLabel>("LabelMin");
+    const struct {
+        const char* name;
+        double minutesScale; // of the hours' font size
+    } cases[] = {{"same font", 1.0}, {"larger minutes", 1.5}, {"smaller minutes", 0.6}};
+    int sameWidth = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFont font = hours->font();
+        font.setPointSizeF(hours->font().pointSizeF() * c.minutesScale);
+        minutes->setFont(font);
+        // A change of the window's font lays the window out again.
+        QFont windowFont = window->font();
+        windowFont.setPointSizeF(windowFont.pointSizeF() + 0.5);
+        window->setFont(windowFont);
+        EXPECT_EQ(hours->width(), clockTextsWidth(hours));
+        EXPECT_EQ(minutes->width(), clockTextsWidth(minutes));
+        if (c.minutesScale == 1.0)
+            sameWidth = hours->width();
+        else
+            EXPECT_EQ(c.minutesScale > 1.0, minutes->width() > sameWidth);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fonts, MainWindowLayout,
                          ::testing::Values(FontCase{"AsInstalled", 0, ""},
                                            FontCase{"DejaVuSans", 1.0, "DejaVu Sans"},
