@@ -6,7 +6,9 @@
 //   same stored queries with plain SQLite and fills the same list boxes with plain combo boxes;
 // - the practice file, beside a bare Qt window: in this process, and as whole processes (chronel
 //   itself beside bare_window, see BM_ProcessStartPracticeFile), which is the user's start;
-// - the current-activity list's first drop-down after such a start (BM_FirstDropDown...).
+// - the current-activity list's first drop-down after such a start (BM_FirstDropDown...): at once,
+//   and after the user's first second with the shown window (...AfterASecond), in which the window
+//   fits the list's rows in the background.
 // Wall time ("Time") and the main thread's processor time ("CPU"): on a shared machine the first
 // stretches, the second hardly; the machine's load is printed first. The process runs report the
 // children's own medians (child_wall_ms, child_cpu_ms).
@@ -18,14 +20,18 @@
 #include "platform/oledate.h"
 #include "platform/settings.h"
 #include "store/state.h"
+#include "ui/fittedentry.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QMainWindow>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -122,10 +128,23 @@ void BM_StartWithPracticeFile(benchmark::State& state) {
 }
 BENCHMARK(BM_StartWithPracticeFile)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The entries of the list not fitted yet.
+int unmadeEntries(const QComboBox* list) {
+    const auto* model = qobject_cast<const QStandardItemModel*>(list->model());
+    int count = 0;
+    for (int row = 0; model && row < model->rowCount(); ++row)
+        if (const auto* item = dynamic_cast<const FittedEntryItem*>(model->item(row));
+            item && !item->textMade())
+            ++count;
+    return count;
+}
+
 // The current-activity list dropped down for the first time after the start-up above: the list as
 // the user first sees it whole (its entries are fitted to their columns by then at the latest),
-// from the click on the arrow to the list painted. Only the drop-down is timed.
-void dropDownList(benchmark::State& state, const QString& path) {
+// from the click on the arrow to the list painted, at once or after waitMs with the shown window
+// (its event loop running, as a user looking at the window leaves it). Only the drop-down is timed;
+// unmade_entries counts the entries it found still to fit.
+void dropDownList(benchmark::State& state, const QString& path, int waitMs) {
     for (auto _ : state) {
         state.PauseTiming();
         int entries = -1;
@@ -140,6 +159,12 @@ void dropDownList(benchmark::State& state, const QString& path) {
                 QCoreApplication::processEvents();
                 window.grab();
                 auto* list = window.findChild<QComboBox*>(QStringLiteral("Combo1"));
+                if (waitMs > 0) {
+                    QEventLoop idle;
+                    QTimer::singleShot(waitMs, &idle, &QEventLoop::quit);
+                    idle.exec();
+                }
+                state.counters["unmade_entries"] = unmadeEntries(list);
                 state.ResumeTiming();
                 list->showPopup();
                 QCoreApplication::processEvents();
@@ -160,14 +185,24 @@ void dropDownList(benchmark::State& state, const QString& path) {
 }
 
 void BM_FirstDropDownWith100000Activities(benchmark::State& state) {
-    dropDownList(state, activitiesFile());
+    dropDownList(state, activitiesFile(), 0);
 }
 BENCHMARK(BM_FirstDropDownWith100000Activities)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+void BM_FirstDropDownAfterASecondWith100000Activities(benchmark::State& state) {
+    dropDownList(state, activitiesFile(), 1000);
+}
+BENCHMARK(BM_FirstDropDownAfterASecondWith100000Activities)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_FirstDropDownWithPracticeFile(benchmark::State& state) {
-    dropDownList(state, practiceFile());
+    dropDownList(state, practiceFile(), 0);
 }
 BENCHMARK(BM_FirstDropDownWithPracticeFile)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_FirstDropDownAfterASecondWithPracticeFile(benchmark::State& state) {
+    dropDownList(state, practiceFile(), 1000);
+}
+BENCHMARK(BM_FirstDropDownAfterASecondWithPracticeFile)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The bare program: the stored queries' own text run with plain SQLite, their rows put in plain
 // combo boxes of a plain window.

@@ -131,6 +131,10 @@ void CurrentJob::buildControls() {
     Combo1->setObjectName(QStringLiteral("Combo1"));
 
     Combo1->installEventFilter(this);
+    // The rows nothing has read yet are fitted while the shown window waits for the user, so that
+    // the list's first drop-down finds them made.
+    entryFit_ = new IdleRowFitter(Combo1, this);
+    entryFit_->setObjectName(QStringLiteral("EntryFit"));
     connect(Combo1, &QComboBox::activated, this, [this] { comboClick(); });
     connect(Button[2], &QPushButton::clicked, this, &CurrentJob::startStopClicked);
     connect(Button[0], &QPushButton::clicked, this, &CurrentJob::newActivity);
@@ -478,6 +482,7 @@ void CurrentJob::closeFileObjects() {
     if (TimerIsRunning())
         StopClock(true);
     editor_.reset();
+    entryFit_->stop();
     for (dao::Recordset* rs : {&activities, &todays, &recent})
         rs->Close();
     todaysQuery.Close();

@@ -215,6 +215,8 @@ private:
     QLabel* LabelMin = nullptr;
     QLabel* Label1 = nullptr;
     QComboBox* Combo1 = nullptr;
+    // fits the list's rows in the background once the window is shown and idle
+    IdleRowFitter* entryFit_ = nullptr;
 
     QMenu* File = nullptr;
     QMenu* Preferences = nullptr;

@@ -73,6 +73,8 @@ int CurrentJob::RefillActivityList() {
     setBusyPointer(true);
     const QSignalBlocker block(Combo1);
     Combo1->clear();
+    // The old filling's rows are gone; the new ones are fitted once the window has painted them.
+    entryFit_->restart();
     Combo1->addItem(QString(40, QLatin1Char('-')) + res(3618) + QString(80, QLatin1Char('-')));
     todayCount_ = 0;
     noToday_ = true;

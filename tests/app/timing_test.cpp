@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -26,6 +27,34 @@ using namespace testing_support;
 using namespace timing_fixture;
 
 namespace {
+
+// Each entry of the window's list as the letter-by-letter fitting makes it, in the order of the
+// list's queries (the headings as the list shows them).
+QStringList referenceTexts(CurrentJob& window, QComboBox* combo) {
+    const QFontMetrics metrics(window.font());
+    const auto width = [&](const QString& text) {
+        return platform::pixelsToTwips(metrics.horizontalAdvance(text));
+    };
+    const int column = (platform::pixelsToTwips(combo->width()) - 600 - width(res(3613))) / 2;
+    QStringList texts{combo->itemText(0)};
+    for (dao::Recordset* rs : {&window.todays, &window.recent}) {
+        if (rs == &window.recent)
+            texts.append(combo->itemText(3));
+        for (rs->MoveFirst(); !rs->eof(); rs->MoveNext()) {
+            const QString first =
+                referenceFit(width, res(3614), rs->value(QStringLiteral("Customer/Job")).toString(), column);
+            QString text = referenceFit(
+                width, res(3614), first + rs->value(QStringLiteral("Service Item")).toString(), 2 * column);
+            if (rs == &window.todays) {
+                const auto [hours, minutes] =
+                    ActivityClock::clockTexts(rs->value(QStringLiteral("RoundedDuration")).toDouble());
+                text += hours + QLatin1Char(':') + minutes;
+            }
+            texts.append(text);
+        }
+    }
+    return texts;
+}
 
 TEST_F(TimingTest, TheListShowsTodayThenTheTemplates) {
     build(kDay);
@@ -148,33 +177,7 @@ TEST_F(TimingTest, TheEntriesAreFittedWhenShownWithTheTextsOfTheFilling) {
     window->grab();
     EXPECT_EQ(rowsOf(true), std::vector<int>{1}) << "only the entry the box shows is fitted";
 
-    const QFontMetrics metrics(window->font());
-    const auto width = [&](const QString& text) {
-        return platform::pixelsToTwips(metrics.horizontalAdvance(text));
-    };
-    const int column = (platform::pixelsToTwips(combo->width()) - 600 - width(res(3613))) / 2;
-    // Each entry as the letter-by-letter fitting makes it, in the order of the list's queries.
-    const auto expectedTexts = [&] {
-        QStringList texts{combo->itemText(0)};
-        for (dao::Recordset* rs : {&window->todays, &window->recent}) {
-            if (rs == &window->recent)
-                texts.append(combo->itemText(3));
-            for (rs->MoveFirst(); !rs->eof(); rs->MoveNext()) {
-                const QString first = referenceFit(
-                    width, res(3614), rs->value(QStringLiteral("Customer/Job")).toString(), column);
-                QString text =
-                    referenceFit(width, res(3614),
-                                 first + rs->value(QStringLiteral("Service Item")).toString(), 2 * column);
-                if (rs == &window->todays) {
-                    const auto [hours, minutes] =
-                        ActivityClock::clockTexts(rs->value(QStringLiteral("RoundedDuration")).toDouble());
-                    text += hours + QLatin1Char(':') + minutes;
-                }
-                texts.append(text);
-            }
-        }
-        return texts;
-    };
+    const auto expectedTexts = [&] { return referenceTexts(*window, combo); };
     const auto shownTexts = [&] {
         QStringList texts;
         for (int row = 0; row < combo->count(); ++row)
@@ -206,6 +209,43 @@ TEST_F(TimingTest, TheEntriesAreFittedWhenShownWithTheTextsOfTheFilling) {
     EXPECT_EQ(shownTexts(), after);
     EXPECT_TRUE(combo->itemText(2).startsWith(QStringLiteral("Acme Renamed")))
         << combo->itemText(2).toStdString();
+}
+
+// Shown and left idle, the window fits every entry in the background: the texts of the filling,
+// the same current entry, no signal of the list; filled again, it starts over on the new rows.
+TEST_F(TimingTest, TheShownWindowFitsTheEntriesWhileIdle) {
+    build(kDay);
+    start();
+    auto* model = qobject_cast<QStandardItemModel*>(combo->model());
+    auto* fitter = window->findChild<IdleRowFitter*>(QStringLiteral("EntryFit"));
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(fitter, nullptr);
+    const auto unmade = [&] {
+        int count = 0;
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (const auto* item = dynamic_cast<const FittedEntryItem*>(model->item(row));
+                item && !item->textMade())
+                ++count;
+        return count;
+    };
+    ASSERT_EQ(unmade(), 4) << "only the current entry is made as the file opens";
+    QSignalSpy changed(combo, &QComboBox::currentIndexChanged);
+    QSignalSpy finished(fitter, &IdleRowFitter::finished);
+    window->show();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(unmade(), 0);
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(changed.count(), 0);
+    QStringList shown;
+    for (int row = 0; row < combo->count(); ++row)
+        shown.append(combo->itemText(row));
+    EXPECT_EQ(shown, referenceTexts(*window, combo));
+
+    window->Repopulate(window->ActivityID());
+    EXPECT_EQ(unmade(), 4) << "the list filled again has its entries made afresh";
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(unmade(), 0);
+    EXPECT_EQ(combo->currentIndex(), 1);
 }
 
 struct StopCase {

@@ -11,11 +11,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFont>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -69,8 +73,8 @@ protected:
     }
 
     // The list filled as the main window fills it: a heading, then the entries, all fitted at once
-    // in one box and fitted when read in the other.
-    void fill() {
+    // in one box and fitted when read in the other; reversed, the entries in the other order.
+    void fill(bool reversed = false) {
         auto fitter = std::make_shared<FontColumnFitter>();
         const auto columns =
             std::make_shared<const EntryColumns>(fitter, font_, QStringLiteral("A"), GetParam().columnWidth);
@@ -78,7 +82,10 @@ protected:
             box->addItem(heading());
         auto* model = qobject_cast<QStandardItemModel*>(lazy_.model());
         ASSERT_NE(model, nullptr);
-        for (const Entry& e : entries()) {
+        std::vector<Entry> all = entries();
+        if (reversed)
+            std::reverse(all.begin(), all.end());
+        for (const Entry& e : all) {
             eager_.addItem(columns->text(e.customerJob, e.serviceItem) + e.after);
             model->insertRow(model->rowCount(),
                              new FittedEntryItem(columns, e.customerJob, e.serviceItem, e.after));
@@ -94,6 +101,11 @@ protected:
         const int column = GetParam().columnWidth;
         const QString first = referenceFit(width, QStringLiteral("A"), e.customerJob, column);
         return referenceFit(width, QStringLiteral("A"), first + e.serviceItem, 2 * column) + e.after;
+    }
+
+    int madeCount() const {
+        const std::vector<bool> rows = made();
+        return static_cast<int>(std::count(rows.begin(), rows.end(), true));
     }
 
     std::vector<bool> made() const {
@@ -182,6 +194,143 @@ TEST_P(FittedEntries, GiveTheSameSignalsAsTextsFittedAtOnce) {
     const std::unique_ptr<QStandardItem> copy(model->item(3)->clone());
     EXPECT_EQ(copy->text(), eager_.itemText(3));
 }
+
+// The rows fitted in the background once the box is shown and the loop idle, one row per slice
+// here so that every step between slices shows.
+class IdleFitting : public FittedEntries {
+protected:
+    void SetUp() override {
+        FittedEntries::SetUp();
+        fitter_.setIdleDelay(5);
+        fitter_.setRowsPerSlice(1);
+    }
+
+    void fillAndRestart(bool reversed = false) {
+        lazy_.clear();
+        eager_.clear();
+        fill(reversed);
+        fitter_.restart();
+    }
+
+    // Every entry made, with the texts, order and current entry of the box filled with them at once.
+    void expectAllMadeAsTheEagerBox() {
+        const std::vector<bool> rows = made();
+        EXPECT_EQ(std::count(rows.begin() + 1, rows.end(), false), 0) << "every entry is made";
+        ASSERT_EQ(lazy_.count(), eager_.count());
+        EXPECT_EQ(lazy_.currentIndex(), eager_.currentIndex());
+        for (int row = 0; row < lazy_.count(); ++row)
+            EXPECT_EQ(lazy_.itemText(row), eager_.itemText(row)) << row;
+    }
+
+    static constexpr int kEntries = 8;
+    IdleRowFitter fitter_{&lazy_};
+};
+
+TEST_P(IdleFitting, FitsEveryEntryOnceShownAndIdleWithoutASignal) {
+    QSignalSpy index(&lazy_, &QComboBox::currentIndexChanged);
+    QSignalSpy text(&lazy_, &QComboBox::currentTextChanged);
+    fillAndRestart();
+    lazy_.setCurrentIndex(2);
+    const qsizetype indexSignals = index.count();
+    const qsizetype textSignals = text.count();
+    QTest::qWait(50);
+    EXPECT_EQ(madeCount(), 1) << "nothing but the current entry is made before the box paints";
+
+    QSignalSpy finished(&fitter_, &IdleRowFitter::finished);
+    lazy_.show();
+    ASSERT_TRUE(finished.wait(10000));
+    eager_.setCurrentIndex(2);
+    expectAllMadeAsTheEagerBox();
+    EXPECT_EQ(index.count(), indexSignals) << "fitting in the background changes no entry";
+    EXPECT_EQ(text.count(), textSignals);
+}
+
+// A key and a timer's tick that come in while the rows are fitted are delivered before the last
+// slice, not after all of them.
+TEST_P(IdleFitting, LetsKeysAndTimersThroughBetweenSlices) {
+    fillAndRestart();
+    int madeAtKey = -1;
+    QObject::connect(&lazy_, &QComboBox::currentIndexChanged, &lazy_, [&] { madeAtKey = madeCount(); });
+    std::vector<int> madeAtTicks;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] { madeAtTicks.push_back(madeCount()); });
+    int madeAtFirstSlice = -1;
+    QObject::connect(&fitter_, &IdleRowFitter::sliceDone, &lazy_, [&] {
+        if (madeAtFirstSlice >= 0)
+            return;
+        madeAtFirstSlice = madeCount();
+        QCoreApplication::postEvent(&lazy_, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+        tick.start();
+    });
+    QSignalSpy finished(&fitter_, &IdleRowFitter::finished);
+    lazy_.show();
+    ASSERT_TRUE(finished.wait(10000));
+    tick.stop();
+    EXPECT_EQ(madeAtFirstSlice, 1);
+    EXPECT_EQ(lazy_.currentIndex(), 1) << "the key moved to the first entry";
+    EXPECT_GE(madeAtKey, 1);
+    EXPECT_LT(madeAtKey, kEntries) << "the key waited for every slice";
+    ASSERT_FALSE(madeAtTicks.empty());
+    EXPECT_LT(madeAtTicks.front(), kEntries) << "the timer waited for every slice";
+    eager_.setCurrentIndex(1);
+    expectAllMadeAsTheEagerBox();
+}
+
+// Filled anew halfway, the old filling's work is dropped and the new rows are fitted from the
+// first: none is skipped where the old work had got to.
+TEST_P(IdleFitting, StartsAfreshOnARefill) {
+    fillAndRestart();
+    bool refilled = false;
+    QObject::connect(&fitter_, &IdleRowFitter::sliceDone, &lazy_, [&](int row) {
+        if (!refilled && row >= 3) {
+            refilled = true;
+            fillAndRestart(true);
+        }
+    });
+    QSignalSpy finished(&fitter_, &IdleRowFitter::finished);
+    lazy_.show();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(refilled);
+    EXPECT_EQ(finished.count(), 1) << "the old filling never finishes";
+    expectAllMadeAsTheEagerBox();
+}
+
+// Hidden (the window closed), the slices stop until the box paints again; stopped, they stop for
+// good; read meanwhile, the rows still come out right.
+TEST_P(IdleFitting, PausesWhenHiddenAndEndsWhenStopped) {
+    fillAndRestart();
+    int stoppedAt = -1;
+    QObject::connect(&fitter_, &IdleRowFitter::sliceDone, &lazy_, [&] {
+        if (stoppedAt < 0) {
+            lazy_.hide();
+            stoppedAt = madeCount();
+        }
+    });
+    QSignalSpy slices(&fitter_, &IdleRowFitter::sliceDone);
+    lazy_.show();
+    ASSERT_TRUE(slices.wait(10000));
+    ASSERT_GE(stoppedAt, 1);
+    QTest::qWait(50);
+    EXPECT_EQ(madeCount(), stoppedAt) << "nothing is fitted while the box is hidden";
+
+    QSignalSpy finished(&fitter_, &IdleRowFitter::finished);
+    lazy_.show();
+    ASSERT_TRUE(finished.wait(10000)) << "shown again, the rest is fitted";
+    expectAllMadeAsTheEagerBox();
+
+    fillAndRestart();
+    fitter_.stop();
+    lazy_.update();
+    QTest::qWait(50);
+    EXPECT_EQ(madeCount(), 0) << "stopped, nothing is fitted";
+    for (int row = 0; row < lazy_.count(); ++row)
+        EXPECT_EQ(lazy_.itemText(row), eager_.itemText(row)) << "read, entry " << row << " is fitted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, IdleFitting,
+                         ::testing::Values(FontCase{"DejaVu Sans", 9, 2985},
+                                           FontCase{"Liberation Serif", 13, 1500}));
 
 INSTANTIATE_TEST_SUITE_P(Fonts, FittedEntries,
                          ::testing::Values(FontCase{"DejaVu Sans", 9, 2985},
