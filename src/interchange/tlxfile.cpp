@@ -480,12 +480,7 @@ bool CTLXFile::UpdateMade(QByteArrayView row) {
     if (writeFailed_)
         return false;
     out_.append(row.data(), row.size());
-    ++rowsDone_;
-    if (progress_)
-        progress_->setValue(rowsDone_);
-    if (out_.size() >= kWriteBuffer)
-        return flushOut();
-    return true;
+    return rowAppended();
 }
 
 bool CTLXFile::Update() {
@@ -497,6 +492,11 @@ bool CTLXFile::Update() {
     if (writeFailed_)
         return false;
     AppendRowTo(out_);
+    return rowAppended();
+}
+
+// A row is in the write buffer: counted, shown, and the buffer written out once it is full.
+bool CTLXFile::rowAppended() {
     ++rowsDone_;
     if (progress_)
         progress_->setValue(rowsDone_);

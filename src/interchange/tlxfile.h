@@ -148,6 +148,7 @@ private:
     QString strippedField(int i) const;
     int boundPosition(const QString& name) const;
     void rebuildHeaderIndex();
+    bool rowAppended();
     bool flushOut();
     void reportWriteError();
     void resetReadBuffer();
