@@ -10,6 +10,22 @@ namespace detail {
 
 namespace {
 
+// A reader whose statement is prepared and bound: its column names taken, and its connection told
+// of it, which closes it with the file.
+void startReading(const std::shared_ptr<ReaderImpl>& reader) {
+    for (int c = 0; c < sqlite3_column_count(reader->stmt); ++c)
+        reader->names << QString::fromUtf8(sqlite3_column_name(reader->stmt, c));
+    reader->done = false;
+    reader->conn->track(reader);
+}
+
+// A stored query read forward must be one statement that returns rows, with its parameters set.
+void checkReadable(QueryDefImpl& q) {
+    if (q.statements.size() != 1 || sqlite3_column_count(q.statements.front()) == 0)
+        raise(errNotSupported, QStringLiteral("Query '%1' returns no records.").arg(q.name));
+    q.checkParameters();
+}
+
 std::shared_ptr<ReaderImpl> prepareReader(const std::shared_ptr<Connection>& conn, const QString& sql,
                                           const std::function<void(sqlite3_stmt*)>& bind) {
     auto reader = std::make_shared<ReaderImpl>();
@@ -24,28 +40,20 @@ std::shared_ptr<ReaderImpl> prepareReader(const std::shared_ptr<Connection>& con
         raise(errNotSupported, QStringLiteral("The query returns no records."));
     if (bind)
         bind(reader->stmt);
-    for (int c = 0; c < sqlite3_column_count(reader->stmt); ++c)
-        reader->names << QString::fromUtf8(sqlite3_column_name(reader->stmt, c));
-    reader->done = false;
-    conn->track(reader);
+    startReading(reader);
     return reader;
 }
 
 // The reader of a stored query that is closed once the reader is made: the query's own statement,
 // prepared once, becomes the reader's (as prepareReader would prepare it again from the same text).
 std::shared_ptr<ReaderImpl> takeReader(QueryDefImpl& q) {
-    if (q.statements.size() != 1 || sqlite3_column_count(q.statements.front()) == 0)
-        raise(errNotSupported, QStringLiteral("Query '%1' returns no records.").arg(q.name));
-    q.checkParameters();
+    checkReadable(q);
     auto reader = std::make_shared<ReaderImpl>();
     reader->conn = q.conn;
     reader->stmt = q.statements.front();
     q.statements.clear();
     q.bindAll(reader->stmt);
-    for (int c = 0; c < sqlite3_column_count(reader->stmt); ++c)
-        reader->names << QString::fromUtf8(sqlite3_column_name(reader->stmt, c));
-    reader->done = false;
-    q.conn->track(reader);
+    startReading(reader);
     return reader;
 }
 
@@ -71,9 +79,7 @@ ForwardReader Database::OpenForwardOnly(const QString& name) {
 
 ForwardReader QueryDef::OpenForwardOnly() {
     auto& q = impl();
-    if (q.statements.size() != 1 || sqlite3_column_count(q.statements.front()) == 0)
-        raise(errNotSupported, QStringLiteral("Query '%1' returns no records.").arg(q.name));
-    q.checkParameters();
+    detail::checkReadable(q);
     // A statement of the reader's own, so that the query can be opened again while it reads.
     return ForwardReader(prepareReader(q.conn, q.sql, [&q](sqlite3_stmt* stmt) { q.bindAll(stmt); }));
 }
