@@ -1,0 +1,27 @@
+#include "platform/firstidle.h"
+
+#include <QAbstractEventDispatcher>
+#include <QTimer>
+
+#include <memory>
+
+namespace platform {
+
+void whenFirstIdle(QObject* context, std::function<void()> work) {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) {
+        work();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, context,
+                                   [connection, context, work = std::move(work)] {
+                                       QObject::disconnect(*connection);
+                                       // Run as the loop's next piece of work, not while it is
+                                       // about to wait: work that processes events must not
+                                       // nest inside the dispatcher's own call.
+                                       QTimer::singleShot(0, context, work);
+                                   });
+}
+
+} // namespace platform
