@@ -75,6 +75,13 @@ void syncSettings() {
         store().settings->sync();
 }
 
+QString settingsFileName(const QString& appName) {
+    const Store& s = store();
+    if (!s.settings || s.appName == appName)
+        return settingsFor(appName).fileName();
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, appName, appName).fileName();
+}
+
 void holdSettingsWrites() {
     writeHold().held = true;
 }

@@ -6,6 +6,9 @@
 // kept in an INI file. Tests point it at a temporary folder with setSettingsFolder.
 namespace platform {
 void setSettingsFolder(const QString& folder);
+// The file the settings store of appName is kept in. Asked first, it opens the store (which the
+// program then uses), rather than a second one that would read the files again.
+QString settingsFileName(const QString& appName);
 // Writes the changes to the file now.
 void syncSettings();
 // Changes made from now on are held back, not written, until writeHeldSettings writes them
