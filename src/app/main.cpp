@@ -106,15 +106,17 @@ int main(int argc, char* argv[]) {
             ShowMsg(refusal);
         return answered;
     });
-    // What the start changes in the settings is written once its window is up.
+    // What the start changes in the settings is written together once its window is up: at the
+    // first idle moment, which may be a question the opening of the file asks.
     platform::holdSettingsWrites();
+    platform::whenFirstIdle(&window, platform::writeHeldSettings);
     if (!window.Load(commandLine)) {
         platform::writeHeldSettings();
         return 0;
     }
     // The rest of the start is not needed to show the window, and is done right after it is shown
     // and painted: the clock on the session bus (for status bars, scripts and chronel-cli), in the
-    // tray where the desktop has one, the reminder when nothing is timed, and the settings written.
+    // tray where the desktop has one, and the reminder when nothing is timed.
     std::unique_ptr<desktop::ClockBus> bus;
     std::unique_ptr<ReminderNotice> reminder;
     platform::whenFirstIdle(&window, [&window, &bus, &tray, &reminder] {
@@ -131,7 +133,6 @@ int main(int argc, char* argv[]) {
         // Through the desktop's notifications, or the tray without them.
         reminder = std::make_unique<ReminderNotice>(window, QDBusConnection::sessionBus());
         reminder->setTray(tray.get());
-        platform::writeHeldSettings();
     });
     const int result = QApplication::exec();
     platform::syncSettings();

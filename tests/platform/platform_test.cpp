@@ -143,6 +143,25 @@ TEST_F(PlatformServices, ChangesHeldBackAreWrittenTogetherRightAfterTheFirstIdle
     EXPECT_EQ(runs, 1);
 }
 
+TEST(FirstIdle, AWaitForTheWindowSystemIsNoIdleMoment) {
+    QObject context;
+    int runs = 0;
+    platform::whenFirstIdle(&context, [&runs] { ++runs; });
+    {
+        const platform::NotIdle busy;
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.start(10);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(runs, 0);
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(runs, 1);
+}
+
 TEST(FirstIdle, WorkWhoseContextIsGoneIsNotRun) {
     bool ran = false;
     {
