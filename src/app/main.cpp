@@ -7,6 +7,7 @@
 #include "appinfo.h"
 #include "desktop/clockbus.h"
 #include "platform/desktopidle.h"
+#include "platform/firstidle.h"
 #include "platform/helpwindow.h"
 #include "platform/messages.h"
 #include "platform/qtservices.h"
@@ -105,24 +106,34 @@ int main(int argc, char* argv[]) {
             ShowMsg(refusal);
         return answered;
     });
-    // What the start changes in the settings is written once its window is up.
-    platform::writeSettingsWhenFirstIdle();
-    if (!window.Load(commandLine))
+    // What the start changes in the settings is written together once its window is up: at the
+    // first idle moment, which may be a question the opening of the file asks.
+    platform::holdSettingsWrites();
+    platform::whenFirstIdle(&window, platform::writeHeldSettings);
+    if (!window.Load(commandLine)) {
+        platform::writeHeldSettings();
         return 0;
-    // The clock on the session bus, for status bars, scripts and chronel-cli. Without a bus (or
-    // with the name taken) the program runs as before, only without it.
-    desktop::ClockBus bus(window);
-    QString busError;
-    if (bus.registerOn(QDBusConnection::sessionBus(), &busError))
-        QObject::connect(&window, &CurrentJob::desktopStateChanged, &bus, &desktop::ClockBus::notifyChanged);
-    else
-        qWarning("chronel: the clock is not on the session bus: %s", qPrintable(busError));
-    // The clock in the tray, where the desktop has one.
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        tray = std::make_unique<TrayIcon>(window);
-    // The reminder when nothing is timed, through the desktop's notifications.
-    ReminderNotice reminder(window, QDBusConnection::sessionBus());
-    reminder.setTray(tray.get());
+    }
+    // The rest of the start is not needed to show the window, and is done right after it is shown
+    // and painted: the clock on the session bus (for status bars, scripts and chronel-cli), in the
+    // tray where the desktop has one, and the reminder when nothing is timed.
+    std::unique_ptr<desktop::ClockBus> bus;
+    std::unique_ptr<ReminderNotice> reminder;
+    platform::whenFirstIdle(&window, [&window, &bus, &tray, &reminder] {
+        // Without a bus (or with the name taken) the program runs as before, only without it.
+        bus = std::make_unique<desktop::ClockBus>(window);
+        QString busError;
+        if (bus->registerOn(QDBusConnection::sessionBus(), &busError))
+            QObject::connect(&window, &CurrentJob::desktopStateChanged, bus.get(),
+                             &desktop::ClockBus::notifyChanged);
+        else
+            qWarning("chronel: the clock is not on the session bus: %s", qPrintable(busError));
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            tray = std::make_unique<TrayIcon>(window);
+        // Through the desktop's notifications, or the tray without them.
+        reminder = std::make_unique<ReminderNotice>(window, QDBusConnection::sessionBus());
+        reminder->setTray(tray.get());
+    });
     const int result = QApplication::exec();
     platform::syncSettings();
     return result;

@@ -1,11 +1,8 @@
 #include "platform/settings.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QPointer>
 #include <QSettings>
-#include <QTimer>
 
 #include <memory>
 
@@ -24,8 +21,8 @@ Store& store() {
     return s;
 }
 
-// Holds the store's own write (the update it asks for when a value changes) back while the
-// program waits for its first idle moment.
+// Holds the store's own write (the update it asks for when a value changes) back from
+// holdSettingsWrites to writeHeldSettings.
 class WriteHold : public QObject {
 public:
     bool held = false;
@@ -78,23 +75,24 @@ void syncSettings() {
         store().settings->sync();
 }
 
-void writeSettingsWhenFirstIdle() {
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+QString settingsFileName(const QString& appName) {
+    const Store& s = store();
+    if (!s.settings || s.appName == appName)
+        return settingsFor(appName).fileName();
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, appName, appName).fileName();
+}
+
+void holdSettingsWrites() {
+    writeHold().held = true;
+}
+
+void writeHeldSettings() {
     WriteHold& hold = writeHold();
-    if (!dispatcher || hold.held)
+    hold.held = false;
+    if (!hold.pending)
         return;
-    hold.held = true;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &hold, [connection] {
-        QObject::disconnect(*connection);
-        WriteHold& h = writeHold();
-        h.held = false;
-        if (!h.pending)
-            return;
-        h.pending = false;
-        // Written as the loop's next piece of work, not while it is about to wait.
-        QTimer::singleShot(0, &h, [] { syncSettings(); });
-    });
+    hold.pending = false;
+    syncSettings();
 }
 
 } // namespace platform

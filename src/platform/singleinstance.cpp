@@ -1,10 +1,11 @@
 #include "platform/singleinstance.h"
 
+#include "platform/settings.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QSysInfo>
 #include <QtDebug>
 
@@ -27,8 +28,7 @@ QString SingleInstance::lockFilePath(const QString& appName) const {
     QString folder = folder_;
     if (folder.isEmpty()) {
         // The same file the settings store of appName uses; only its folder is wanted.
-        const QSettings store(QSettings::IniFormat, QSettings::UserScope, appName, appName);
-        folder = QFileInfo(store.fileName()).absolutePath();
+        folder = QFileInfo(settingsFileName(appName)).absolutePath();
     }
     return QDir(folder).filePath(appName + QStringLiteral(".lock"));
 }

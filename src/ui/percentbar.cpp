@@ -15,6 +15,9 @@
 
 namespace {
 
+// The widest band of columns the bar frame is drawn in (see clearSurface).
+constexpr int kBandWidth = 64;
+
 // 0.5 gives 0, 1.5 gives 2, 2.5 gives 2; independent of the floating-point rounding mode.
 double roundHalfToEven(double value) {
     const double below = std::floor(value);
@@ -77,7 +80,14 @@ void PictureBox::clearSurface() const {
     }
     image_.fill(back);
     QPainter painter(&image_);
-    style()->drawControl(QStyle::CE_ProgressBarGroove, &option, &painter, this);
+    // Drawn in bands of columns: the raster engine hands a translucent run of kBandWidth pixels
+    // or more (the style's shadow line along the top) to a pool of threads it starts for it, which
+    // costs a progress window shown at start more than the whole frame. Clipped bands give the
+    // same pixels, each drawn once.
+    for (int left = 0; left < image_.width(); left += kBandWidth) {
+        painter.setClipRect(QRect(left, 0, std::min(kBandWidth, image_.width() - left), image_.height()));
+        style()->drawControl(QStyle::CE_ProgressBarGroove, &option, &painter, this);
+    }
     painter.end();
     blankFramed_ = image_;
     blankKey_ = key;

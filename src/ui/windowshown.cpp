@@ -1,5 +1,7 @@
 #include "ui/windowshown.h"
 
+#include "platform/firstidle.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -17,6 +19,8 @@ void WaitUntilOnScreen(QWidget* window, int limitMs) {
     QTimer wake;
     wake.setSingleShot(true);
     wake.start(limitMs);
+    // The program waits here for the window system, not for its user.
+    const platform::NotIdle busy;
     while (!handle->isExposed() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

@@ -1,3 +1,4 @@
+#include "platform/firstidle.h"
 #include "platform/oledate.h"
 #include "platform/settings.h"
 #include "test_support.h"
@@ -94,7 +95,7 @@ TEST_F(PlatformServices, SettingsKeepSectionsWithSpacesAndSlashes) {
               QStringLiteral("<missing>"));
 }
 
-TEST_F(PlatformServices, ChangesMadeBeforeTheFirstIdleMomentAreWrittenRightAfterIt) {
+TEST_F(PlatformServices, ChangesHeldBackAreWrittenTogetherRightAfterTheFirstIdleMoment) {
     // The file's own bytes: another settings object would see the changes not yet written (and
     // one made while changes wait writes them), so its name is taken first.
     const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vttimer"),
@@ -104,7 +105,7 @@ TEST_F(PlatformServices, ChangesMadeBeforeTheFirstIdleMomentAreWrittenRightAfter
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
-    platform::writeSettingsWhenFirstIdle();
+    platform::holdSettingsWrites();
     SaveSetting(QStringLiteral("vttimer"), QStringLiteral("Startup"), QStringLiteral("LastShutDown"),
                 QStringLiteral("Running"));
     QCoreApplication::processEvents();
@@ -114,18 +115,63 @@ TEST_F(PlatformServices, ChangesMadeBeforeTheFirstIdleMomentAreWrittenRightAfter
     EXPECT_FALSE(onDisk().contains(QStringLiteral("Running"))) << "written while starting";
     EXPECT_EQ(setting(QStringLiteral("Startup"), QStringLiteral("Database")), QStringLiteral("Firm.tdb"));
 
-    // The loop waits once: both are written together right after.
+    // Events processed without waiting are no idle moment; the loop's first wait is.
+    QObject context;
+    int runs = 0;
+    platform::whenFirstIdle(&context, [&runs] {
+        ++runs;
+        platform::writeHeldSettings();
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(onDisk().contains(QStringLiteral("Running"))) << "written before the first idle moment";
     QEventLoop loop;
     QTimer::singleShot(20, &loop, &QEventLoop::quit);
     loop.exec();
+    EXPECT_EQ(runs, 1);
     EXPECT_TRUE(onDisk().contains(QStringLiteral("LastShutDown=Running"))) << onDisk().toStdString();
     EXPECT_TRUE(onDisk().contains(QStringLiteral("Database=Firm.tdb"))) << onDisk().toStdString();
 
-    // From then on a change is written the next time events are processed, as always.
+    // From then on a change is written the next time events are processed, as always, and the
+    // work once done is not done again at the next wait.
     SaveSetting(QStringLiteral("vttimer"), QStringLiteral("Startup"), QStringLiteral("LastShutDown"),
                 QStringLiteral("Normal"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(onDisk().contains(QStringLiteral("LastShutDown=Normal"))) << onDisk().toStdString();
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(FirstIdle, AWaitForTheWindowSystemIsNoIdleMoment) {
+    QObject context;
+    int runs = 0;
+    platform::whenFirstIdle(&context, [&runs] { ++runs; });
+    {
+        const platform::NotIdle busy;
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.start(10);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(runs, 0);
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(FirstIdle, WorkWhoseContextIsGoneIsNotRun) {
+    bool ran = false;
+    {
+        QObject context;
+        platform::whenFirstIdle(&context, [&ran] { ran = true; });
+    }
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(ran);
 }
 
 TEST_F(PlatformServices, ShowMsgUsesTheProgramTitleAndTheScriptedAnswer) {

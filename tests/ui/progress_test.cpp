@@ -8,8 +8,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QProxyStyle>
+#include <QStyleOptionProgressBar>
 #include <QTest>
 
 #include <limits>
@@ -342,16 +344,46 @@ TEST_F(ProgressWindowBar, EachClearShowsTheFrameAsTheStyleDrawsItForTheBarsPalet
     EXPECT_EQ(picture->image(), fresh.image());
 }
 
-// Counts the progress bar frames it draws.
+// Counts the progress bar frames it draws: a frame is drawn in bands of columns, the first of
+// which starts at the left edge.
 class FrameCountingStyle : public QProxyStyle {
 public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
-        frames += element == CE_ProgressBarGroove;
+        frames += element == CE_ProgressBarGroove &&
+                  (!painter->hasClipping() || painter->clipBoundingRect().left() <= 0);
         QProxyStyle::drawControl(element, option, painter, widget);
     }
     mutable int frames = 0;
 };
+
+// The frame is drawn in bands of columns; together they are the style's one drawing of it, for
+// widths below, at and across the bands' width, and for a wide window's bar.
+class PictureBoxFrameWidth : public ::testing::TestWithParam<int> {};
+
+TEST_P(PictureBoxFrameWidth, IsTheStylesOwnDrawing) {
+    QWidget window;
+    auto* picture = new PictureBox(&window);
+    picture->resize(GetParam(), 24);
+    picture->setBarFrame(true);
+    picture->Cls();
+
+    QImage whole(picture->size(), QImage::Format_RGB32);
+    whole.fill(picture->backColor());
+    QStyleOptionProgressBar option;
+    option.initFrom(picture);
+    option.rect = QRect(QPoint(0, 0), whole.size());
+    option.minimum = 0;
+    option.maximum = 100;
+    option.progress = 0;
+    option.textVisible = false;
+    QPainter painter(&whole);
+    picture->style()->drawControl(QStyle::CE_ProgressBarGroove, &option, &painter, picture);
+    painter.end();
+    EXPECT_EQ(picture->image(), whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, PictureBoxFrameWidth, ::testing::Values(20, 63, 64, 65, 296, 1000));
 
 // A bar given its frame in a window not yet shown draws the frame when the window is first
 // painted, once; clearing it again while nothing changed copies that drawing.

@@ -171,20 +171,35 @@ std::optional<qint64> PeekFirstInteger(const QString& path, const QString& table
         return std::nullopt;
     if (file->pMethods->xLock(file, SQLITE_LOCK_SHARED) != SQLITE_OK)
         return std::nullopt;
-    QByteArray bytes;
+    std::optional<qint64> value;
     sqlite3_int64 size = 0;
-    bool read = file->pMethods->xFileSize(file, &size) == SQLITE_OK && size >= 512 && size <= (64 << 20);
-    if (read) {
-        bytes.resize(static_cast<qsizetype>(size));
-        read = file->pMethods->xRead(file, bytes.data(), static_cast<int>(size), 0) == SQLITE_OK;
+    if (file->pMethods->xFileSize(file, &size) == SQLITE_OK && size >= 512 && size <= (64 << 20)) {
+        // The file's pages mapped into memory where SQLite can map them: nothing is copied, and
+        // only the pages the walk reaches are read from the disk. Read whole otherwise.
+        sqlite3_int64 mapLimit = size;
+        void* mapped = nullptr;
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_MMAP_SIZE, &mapLimit) == SQLITE_OK &&
+            file->pMethods->iVersion >= 3 &&
+            file->pMethods->xFetch(file, 0, static_cast<int>(size), &mapped) != SQLITE_OK)
+            mapped = nullptr;
+        QByteArray bytes;
+        bool read = mapped != nullptr;
+        if (read) {
+            bytes = QByteArray::fromRawData(static_cast<const char*>(mapped), static_cast<qsizetype>(size));
+        } else {
+            bytes.resize(static_cast<qsizetype>(size));
+            read = file->pMethods->xRead(file, bytes.data(), static_cast<int>(size), 0) == SQLITE_OK;
+        }
+        if (read) {
+            const detail::PageFile pages(std::move(bytes), 4096);
+            if (pages.usable() && pages.headerIntact() && pages.utf8())
+                value = firstInteger(pages, table, field);
+        }
+        if (mapped)
+            file->pMethods->xUnfetch(file, 0, mapped);
     }
     file->pMethods->xUnlock(file, SQLITE_LOCK_NONE);
-    if (!read)
-        return std::nullopt;
-    const detail::PageFile pages(std::move(bytes), 4096);
-    if (!pages.usable() || !pages.headerIntact() || !pages.utf8())
-        return std::nullopt;
-    return firstInteger(pages, table, field);
+    return value;
 }
 
 } // namespace DBEngine
