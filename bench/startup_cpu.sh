@@ -21,25 +21,15 @@ fi
 bins=()
 for b in "$@"; do bins+=("$(cd "$b" && pwd)"); done
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"; [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null || true' EXIT
-mkdir -p "$work/home/.config" "$work/home/.local/share" "$work/runtime"
-chmod 700 "$work/runtime"
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-  bus=$(dbus-daemon --session --fork --nosyslog --print-address=1 --print-pid=1)
-  export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
-  bus_pid=$(sed -n 2p <<<"$bus")
-fi
+source "$(dirname "$0")/startup_children.sh"
 
 # Starts one program as the bench starts it: the rest of the command line runs under the
 # offscreen platform, in the work folder's settings, with startup_probe loaded.
 launch() {
-  local bin=$1
+  startup_environment "$1"
   shift
   rm -f "$work/home/.config/vttimer/vttimer.lock"
-  env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/home/.config" \
-    XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/runtime" \
-    LD_PRELOAD="$bin/libstartup_probe.so" "$@" >/dev/null 2>&1 || true
+  env "${environment[@]}" "$@" >/dev/null 2>&1 || true
 }
 
 # Runs one program twice, each time on a fresh copy of its file when it has one (fresh names the

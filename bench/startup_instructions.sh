@@ -13,19 +13,8 @@ set -euo pipefail
 
 bin=$(cd "${1:?usage: startup_instructions.sh BIN-FOLDER [PROFILE-FOLDER]}" && pwd)
 keep=${2:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"; [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null || true' EXIT
-
-mkdir -p "$work/home/.config" "$work/home/.local/share" "$work/runtime"
-chmod 700 "$work/runtime"
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-  bus=$(dbus-daemon --session --fork --nosyslog --print-address=1 --print-pid=1)
-  export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
-  bus_pid=$(sed -n 2p <<<"$bus")
-fi
-environment=(QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/home/.config"
-             XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/runtime"
-             LD_PRELOAD="$bin/libstartup_probe.so")
+source "$(dirname "$0")/startup_children.sh"
+startup_environment "$bin"
 
 # Runs one program under callgrind after a first run of its own; prints its instruction count.
 count() {
