@@ -15,7 +15,8 @@
 
 namespace {
 
-// The widest band of columns the bar frame is drawn in (see clearSurface).
+// The widest band of columns the bar frame is drawn in, under the raster engine's 96 (see
+// clearSurface).
 constexpr int kBandWidth = 64;
 
 // 0.5 gives 0, 1.5 gives 2, 2.5 gives 2; independent of the floating-point rounding mode.
@@ -80,7 +81,7 @@ void PictureBox::clearSurface() const {
     }
     image_.fill(back);
     QPainter painter(&image_);
-    // Drawn in bands of columns: the raster engine hands a translucent run of kBandWidth pixels
+    // Drawn in bands of kBandWidth columns: the raster engine hands a translucent run of 96 pixels
     // or more (the style's shadow line along the top) to a pool of threads it starts for it, which
     // costs a progress window shown at start more than the whole frame. Clipped bands give the
     // same pixels, each drawn once.
